@@ -1,0 +1,34 @@
+# The sysop's and developer's front door. `make` builds build/racelot, `make test` runs the whole
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, `make play` starts a local game.
+JOBS ?= $(shell nproc)
+BUILD_TYPE ?= RelWithDebInfo
+
+.PHONY: all setup build test play bench format clean
+
+all: build
+
+setup:
+	@sh tools/setup.sh
+
+build: setup
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DRACELOT_TESTS=OFF > /dev/null
+	cmake --build build -j $(JOBS)
+
+test: setup
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DRACELOT_SANITIZE=ON > /dev/null
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+play: build
+	@sh tools/play.sh build
+
+bench: setup
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRACELOT_TESTS=OFF -DRACELOT_BENCH=ON > /dev/null
+	cmake --build build-bench -j $(JOBS)
+	@sh bench/run.sh build-bench
+
+format:
+	find platform door game app tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build build-test build-bench

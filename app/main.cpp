@@ -1,0 +1,2 @@
+// racelot: the horse-racing door.
+int main() { return 0; }

@@ -1,0 +1,22 @@
+// The door's ends: the orderly exit with the drop-file write-back, and the error exit with the
+// error log.
+#pragma once
+
+#include "door/terminal/door.h"
+
+#include <functional>
+#include <string_view>
+
+namespace door {
+
+// The orderly end: closing messages for "Y" (any case), the drop file written back, the link
+// closed. Returns to the top level, which ends the program with exit code 0.
+void DoorExit(Door& door, std::string_view mode);
+// The end after a run-time error: the error screen and one line appended to the error log.
+void DoorError(Door& door, int error_code, int line);
+
+// Runs the session body and ends it in the one place where every end is caught: SessionEnd goes
+// to DoorExit, a run-time error to DoorError, ProgramEnd straight out. Returns the exit code (0).
+int RunDoorSession(Door& door, const std::function<void()>& body);
+
+} // namespace door

@@ -1,0 +1,169 @@
+// The session record: who the caller is, how the caller is connected, what the caller's terminal
+// shows, how much time is left, and every value of the BBS's drop file that goes back to the BBS
+// when the door ends. One record lives for the whole run, starts zero-filled, and is reached
+// through the door's context object.
+//
+// Texts are CP437 byte strings. The BBS's 16-bit and 32-bit numbers are held as int and
+// std::int32_t; flags are bool.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace door {
+
+// Which drop file was read at start-up; it selects the writer at exit.
+enum DropFileKindCode : int {
+  kNoDropFile = 0,
+  kPcboardSys = 1,
+  kUsersSys = 2,
+  kDoorSys = 3,
+  kCallinfoBbs = 4,
+  kDorinfoDef = 6,
+  kSfdoorsDat = 7,
+  kUserinfoDat = 8,
+  kGtuserBbs = 9,
+  kTribbsSys = 10,
+  kDoor32Sys = 11,
+};
+
+struct SessionInfo {
+  // Caller identity and account.
+  std::string UserName;
+  std::string FirstName;
+  std::string LastName;
+  std::string AliasName;
+  std::string City;
+  std::string HomePhone;
+  std::string DataPhone;
+  std::string Password; // carried for the write-back only; never shown or logged
+  std::string Birthday;
+  std::string UserComment;
+  int UserRecordNo = 0;
+  std::int32_t SecurityLevel = 0;
+  int TimesOn = 0;
+  std::string LastDateOn;
+  std::string LastCallTime;
+  std::string LastScanDate;
+  std::string ExpireDate;
+  std::string ExpertMode;
+  std::string Protocol;
+  int PageLength = 0;
+  std::string ConfsRegistered;
+  std::string ConfNumber;
+  std::int32_t Uploads = 0;
+  std::int32_t Downloads = 0;
+  std::int32_t DownloadKToday = 0;
+  std::int32_t DownloadKLimit = 0;
+  std::int32_t FilesToday = 0;
+  std::int32_t UploadKTotal = 0;
+  std::int32_t DownloadKTotal = 0;
+  int FilesLimit = 0;
+  int DoorsOpened = 0;
+  int MessagesLeft = 0;
+  int MessagesRead = 0;
+  int DefaultColor = 0;
+  int TimeCredits = 0;
+  std::string RecordLocking;
+  std::string AnsiNgText;
+  std::string EventTime;
+  std::string MainDir;
+  std::string GenDir;
+  std::string DropSysopName;
+  std::string DropBbsName;
+  std::string DropSysopFirst;
+  std::string DropSysopLast;
+  int ExpiredLevel = 0;
+  int LastConference = 0;
+  std::int32_t TotalDownloadBytes = 0;
+  std::int32_t TotalUploadBytes = 0;
+  std::int32_t DailyDownloadBytes = 0;
+  std::int32_t DailyByteLimit = 0;
+  int DeleteFlag = 0;
+  std::string LastTimeOn;
+  std::string LanguageExt;
+  int UsersSysVersion = 0;
+  std::string UsersFilePath;
+  std::string SysopNext; // at most one character
+  std::string NodeChat;
+  std::vector<std::uint8_t> PcbSysRecord;  // 128 bytes as read
+  std::vector<std::uint8_t> PcbUserRecord; // 400 bytes as read
+  std::vector<std::uint8_t> UsersSysRecord; // 258 or 285 bytes as read
+
+  // The BBS and the door itself.
+  std::string BbsName;
+  std::string SysopFirstName;
+  std::string SysopLastName;
+  std::string SysopName;
+  std::string GameTitle;
+  std::string GameFileName;
+  std::string GameVersion;
+
+  // Connection and node.
+  std::string CommandTail;
+  std::string DropFilePath;
+  int DropFileKind = kNoDropFile;
+  std::string ComPortText;
+  int ComPort = 0;
+  int Irq = 0;
+  bool UseFossil = false;
+  int FossilStatus = 0;
+  bool LocalMode = false;
+  std::string ConnectRate;
+  std::string PortRate;
+  std::string BaudText;
+  std::string BaudLine;
+  int DataBits = 0;
+  int NodeNumber = 0;
+  bool ErrorCorrected = false;
+  std::string ConnectType;
+  std::string FossilLine;
+  int SocketHandle = -1; // DOOR32.SYS line 2 for comm type 2
+
+  // Terminal and sysop toggles.
+  bool AnsiDetected = false;
+  bool ColorOn = false;
+  std::string GraphicsText;
+  bool LocalDisplay = false;
+  bool PrinterOn = false;
+  bool PageBell = false;
+  bool CallerAlarm = false;
+  int CursorRow = 0;
+  int CursorCol = 0;
+  std::string CrLf;
+  std::string EscChar;
+  std::string SpaceChar;
+
+  // Terminal state kept with the session.
+  std::string LastInput;
+  int LastKeyCode = 0;
+  bool NoFinalNewLine = false;
+  bool ChatActive = false;
+  bool HelpLineShown = false;
+  int KeyTimeout = 0;
+  int MinutesInDoor = 0;
+  bool CarrierEventArmed = false; // a lost carrier found by the link ends the session
+  bool CarrierLostRunning = false; // the carrier-lost exit is under way: not delivered again
+
+  // Time (minutes since midnight are 0..1439).
+  int LogonMinutesLeft = 0;
+  std::string LogonTime;
+  int LogonMinute = 0;
+  int StartMinute = 0;
+  std::int32_t LastKeySecond = 0;
+  int MinutesUsed = 0;
+  int MinutesLeft = 0;
+  int SysopTimeAdjust = 0;
+  int ElapsedToday = 0;
+  int TimeAllowed = 0;
+  std::string SecondsLeftText;
+
+  // Lines of the drop file that a reader keeps only so that its writer can put them back,
+  // keyed by the format's own name and line ("DOOR.SYS:25"). Only that format's reader fills
+  // its slots and only its writer reads them.
+  std::map<std::string, std::string> Carried;
+};
+
+} // namespace door

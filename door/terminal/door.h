@@ -1,0 +1,45 @@
+// The door's context: the session record and the platform services, passed by reference to
+// every routine of the door (and, through the game's own context, to the game).
+#pragma once
+
+#include "door/session/session_info.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/link.h"
+#include "platform/processes.h"
+
+#include <memory>
+#include <string>
+
+namespace door {
+
+struct Door {
+  SessionInfo session;
+  platform::Console& console;
+  platform::Keyboard& keyboard;
+  platform::Link& link;
+  platform::Clock& clock;
+  platform::FileSystem& files;
+  platform::Environment& environment;
+  platform::Processes& processes;
+  // The configuration file, left open by start-up after the door's own lines for the game's
+  // line; the game closes it (resets it) after reading.
+  std::unique_ptr<platform::TextInput> config_file;
+
+  platform::ScreenModel& screen() { return console.Screen(); }
+};
+
+// The session is over: a guard, the sysop or the game asks for the door's exit. The top level
+// catches it and runs DoorExit with the mode ("Y": closing messages; "N": none, after a lost
+// carrier).
+struct SessionEnd {
+  std::string mode;
+};
+
+// DoorExit or DoorError has finished: the program ends with exit code 0.
+struct ProgramEnd {};
+
+} // namespace door

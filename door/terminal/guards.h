@@ -1,0 +1,16 @@
+// Session guards: inactivity, the time limit, the idle port refresh and the lost carrier. They
+// end the session by throwing SessionEnd; WaitSeconds is the door's fixed pause.
+#pragma once
+
+#include "door/terminal/door.h"
+
+#include <cstdint>
+
+namespace door {
+
+void TimeGuard(Door& door, std::int32_t& last_key_second);
+[[noreturn]] void CarrierLostExit(Door& door);
+// Waits n seconds (18 ticks each); services nothing meanwhile.
+void WaitSeconds(Door& door, int seconds);
+
+} // namespace door

@@ -1,0 +1,24 @@
+// Key input and the line editor. GetInput is the only way the door reads anything, and the
+// door's idle loop: while it waits it runs the session guards, refreshes the status line,
+// watches the carrier and carries out the sysop's keys.
+#pragma once
+
+#include "door/terminal/door.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace door {
+
+// Seconds since midnight of the clock's time of day.
+std::int32_t SecondsOfDay(Door& door);
+
+// Reads one line into session.LastInput ("-1" after the time-out, ESC when the sysop ends a chat).
+void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, int input_bg,
+              int auto_enter, std::string_view prompt, int prompt_fg, int prompt_bg, int row,
+              int col, int echo);
+
+// LastKeyCode = the key's first two bytes as a little-endian number (Up gives 0x4800).
+void DecodeKey(SessionInfo& session, std::string_view key);
+
+} // namespace door

@@ -1,0 +1,41 @@
+// The local console seam: the sysop's screen as a screen model, drawn on the sysop's terminal
+// when there is one (ncursesw), or kept headless when the door runs in the background.
+#pragma once
+
+#include "platform/screen_model.h"
+
+#include <memory>
+
+namespace platform {
+
+class Console {
+public:
+  virtual ~Console() = default;
+  ScreenModel& Screen() { return screen_; }
+  const ScreenModel& Screen() const { return screen_; }
+  // Draws what changed in the model since the last call. Headless: nothing.
+  virtual void Refresh() = 0;
+  // A short sound on the sysop's terminal.
+  virtual void Beep() = 0;
+  // True when the screen is drawn on a terminal the sysop can see.
+  virtual bool HasTerminal() const = 0;
+  // Leaves the terminal to a child process (the sysop's shell) and takes it back afterwards.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+
+private:
+  ScreenModel screen_;
+};
+
+// The model only: nothing is drawn.
+class HeadlessConsole : public Console {
+public:
+  void Refresh() override {}
+  void Beep() override { ++beeps; }
+  bool HasTerminal() const override { return false; }
+  void Suspend() override {}
+  void Resume() override {}
+  int beeps = 0;
+};
+
+} // namespace platform

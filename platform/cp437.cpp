@@ -1,0 +1,29 @@
+#include "platform/cp437.h"
+
+namespace cp437 {
+
+std::string ToUtf8(unsigned char byte) {
+  const char32_t cp = kToUnicode[byte];
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+std::string ToUtf8(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    out += ToUtf8(static_cast<unsigned char>(c));
+  }
+  return out;
+}
+
+} // namespace cp437

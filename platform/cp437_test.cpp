@@ -1,0 +1,19 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+TEST(Cp437, GlyphLiteralsBecomeTheirCodePageBytes) {
+  EXPECT_EQ("┌─┐"_cp437, std::string_view("\xDA\xC4\xBF", 3));
+  EXPECT_EQ("█▀▄"_cp437, std::string_view("\xDB\xDF\xDC", 3));
+  EXPECT_EQ("≡π"_cp437, std::string_view("\xF0\xE3", 2));
+  EXPECT_EQ("↑↓→←"_cp437, std::string_view("\x18\x19\x1A\x1B", 4));
+  EXPECT_EQ("Quit\r\n"_cp437, "Quit\r\n");
+}
+
+TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
+  for (int byte = 0x20; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(cp437::FromUnicode(cp437::kToUnicode[static_cast<std::size_t>(byte)]), byte);
+  }
+  EXPECT_EQ(cp437::ToUtf8("\xC9\xCD\xBB"), "╔═╗");
+}

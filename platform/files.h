@@ -1,0 +1,70 @@
+// The file seam: DOS files on a Linux file system.
+//
+// Paths are DOS paths as the BBS and the configuration file write them: "\" works as "/", a
+// drive letter ("C:\BBS\DOOR.SYS") is mapped to a directory by the environment setting
+// RACELOT_DRIVE_C (an unmapped drive is a clear error), and a name that does not exist exactly
+// is looked up component by component without regard to letter case. New files get the name as
+// given. Text files are written with CR LF; reading accepts CR LF, a bare LF and a final Ctrl-Z.
+// Every failure is a platform::RuntimeError with the matching run-time error code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Environment;
+
+// A text file open for reading line by line (the configuration file that start-up leaves open
+// for the game's own line).
+class TextInput {
+public:
+  explicit TextInput(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool AtEnd() const { return next_ >= lines_.size(); }
+  // The next line without its line end; run-time error 62 (input past end) at the end.
+  std::string ReadLine();
+
+private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+// Held while a read-modify-write of a shared file runs; released when destroyed.
+class FileLock {
+public:
+  virtual ~FileLock() = default;
+};
+
+class FileSystem {
+public:
+  virtual ~FileSystem() = default;
+  // The Linux path of a DOS path: existing components found case-blind, the rest as given.
+  virtual std::string Resolve(std::string_view dos_path) = 0;
+  // True when the file can be opened for reading. Never raises an error.
+  virtual bool Exists(std::string_view dos_path) = 0;
+  // Whole text file as lines (CR LF, LF, final Ctrl-Z accepted).
+  virtual std::vector<std::string> ReadLines(std::string_view dos_path) = 0;
+  virtual std::unique_ptr<TextInput> OpenText(std::string_view dos_path) = 0;
+  // Replaces the text file atomically with the lines, each ended by CR LF.
+  virtual void WriteLines(std::string_view dos_path, const std::vector<std::string>& lines) = 0;
+  // Whole binary file; an absent file is run-time error 53.
+  virtual std::string ReadBytes(std::string_view dos_path) = 0;
+  // Replaces the file atomically with the bytes.
+  virtual void WriteBytes(std::string_view dos_path, std::string_view bytes) = 0;
+  // Writes the bytes at the offset in place, creating the file when it is missing (records).
+  virtual void WriteAt(std::string_view dos_path, std::int64_t offset, std::string_view bytes) = 0;
+  // Appends the bytes, creating the file when it is missing (the error log).
+  virtual void Append(std::string_view dos_path, std::string_view bytes) = 0;
+  // Size in bytes; -1 when the file does not exist.
+  virtual std::int64_t Size(std::string_view dos_path) = 0;
+  // An exclusive advisory lock for one read-modify-write of the file; waits for other nodes.
+  virtual std::unique_ptr<FileLock> Lock(std::string_view dos_path) = 0;
+};
+
+// The real file system. Relative paths are taken from the current directory.
+std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment& environment);
+
+} // namespace platform

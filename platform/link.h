@@ -1,0 +1,48 @@
+// The caller's link seam: the serial line or the BBS's own connection to the caller.
+//
+// Every operation of a link that is not open does nothing: reads give 0, the carrier counts as
+// present. Bytes from the link are characters only; they are never turned into sysop keys.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class LinkBackend {
+  kUart,   // a serial device through termios
+  kFossil, // the BBS's connection on standard input and output ("/FD")
+  kSocket, // an inherited socket descriptor (DOOR32.SYS comm type 2)
+};
+
+struct LinkSettings {
+  LinkBackend backend = LinkBackend::kUart;
+  int port = 1;          // COM port number; for kSocket the socket descriptor
+  int irq = 0;           // UART: 0 = the port's default IRQ
+  std::string rate;      // the caller's connect rate: paces links with no line speed of their own
+};
+
+// FOSSIL's answer to initialisation when a driver is present.
+inline constexpr int kFossilPresent = 0x1954;
+
+class Link {
+public:
+  virtual ~Link() = default;
+  // Opens the link with XON/XOFF and RTS/CTS handshake, keeping the line settings the BBS made.
+  // Returns the FOSSIL status word for kFossil (kFossilPresent when usable), else 0.
+  virtual int Open(const LinkSettings& settings) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Sends the bytes one by one; stops after the current byte when the carrier is lost and then
+  // returns false.
+  virtual bool Send(std::string_view bytes) = 0;
+  // The next received character (1..255), or 0 when none is waiting. Never waits.
+  virtual int ReadChar() = 0;
+  virtual bool CharWaiting() = 0;
+  virtual bool CarrierLost() = 0;
+  virtual void FlushInput() = 0;
+  // A descriptor that poll() reports readable when input or a hang-up may be waiting; -1 if none.
+  virtual int WaitDescriptor() const = 0;
+};
+
+} // namespace platform

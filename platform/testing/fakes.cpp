@@ -1,0 +1,177 @@
+#include "platform/testing/fakes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace platform::testing {
+
+namespace {
+
+// Days since 1970-01-01 of a civil date, and back (Howard Hinnant's algorithms).
+std::int64_t DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+} // namespace
+
+LocalTime FakeClock::Now() {
+  const std::int64_t start_seconds =
+      DaysFromCivil(start_.year, start_.month, start_.day) * 86400 + start_.hour * 3600 +
+      start_.minute * 60 + start_.second;
+  const std::int64_t now = start_seconds + elapsed_ms_ / 1000;
+  LocalTime t;
+  CivilFromDays(now / 86400, t.year, t.month, t.day);
+  const std::int64_t of_day = now % 86400;
+  t.hour = static_cast<int>(of_day / 3600);
+  t.minute = static_cast<int>(of_day / 60 % 60);
+  t.second = static_cast<int>(of_day % 60);
+  return t;
+}
+
+void FakeClock::Set(LocalTime when) {
+  // Move the start so that Now() reads `when` while the monotonic clock keeps running forward.
+  const std::int64_t seconds = DaysFromCivil(when.year, when.month, when.day) * 86400 +
+                               when.hour * 3600 + when.minute * 60 + when.second -
+                               elapsed_ms_ / 1000;
+  CivilFromDays(seconds / 86400, start_.year, start_.month, start_.day);
+  const std::int64_t of_day = seconds % 86400;
+  start_.hour = static_cast<int>(of_day / 3600);
+  start_.minute = static_cast<int>(of_day / 60 % 60);
+  start_.second = static_cast<int>(of_day % 60);
+}
+
+void FakeClock::WaitForInput(int, int, std::int64_t timeout_ms) {
+  ++idle_waits;
+  std::int64_t until = elapsed_ms_ + (timeout_ms > 0 ? timeout_ms : 0);
+  for (std::int64_t wake : wake_times_) {
+    if (wake > elapsed_ms_ && wake < until) {
+      until = wake;
+    }
+  }
+  elapsed_ms_ = until;
+  std::erase_if(wake_times_, [this](std::int64_t wake) { return wake <= elapsed_ms_; });
+}
+
+void ScriptedKeyboard::Type(const std::string& key, std::int64_t after_ms) {
+  const std::int64_t at = clock_.MonotonicMs() + after_ms;
+  keys_.push_back({at, key});
+  clock_.AddWakeTime(at);
+}
+
+void ScriptedKeyboard::TypeText(const std::string& text, std::int64_t after_ms) {
+  for (char c : text) {
+    Type(std::string(1, c), after_ms);
+  }
+}
+
+std::string ScriptedKeyboard::ReadKey() {
+  if (keys_.empty() || keys_.front().at_ms > clock_.MonotonicMs()) {
+    return {};
+  }
+  std::string key = keys_.front().key;
+  keys_.pop_front();
+  return key;
+}
+
+int RecordingLink::Open(const LinkSettings& settings) {
+  ++opens;
+  last_settings = settings;
+  if (settings.backend == LinkBackend::kFossil && fossil_status != kFossilPresent) {
+    return fossil_status;
+  }
+  open_ = true;
+  return settings.backend == LinkBackend::kFossil ? fossil_status : 0;
+}
+
+bool RecordingLink::Send(std::string_view bytes) {
+  if (!open_) {
+    return true;
+  }
+  for (char c : bytes) {
+    if (carrier_lost) {
+      return false;
+    }
+    sent += c;
+    if (drop_carrier_after > 0 && --drop_carrier_after == 0) {
+      carrier_lost = true;
+    }
+  }
+  return !carrier_lost;
+}
+
+void RecordingLink::Receive(const std::string& bytes, std::int64_t after_ms) {
+  const std::int64_t at = clock_.MonotonicMs() + after_ms;
+  for (char c : bytes) {
+    incoming_.push_back({at, static_cast<unsigned char>(c)});
+  }
+  clock_.AddWakeTime(at);
+}
+
+bool RecordingLink::CharWaiting() {
+  return open_ && !incoming_.empty() && incoming_.front().at_ms <= clock_.MonotonicMs();
+}
+
+int RecordingLink::ReadChar() {
+  if (!CharWaiting()) {
+    return 0;
+  }
+  const unsigned char byte = incoming_.front().byte;
+  incoming_.pop_front();
+  return byte;
+}
+
+void RecordingLink::FlushInput() {
+  const std::int64_t now = clock_.MonotonicMs();
+  std::erase_if(incoming_, [now](const Timed& t) { return t.at_ms <= now; });
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "racelot-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot create a temporary folder");
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
+  const auto full = path_ / name;
+  std::filesystem::create_directories(full.parent_path());
+  std::ofstream out(full, std::ios::binary);
+  out << bytes;
+  return full.string();
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+} // namespace platform::testing

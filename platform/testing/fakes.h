@@ -1,0 +1,117 @@
+// Test doubles of the platform services: a clock the test controls, a scripted keyboard, a link
+// that records what the door sends, a process service that runs nothing, and a temporary folder.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/link.h"
+#include "platform/processes.h"
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform::testing {
+
+// Time stands still until the test (or a pause or idle wait of the code under test) moves it.
+class FakeClock final : public Clock {
+public:
+  explicit FakeClock(LocalTime start = {1994, 1, 28, 14, 5, 9}) : start_(start) {}
+  LocalTime Now() override;
+  std::int64_t MonotonicMs() override { return elapsed_ms_; }
+  void SleepMs(std::int64_t ms) override { Advance(ms); }
+  // Idle waits move the clock on by the whole timeout, or to the next wake time when sooner.
+  void WaitForInput(int, int, std::int64_t timeout_ms) override;
+  void Advance(std::int64_t ms) { elapsed_ms_ += ms > 0 ? ms : 0; }
+  void Set(LocalTime when);
+  // A moment (on the monotonic clock) at which a scripted double has something to deliver.
+  void AddWakeTime(std::int64_t at_ms) { wake_times_.push_back(at_ms); }
+  int idle_waits = 0;
+
+private:
+  LocalTime start_;
+  std::int64_t elapsed_ms_ = 0;
+  std::vector<std::int64_t> wake_times_;
+};
+
+// Keys delivered in order, each no earlier than its time on the clock.
+class ScriptedKeyboard final : public Keyboard {
+public:
+  explicit ScriptedKeyboard(FakeClock& clock) : clock_(clock) {}
+  // Queues a key ("A", or ExtendedKey(scan::kUp)) for after_ms from now (0: at once).
+  void Type(const std::string& key, std::int64_t after_ms = 0);
+  // Queues each character of the text as its own key.
+  void TypeText(const std::string& text, std::int64_t after_ms = 0);
+  std::string ReadKey() override;
+  int WaitDescriptor() const override { return -1; }
+  bool Empty() const { return keys_.empty(); }
+
+private:
+  struct Timed {
+    std::int64_t at_ms;
+    std::string key;
+  };
+  FakeClock& clock_;
+  std::deque<Timed> keys_;
+};
+
+// Records what the door sends; delivers scripted characters; can drop the carrier.
+class RecordingLink final : public Link {
+public:
+  explicit RecordingLink(FakeClock& clock) : clock_(clock) {}
+  int Open(const LinkSettings& settings) override;
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  bool Send(std::string_view bytes) override;
+  int ReadChar() override;
+  bool CharWaiting() override;
+  bool CarrierLost() override { return open_ && carrier_lost; }
+  void FlushInput() override;
+  int WaitDescriptor() const override { return -1; }
+
+  // Characters the caller types, each no earlier than its time on the clock.
+  void Receive(const std::string& bytes, std::int64_t after_ms = 0);
+  std::string sent;            // every byte sent while open
+  bool carrier_lost = false;   // set by the test
+  long drop_carrier_after = -1; // when >= 0: the carrier drops after this many more bytes
+  int fossil_status = kFossilPresent;
+  int opens = 0;
+  LinkSettings last_settings;
+
+private:
+  struct Timed {
+    std::int64_t at_ms;
+    unsigned char byte;
+  };
+  FakeClock& clock_;
+  bool open_ = false;
+  std::deque<Timed> incoming_;
+};
+
+class FakeProcesses final : public Processes {
+public:
+  int RunShell() override {
+    ++shells_run;
+    return 0;
+  }
+  int shells_run = 0;
+};
+
+// A folder that exists for the test's lifetime.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file below the folder and returns its full path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+
+private:
+  std::filesystem::path path_;
+};
+
+} // namespace platform::testing
