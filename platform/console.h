@@ -2,6 +2,7 @@
 // when there is one (ncursesw), or kept headless when the door runs in the background.
 #pragma once
 
+#include "platform/keyboard.h"
 #include "platform/screen_model.h"
 
 #include <memory>
@@ -37,5 +38,18 @@ public:
   void Resume() override {}
   int beeps = 0;
 };
+
+
+// The sysop's screen and keyboard.
+struct LocalConsole {
+  std::unique_ptr<Console> console;
+  std::unique_ptr<Keyboard> keyboard;
+};
+
+// Draws on the terminal at the descriptors with ncursesw and reads the sysop's keys from it.
+// When they are not a terminal, a headless console and a keyboard that never has a key.
+LocalConsole OpenLocalConsole(int in_fd, int out_fd);
+// Headless console, no keys: the BBS runs the door in the background.
+LocalConsole HeadlessLocalConsole();
 
 } // namespace platform

@@ -4,6 +4,7 @@
 // present. Bytes from the link are characters only; they are never turned into sysop keys.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,12 @@ public:
   // A descriptor that poll() reports readable when input or a hang-up may be waiting; -1 if none.
   virtual int WaitDescriptor() const = 0;
 };
+
+
+class Environment;
+
+// The door's link: Open chooses the back end named in the settings (serial device, standard
+// input/output, inherited socket); the environment holds the sysop's link settings.
+std::unique_ptr<Link> MakeLink(const Environment& environment);
 
 } // namespace platform

@@ -1,0 +1,16 @@
+// The main menu's choices that live in their own units: the horse auction, the scores, leaving
+// the game, the instructions and the About screen.
+#pragma once
+
+#include "game/game.h"
+
+namespace game {
+
+void HorseAuction(Game& game);
+void ViewScores(Game& game);
+// Quit: ledger saved, closing screen, scoreboard, colour flag handed back, door exit "Y".
+void LeaveGame(Game& game);
+void ShowInstructions(Game& game);
+void ShowAbout(Game& game);
+
+} // namespace game
