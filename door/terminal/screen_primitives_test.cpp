@@ -14,14 +14,6 @@
 
 namespace door {
 
-// Stand-ins for the status line and the carrier-lost exit while they are being written; the
-// library's own definitions take their place once they exist.
-[[gnu::weak]] void StatusLine(Door &) {}
-[[gnu::weak]] void CarrierLostExit(Door &door) {
-  door.session.CarrierLostRunning = true;
-  throw SessionEnd{"N"};
-}
-
 namespace {
 
 using testing::TestDoor;

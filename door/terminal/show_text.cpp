@@ -326,7 +326,16 @@ void NewLines(Door &door, int count) {
       LinkSend(door, kCrLf);
     }
     if (session.LocalDisplay) {
-      door.screen().Write(kCrLf);
+      // The local line break follows the tracked row, not the console's cursor: a text that
+      // filled column 80 has already moved that cursor on, and a second line there would
+      // scroll the output area one line too many.
+      platform::ScreenModel &screen = door.screen();
+      if (session.CursorRow < kLastRow) {
+        screen.SetCursor(session.CursorRow + 1, 1);
+      } else {
+        screen.SetCursor(kLastRow, 1);
+        screen.LineFeed();
+      }
     }
     ++session.CursorRow;
     if (session.CursorRow > kLastRow) {

@@ -10,14 +10,6 @@
 
 namespace door {
 
-// Stand-ins for the status line and the carrier-lost exit while they are being written; the
-// library's own definitions take their place once they exist.
-[[gnu::weak]] void StatusLine(Door &) {}
-[[gnu::weak]] void CarrierLostExit(Door &door) {
-  door.session.CarrierLostRunning = true;
-  throw SessionEnd{"N"};
-}
-
 namespace {
 
 using testing::TestDoor;
@@ -364,8 +356,14 @@ TEST(NewLines, LocalScreenScrollsInsideTheOutputArea) {
   screen.SetWindow(23);
   screen.PutCell(24, 1, 'S', 0x70);
   ShowText(t.door, "top", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  // A row filled to column 80 has moved the console's cursor on already; the line break must
+  // not add another line.
+  ShowText(t.door, std::string(80, 'w'), 15, 0, 0, 0, 22, 1, 1, 0, 0, 0);
+  EXPECT_EQ(screen.RowText(1), LocalRow(1, "top"));
+  EXPECT_EQ(screen.RowText(22), std::string(80, 'w'));
   ShowText(t.door, "bottom", 15, 0, 0, 0, 23, 1, 1, 0, 0, 0);
   EXPECT_EQ(screen.RowText(22), LocalRow(1, "bottom"));
+  EXPECT_EQ(screen.RowText(21), std::string(80, 'w'));
   EXPECT_EQ(screen.RowText(1), Blank(80)); // "top" scrolled away
   EXPECT_EQ(screen.CellAt(24, 1).ch, 'S');
   EXPECT_EQ(t.session.CursorRow, 23);
@@ -416,6 +414,7 @@ TEST(ClearScreen, ClearsBothScreensToTheBackground) {
     if (c.local_display) {
       EXPECT_EQ(cell.ch, ' ');
       EXPECT_EQ(cell.attr, 0x4F);
+      EXPECT_NE(screen.RowText(24), Blank(80)) << "the status line is drawn again";
     } else {
       EXPECT_EQ(cell.ch, 'x');
     }
