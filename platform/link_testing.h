@@ -79,6 +79,24 @@ inline std::string ReadUntilQuiet(int fd, int quiet_ms = 200) {
   }
 }
 
+// Reads at least `count` bytes (fewer only when the descriptor ends or 5 seconds pass).
+inline std::string ReadAtLeast(int fd, std::size_t count) {
+  std::string got;
+  char buffer[256];
+  while (got.size() < count) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0 || (p.revents & POLLIN) == 0) {
+      return got;
+    }
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      return got;
+    }
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
 // Calls `done` until it is true, for at most `limit`; returns its last answer.
 inline bool WaitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {

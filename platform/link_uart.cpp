@@ -71,10 +71,16 @@ std::string ComName(int port) { return "COM" + std::to_string(port); }
   throw RuntimeError(error_code::kDeviceIoError, 0, what);
 }
 
-// Raw mode for the door's own character handling, keeping the BBS's speed, word length, parity
-// and stop bits. XON/XOFF are the door's to handle (IXON, IXOFF off). CLOCAL off lets a dropped
-// carrier hang up the line; HUPCL off, so that closing never drops DTR.
-termios RawLine(termios t) {
+void Signal(int event_fd) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(event_fd, &one, sizeof one);
+}
+
+} // namespace
+
+// XON/XOFF are the door's to handle (IXON, IXOFF off). CLOCAL off lets a dropped carrier hang up
+// the line; HUPCL off, so that closing never drops DTR.
+termios SerialRawMode(termios t) {
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IXON | IXOFF | IXANY | IMAXBEL);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -85,13 +91,6 @@ termios RawLine(termios t) {
   t.c_cc[VTIME] = 0;
   return t;
 }
-
-void Signal(int event_fd) {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = write(event_fd, &one, sizeof one);
-}
-
-} // namespace
 
 std::shared_ptr<ModemLines> MakeDeviceModemLines(int fd) {
   return std::make_shared<DeviceModemLines>(fd);
@@ -136,7 +135,7 @@ int UartLink::Open(const LinkSettings& settings) {
     ::close(fd);
     DeviceError(ComName(settings.port) + ": " + path + " is not a serial device");
   }
-  const termios raw = RawLine(saved);
+  const termios raw = SerialRawMode(saved);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
     const int error = errno;
     ::close(fd);
