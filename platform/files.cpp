@@ -1,10 +1,10 @@
 // The DOS file layer on a Linux file system.
 //
 // Path mapping: "\" is read as "/"; "X:" at the start is replaced by the directory named in
-// RACELOT_DRIVE_X (taken when the file system is made); any other relative path is taken from
-// the current directory. Each component that does not exist exactly is matched without regard to
-// (ASCII) letter case against the entries of its directory; from the first component that matches
-// nothing, the rest of the path is kept as given, so new files get the name as written.
+// RACELOT_DRIVE_X; any other relative path is taken from the current directory. Each component that
+// does not exist exactly is matched without regard to (ASCII) letter case against the entries of
+// its directory; from the first component that matches nothing, the rest of the path is kept as
+// given, so new files get the name as written.
 //
 // Replacing: WriteLines and WriteBytes write a temporary file beside the target, flush it to disk
 // and rename it over the target, so a reader on another node sees the old or the new file, never
@@ -290,12 +290,8 @@ private:
 
 class DosFileSystem final : public FileSystem {
 public:
-  explicit DosFileSystem(const Environment &environment) {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      drives_[static_cast<std::size_t>(letter - 'A')] =
-          environment.Get(std::string("RACELOT_DRIVE_") + letter);
-    }
-  }
+  // The drive settings are read on every use, so a setting made after start-up counts.
+  explicit DosFileSystem(const Environment &environment) : environment_(environment) {}
 
   std::string Resolve(std::string_view dos_path) override {
     std::string path(dos_path);
@@ -308,7 +304,7 @@ public:
     std::string_view rest = path;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
       const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-      const std::string &root = drives_[static_cast<std::size_t>(letter - 'A')];
+      const std::string root = environment_.Get(std::string("RACELOT_DRIVE_") + letter);
       if (root.empty()) {
         throw RuntimeError(error_code::kPathNotFound, 0,
                            std::string("drive ") + letter + ": is not mapped (set RACELOT_DRIVE_" +
@@ -439,7 +435,7 @@ public:
   }
 
 private:
-  std::array<std::string, 26> drives_;
+  const Environment &environment_;
 };
 
 } // namespace

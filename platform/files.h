@@ -66,7 +66,8 @@ public:
   virtual std::unique_ptr<FileLock> Lock(std::string_view dos_path) = 0;
 };
 
-// The real file system. Relative paths are taken from the current directory.
+// The real file system. Relative paths are taken from the current directory. The environment
+// (read for the drive settings on every use) must outlive it.
 std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment &environment);
 
 } // namespace platform
