@@ -12,7 +12,6 @@
 #include "door/terminal/status_line.h"
 #include "platform/clock.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
