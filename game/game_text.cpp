@@ -77,6 +77,14 @@ std::string FitText(std::string_view text, std::size_t width) {
   return out;
 }
 
+std::string Repeat(std::string_view text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    out += text;
+  }
+  return out;
+}
+
 std::string UpperCase(std::string_view text) {
   std::string out(text);
   for (char &c : out) {

@@ -22,6 +22,9 @@ std::int64_t RoundHalfEven(double value);
 // Cut or blank-padded on the right to exactly `width` characters.
 std::string FitText(std::string_view text, std::size_t width);
 
+// The text `count` times over (a glyph row: 48 "▄").
+std::string Repeat(std::string_view text, int count);
+
 // Letters a to z in upper case; every other byte unchanged.
 std::string UpperCase(std::string_view text);
 
