@@ -51,16 +51,21 @@ struct GuardTest : ::testing::Test, Caller {};
 TEST_F(GuardTest, InactivityEndsTheSessionAfterThreeHundredSeconds) {
   struct Case {
     const char *name;
-    std::int64_t key_after_ms;
+    std::int64_t sysop_key_ms; // 0: none
+    std::int64_t caller_key_ms;
     bool ends;
   } cases[] = {
-      {"a key after exactly 300 idle seconds still counts", 300000, false},
-      {"at 301 idle seconds the caller is timed out", 301000, true},
+      {"a key after exactly 300 idle seconds still counts", 0, 300000, false},
+      {"at 301 idle seconds the caller is timed out", 0, 301000, true},
+      {"a sysop's key starts the count again", 200000, 450000, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Caller g;
-    g.t.keyboard.Type("x", c.key_after_ms);
+    if (c.sysop_key_ms > 0) {
+      g.t.keyboard.Type(ExtendedKey(scan::kHome), c.sysop_key_ms);
+    }
+    g.t.link.Receive("x", c.caller_key_ms);
     const auto mode = g.Prompt();
     EXPECT_EQ(mode.has_value(), c.ends);
     EXPECT_EQ(g.Sent("Keyboard timeout after 5.0 minutes . . .\x1b[0m\a"), c.ends);
@@ -68,7 +73,9 @@ TEST_F(GuardTest, InactivityEndsTheSessionAfterThreeHundredSeconds) {
       EXPECT_EQ(*mode, "Y");
       // The message stays on screen for the 3-second pause.
       EXPECT_GE(g.t.clock.MonotonicMs(), 301000 + 2900);
-      EXPECT_FALSE(g.t.keyboard.Empty());
+      EXPECT_TRUE(g.t.link.CharWaiting());
+    } else {
+      EXPECT_EQ(g.t.session.LastInput, "x");
     }
   }
 }
@@ -126,21 +133,26 @@ TEST_F(GuardTest, IdleRefreshReopensThePortWithItsStartSettings) {
   struct Case {
     const char *name;
     int idle;
-    bool local_session;
+    const char *rate;
+    bool local_mode;
     bool reopened;
   } cases[] = {
-      {"before the window", 49, false, false},  {"first window opens", 50, false, true},
-      {"first window closes", 55, false, true}, {"between the windows", 56, false, false},
-      {"second window", 110, false, true},      {"second window closes", 115, false, true},
-      {"after the windows", 116, false, false}, {"local session", 50, true, false},
+      {"before the window", 49, "38400", false, false},
+      {"first window opens", 50, "38400", false, true},
+      {"first window closes", 55, "38400", false, true},
+      {"between the windows", 56, "38400", false, false},
+      {"second window", 110, "38400", false, true},
+      {"second window closes", 115, "38400", false, true},
+      {"after the windows", 116, "38400", false, false},
+      {"local session", 50, "LOCAL", true, false},
+      {"LOCAL rate on a remote link", 50, "LOCAL", false, true},
+      {"local mode with a modem rate turns remote", 50, "38400", true, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Caller g;
-    if (c.local_session) {
-      g.t.session.ConnectRate = "LOCAL";
-      g.t.session.LocalMode = true;
-    }
+    g.t.session.ConnectRate = c.rate;
+    g.t.session.LocalMode = c.local_mode;
     g.t.session.LastKeySecond = SecondsOfDay(g.t.door) - c.idle;
     const int opens = g.t.link.opens;
     EXPECT_EQ(g.Guard(), std::nullopt);
@@ -149,6 +161,7 @@ TEST_F(GuardTest, IdleRefreshReopensThePortWithItsStartSettings) {
       EXPECT_EQ(g.t.link.last_settings.port, 2);
       EXPECT_TRUE(g.t.link.IsOpen());
       EXPECT_TRUE(g.t.session.CarrierEventArmed);
+      EXPECT_FALSE(g.t.session.LocalMode);
     }
   }
 }

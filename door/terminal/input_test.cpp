@@ -81,6 +81,7 @@ TEST_F(InputTest, EditorScripts) {
       {"control characters ignored", 0, 0, "a\x01\x1b\tb\r", "", false, "ab", 0},
       {"colour codes kept literally", 0, 0, "}Q}uit\r", "", false, "}Q}uit", 0},
       {"FOSSIL caller cannot type *", 0, 0, "a*b\r", "", true, "ab", 0},
+      {"a serial caller can", 0, 0, "a*b\r", "", false, "a*b", 0},
       {"the sysop can type * with FOSSIL", 0, 0, "", "a*b\r", true, "a*b", 0},
       {"a caller's key in the sysop's pass is lost", 0, 0, "x", "y\r", false, "y", 0},
   };
