@@ -152,6 +152,15 @@ TEST_F(InputTest, TimeOutCountsFromEntryAndReturnsMinusOneWithoutLineBreak) {
   EXPECT_EQ(t.session.CursorRow, 3);
 }
 
+TEST_F(InputTest, TimeOutRunsOnAcrossMidnight) {
+  t.clock.Set({1994, 1, 28, 23, 59, 30});
+  t.session.StartMinute = t.session.LogonMinute = 23 * 60 + 59;
+  Read(0, 0, 1, 60);
+  EXPECT_EQ(t.session.LastInput, "-1");
+  const auto now = t.clock.Now();
+  EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 31);
+}
+
 TEST_F(InputTest, IdleLoopSleepsInsteadOfSpinning) {
   Read(0, 0, 1, 60);
   // A few wake-ups a second at most, and one at least in every second.
