@@ -33,11 +33,11 @@ public:
     telnet_ = telnet_init(kOptions, &TelnetClient::OnEvent, 0, this);
   }
   ~TelnetClient() { telnet_free(telnet_); }
-  void Type(const std::string& typed) { telnet_send(telnet_, typed.data(), typed.size()); }
+  void Type(const std::string &typed) { telnet_send(telnet_, typed.data(), typed.size()); }
   void Negotiate(unsigned char verb, unsigned char option) {
     telnet_negotiate(telnet_, verb, option);
   }
-  void Subnegotiate(unsigned char option, const std::string& bytes) {
+  void Subnegotiate(unsigned char option, const std::string &bytes) {
     telnet_subnegotiation(telnet_, option, bytes.data(), bytes.size());
   }
   // Reads what the door sent until the line is quiet; returns the raw bytes.
@@ -51,8 +51,8 @@ public:
   std::vector<std::pair<int, int>> heard; // (event type, option) of each negotiation received
 
 private:
-  static void OnEvent(telnet_t*, telnet_event_t* event, void* self) {
-    auto& client = *static_cast<TelnetClient*>(self);
+  static void OnEvent(telnet_t *, telnet_event_t *event, void *self) {
+    auto &client = *static_cast<TelnetClient *>(self);
     switch (event->type) {
     case TELNET_EV_DATA:
       client.text.append(event->data.buffer, event->data.size);
@@ -73,7 +73,7 @@ private:
   }
 
   int fd_;
-  telnet_t* telnet_;
+  telnet_t *telnet_;
 };
 
 class SocketLinkTest : public ::testing::Test {
@@ -90,18 +90,20 @@ public:
       }
     }
   }
-  void OpenLink(const char* telnet) {
+  void OpenLink(const char *telnet) {
     environment.values["RACELOT_TELNET"] = telnet;
     ASSERT_EQ(link.Open({LinkBackend::kSocket, pair[0], 0, "LOCAL"}), 0);
   }
   std::string ReadAll() {
     std::string got;
-    WaitUntil([&] {
-      for (int c = link.ReadChar(); c != 0; c = link.ReadChar()) {
-        got += static_cast<char>(c);
-      }
-      return false;
-    }, std::chrono::milliseconds(300));
+    WaitUntil(
+        [&] {
+          for (int c = link.ReadChar(); c != 0; c = link.ReadChar()) {
+            got += static_cast<char>(c);
+          }
+          return false;
+        },
+        std::chrono::milliseconds(300));
     return got;
   }
 
@@ -127,23 +129,30 @@ TEST_F(SocketLinkTest, NegotiationsInTypedTextNeverReachTheDoor) {
   client.Type("y\r");
   EXPECT_EQ(ReadAll(), "Play\r");
   const std::string answers = client.Receive();
-  EXPECT_NE(answers.find("\xFF\xFE\x1F"), std::string::npos) << "window size refused: IAC DONT NAWS";
+  EXPECT_NE(answers.find("\xFF\xFE\x1F"), std::string::npos)
+      << "window size refused: IAC DONT NAWS";
 }
 
 TEST_F(SocketLinkTest, A0xFFGoesOutAsIacIac) {
   OpenLink("on");
   TelnetClient client(pair[1]);
   client.Receive();
-  ASSERT_TRUE(link.Send("Mr \xFF" "d"));
-  EXPECT_EQ(client.Receive(), "Mr \xFF\xFF" "d");
-  EXPECT_EQ(client.text, "Mr \xFF" "d");
+  ASSERT_TRUE(link.Send("Mr \xFF"
+                        "d"));
+  EXPECT_EQ(client.Receive(), "Mr \xFF\xFF"
+                              "d");
+  EXPECT_EQ(client.text, "Mr \xFF"
+                         "d");
 }
 
 TEST_F(SocketLinkTest, CrNulAndCrLfAreOneEnter) {
   OpenLink("on");
   TelnetClient client(pair[1]);
   client.Receive();
-  for (char c : std::string("1\r\0" "2\r\n" "3", 7)) {
+  for (char c : std::string("1\r\0"
+                            "2\r\n"
+                            "3",
+                            7)) {
     ASSERT_EQ(::write(pair[1], &c, 1), 1); // split across reads
   }
   EXPECT_EQ(ReadAll(), "1\r2\r3");
@@ -199,7 +208,7 @@ TEST(SocketLinkOpen, AHandleThatIsNoSocketIsAnError) {
     try {
       link.Open({LinkBackend::kSocket, fd, 0, ""});
       ADD_FAILURE() << "opened";
-    } catch (const RuntimeError& error) {
+    } catch (const RuntimeError &error) {
       EXPECT_EQ(error.code(), error_code::kBadFileNumber);
     }
     EXPECT_FALSE(link.IsOpen());

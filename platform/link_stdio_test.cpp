@@ -23,7 +23,9 @@ using testing::ReadAtLeast;
 using testing::ReadUntilQuiet;
 using testing::WaitUntil;
 
-LinkSettings Fossil(const char* rate = "LOCAL") { return {LinkBackend::kFossil, 1, 0, rate}; }
+LinkSettings Fossil(const char *rate = "LOCAL") {
+  return {LinkBackend::kFossil, 1, 0, rate};
+}
 
 class StdioLinkTest : public ::testing::Test {
 public:
@@ -97,7 +99,8 @@ TEST_F(StdioLinkTest, AFloodOfInputIsStoppedAndResumedOnce) {
 
 TEST_F(StdioLinkTest, TheCallersCtrlSPausesOutputUntilCtrlQ) {
   ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
-  pty.Type("\x13" "a");
+  pty.Type("\x13"
+           "a");
   ASSERT_TRUE(WaitForWaiting(1));
   bool sent = false;
   std::thread sender([&] { sent = link.Send("hello"); });
@@ -159,7 +162,7 @@ TEST_F(StdioLinkTest, ACarrierLossInALongSendStopsIt) {
 TEST(StdioLinkHangUp, EveryKindOfHangUpLosesTheCarrier) {
   enum class Event { kCallerClosesInput, kCallerClosesOutput, kSighup, kSigterm };
   struct Case {
-    const char* name;
+    const char *name;
     bool pipes;
     Event event;
   } cases[] = {
@@ -171,7 +174,7 @@ TEST(StdioLinkHangUp, EveryKindOfHangUpLosesTheCarrier) {
   };
   MapEnvironment environment;
   SystemClock clock;
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ClearHangupSignalForTesting();
     PtyPair pty;
@@ -219,7 +222,7 @@ TEST(StdioFossilStatus, IsPresentOnlyWhenInputReadsAndOutputWrites) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   struct Case {
-    const char* name;
+    const char *name;
     int in;
     int out;
     bool present;
@@ -231,7 +234,7 @@ TEST(StdioFossilStatus, IsPresentOnlyWhenInputReadsAndOutputWrites) {
   };
   MapEnvironment environment;
   SystemClock clock;
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     StreamLink link(StreamKind::kStdio, environment, clock, c.in, c.out);
     const int status = link.Open(Fossil());

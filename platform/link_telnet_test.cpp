@@ -20,7 +20,7 @@ struct Decoded {
   std::string replies;
 };
 
-Decoded Decode(TelnetMode mode, const std::string& wire, bool byte_by_byte) {
+Decoded Decode(TelnetMode mode, const std::string &wire, bool byte_by_byte) {
   TelnetCodec codec(mode);
   Decoded out;
   codec.Start(out.replies);
@@ -37,25 +37,28 @@ Decoded Decode(TelnetMode mode, const std::string& wire, bool byte_by_byte) {
 
 TEST(TelnetCodec, TakesTheProtocolOutOfTheCallersInput) {
   struct Case {
-    const char* name;
+    const char *name;
     TelnetMode mode;
     std::string wire;
     std::string data;
   } cases[] = {
       {"negotiation inside typed text", TelnetMode::kOn,
-       "ab" + Command(TELNET_DO, TELNET_TELOPT_TTYPE) + "c" + Command(TELNET_WILL, TELNET_TELOPT_NAWS) + "d",
+       "ab" + Command(TELNET_DO, TELNET_TELOPT_TTYPE) + "c" +
+           Command(TELNET_WILL, TELNET_TELOPT_NAWS) + "d",
        "abcd"},
       {"subnegotiation", TelnetMode::kOn,
        "x" + kIac + "\xFA\x1F\x00\x50\x00\x19" + kIac + "\xF0" + "y", "xy"},
       {"a plain command", TelnetMode::kOn, "1" + kIac + "\xF1" + "2", "12"},
-      {"IAC IAC is one 0xFF", TelnetMode::kOn, "a" + kIac + kIac + "b", "a\xFF" "b"},
+      {"IAC IAC is one 0xFF", TelnetMode::kOn, "a" + kIac + kIac + "b",
+       "a\xFF"
+       "b"},
       {"CR NUL and CR LF are one CR", TelnetMode::kOn, std::string("a\r\0b\r\nc\rd", 9),
        "a\rb\rc\rd"},
       {"off passes everything", TelnetMode::kOff, "a" + kIac + kIac + "\r\n", "a\xFF\xFF\r\n"},
       {"auto is raw until the first IAC", TelnetMode::kAuto,
        "\r\n" + Command(TELNET_DO, TELNET_TELOPT_ECHO) + "q\r\n", "\r\nq\r"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     for (bool split : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (split ? ", byte by byte" : ", whole"));
       EXPECT_EQ(Decode(c.mode, c.wire, split).data, c.data);
@@ -65,7 +68,7 @@ TEST(TelnetCodec, TakesTheProtocolOutOfTheCallersInput) {
 
 TEST(TelnetCodec, AgreesOnlyToBinarySgaAndEcho) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string ask;
     std::string answer;
   } cases[] = {
@@ -82,7 +85,7 @@ TEST(TelnetCodec, AgreesOnlyToBinarySgaAndEcho) {
       {"DO COMPRESS2", Command(TELNET_DO, TELNET_TELOPT_COMPRESS2),
        Command(TELNET_WONT, TELNET_TELOPT_COMPRESS2)},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(TelnetMode::kOn, c.ask, false).replies, c.answer);
   }
@@ -92,10 +95,14 @@ TEST(TelnetCodec, OffersToEchoAndDoublesIacOnlyWhenSpeakingTelnet) {
   std::string wire;
   TelnetCodec on(TelnetMode::kOn);
   on.Start(wire);
-  EXPECT_EQ(wire, Command(TELNET_WILL, TELNET_TELOPT_ECHO) + Command(TELNET_WILL, TELNET_TELOPT_SGA));
+  EXPECT_EQ(wire,
+            Command(TELNET_WILL, TELNET_TELOPT_ECHO) + Command(TELNET_WILL, TELNET_TELOPT_SGA));
   wire.clear();
-  on.Encode("a\xFF" "b", wire);
-  EXPECT_EQ(wire, "a\xFF\xFF" "b");
+  on.Encode("a\xFF"
+            "b",
+            wire);
+  EXPECT_EQ(wire, "a\xFF\xFF"
+                  "b");
 
   TelnetCodec automatic(TelnetMode::kAuto);
   wire.clear();
@@ -114,11 +121,14 @@ TEST(TelnetCodec, OffersToEchoAndDoublesIacOnlyWhenSpeakingTelnet) {
 
 TEST(TelnetModeFromEnvironment, ReadsTheSetting) {
   struct Case {
-    const char* value;
+    const char *value;
     TelnetMode mode;
-  } cases[] = {{"off", TelnetMode::kOff}, {"ON", TelnetMode::kOn}, {"Auto", TelnetMode::kAuto},
-               {"", TelnetMode::kAuto}, {"maybe", TelnetMode::kAuto}};
-  for (const Case& c : cases) {
+  } cases[] = {{"off", TelnetMode::kOff},
+               {"ON", TelnetMode::kOn},
+               {"Auto", TelnetMode::kAuto},
+               {"", TelnetMode::kAuto},
+               {"maybe", TelnetMode::kAuto}};
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.value);
     MapEnvironment environment;
     environment.values["RACELOT_TELNET"] = c.value;
