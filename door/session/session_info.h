@@ -7,6 +7,8 @@
 // std::int32_t; flags are bool.
 #pragma once
 
+#include "platform/link.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -121,6 +123,8 @@ struct SessionInfo {
   std::string ConnectType;
   std::string FossilLine;
   int SocketHandle = -1; // DOOR32.SYS line 2 for comm type 2
+  // What door start-up opened the link with; the idle port refresh re-opens it the same way.
+  platform::LinkSettings OpenedLinkSettings;
 
   // Terminal and sysop toggles.
   bool AnsiDetected = false;
@@ -164,6 +168,9 @@ struct SessionInfo {
   // keyed by the format's own name and line ("DOOR.SYS:25"). Only that format's reader fills
   // its slots and only its writer reads them.
   std::map<std::string, std::string> Carried;
+
+  // Scoreboard: the plain bulletin's path as last read from the score file (empty until then).
+  std::string BulletinPath;
 };
 
 } // namespace door

@@ -1,0 +1,147 @@
+// The sysop's chat (F10) and shell (F5). Both start from a waiting GetInput, save the screen and
+// the caller's half-typed line, and put both back when they end, so that the waiting input goes
+// on as if nothing had happened. Rows and columns count from 1.
+#include "door/terminal/chat.h"
+
+#include "door/terminal/input.h"
+#include "door/terminal/prompts.h"
+#include "door/terminal/screen_primitives.h"
+#include "door/terminal/show_text.h"
+#include "door/terminal/status_line.h"
+
+#include <string>
+
+namespace door {
+
+namespace {
+
+// The environment setting that lets F5 start a shell. The door cannot tell whether the terminal
+// it runs on is the sysop's own, so a shell is offered only where the sysop asked for it.
+constexpr const char *kShellSetting = "RACELOT_SYSOP_SHELL";
+
+std::string TwoDigits(int value) {
+  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
+         static_cast<char>('0' + value % 10);
+}
+
+std::string ClockText(const platform::LocalTime &now) {
+  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+}
+
+int MinuteOfDay(const platform::LocalTime &now) {
+  return now.hour * 60 + now.minute;
+}
+
+// Back to the screen and the line the interrupted input had.
+void Restore(Door &door, const platform::ScreenModel::SavedScreen &screen, int row, int col,
+             std::string line) {
+  PressEnter(door);
+  ScreenRedraw(door, screen);
+  SessionInfo &s = door.session;
+  s.CursorRow = row;
+  s.CursorCol = col;
+  ShowText(door, "", 15, 0, 0, 0, s.CursorRow, s.CursorCol, 0, 0, 0, 0);
+  s.LastInput = std::move(line);
+}
+
+// A one-line notice for the sysop on the status rows; the next status refresh takes it away.
+void SysopNotice(Door &door, std::string_view text) {
+  if (!door.session.LocalDisplay) {
+    return;
+  }
+  auto &screen = door.screen();
+  for (int col = 1; col <= platform::ScreenModel::kCols; ++col) {
+    const unsigned char ch =
+        col <= static_cast<int>(text.size()) ? static_cast<unsigned char>(text[col - 1]) : ' ';
+    screen.PutCell(25, col, ch, 0x70);
+  }
+  door.console.Refresh();
+}
+
+} // namespace
+
+void SysopChat(Door &door) {
+  SessionInfo &s = door.session;
+  const bool saved_display = s.LocalDisplay;
+  s.LocalDisplay = true;
+  const auto saved_screen = SCRSAVE(door);
+  const int saved_row = s.CursorRow;
+  const int saved_col = s.CursorCol;
+  std::string saved_line = s.LastInput;
+
+  ClearScreen(door, 0);
+  const platform::LocalTime start = door.clock.Now();
+  ShowText(door, "Sysop CHAT active at " + ClockText(start), 15, 0, 0, 0, s.CursorRow, s.CursorCol,
+           1, 0, 0, 0);
+  const int start_minute = MinuteOfDay(start);
+  s.ChatActive = true;
+  s.CursorRow = 3;
+  s.CursorCol = 1;
+  door.screen().SetCursor(s.CursorRow, s.CursorCol);
+
+  // Both sides type into the same line; only the sysop's ESC ends the chat.
+  const std::string esc(1, '\x1b');
+  s.LastInput.clear();
+  while (s.LastInput != esc) {
+    GetInput(door, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    door.screen().SetCursor(s.CursorRow, s.CursorCol);
+  }
+
+  s.LastInput.clear();
+  NewLines(door, 2);
+  const platform::LocalTime end = door.clock.Now();
+  ShowText(door, "Sysop CHAT ended at " + ClockText(end), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  // The minutes of the chat go back to the caller, also for a chat across midnight.
+  int end_minute = MinuteOfDay(end);
+  if (end_minute < start_minute) {
+    end_minute += 1440;
+  }
+  s.SysopTimeAdjust -= end_minute - start_minute;
+  StatusLine(door);
+
+  s.ChatActive = false;
+  s.LocalDisplay = saved_display;
+  if (!s.LocalDisplay) {
+    auto &screen = door.screen();
+    screen.SetColour(7, 0);
+    screen.SetWindow(25);
+    screen.ClearScreen();
+    door.console.Refresh();
+  }
+  Restore(door, saved_screen, saved_row, saved_col, std::move(saved_line));
+}
+
+void SysopShell(Door &door) {
+  if (door.environment.Get(kShellSetting) != "1") {
+    SysopNotice(door, " Shell is off: set RACELOT_SYSOP_SHELL=1 to allow F5");
+    return;
+  }
+  SessionInfo &s = door.session;
+  const auto saved_screen = SCRSAVE(door);
+  const int saved_row = s.CursorRow;
+  const int saved_col = s.CursorCol;
+  std::string saved_line = s.LastInput;
+
+  NewLines(door, 1);
+  ShowText(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  NewLines(door, 1);
+  auto &screen = door.screen();
+  screen.SetWindow(25);
+  screen.ClearScreen();
+  door.console.Refresh();
+
+  // Nothing is serviced while the shell runs: no caller keys, no guards, no status line.
+  door.console.Suspend();
+  door.processes.RunShell();
+  door.console.Resume();
+
+  screen.ClearScreen();
+  // The time in the shell is not the caller's inactivity (it does count against the caller's time).
+  s.LastKeySecond = SecondsOfDay(door);
+  ClearScreen(door, 0);
+  NewLines(door, 2);
+  ShowText(door, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  Restore(door, saved_screen, saved_row, saved_col, std::move(saved_line));
+}
+
+} // namespace door

@@ -1,0 +1,120 @@
+// The session guards: keyboard inactivity, the caller's time limit, the idle refresh of the
+// serial port and the lost carrier. They end the session by throwing SessionEnd, which the top
+// level turns into the door's exit. Also the door's fixed pause, WaitSeconds.
+#include "door/terminal/guards.h"
+
+#include "door/terminal/input.h"
+#include "door/terminal/show_text.h"
+#include "platform/clock.h"
+
+#include <string>
+
+namespace door {
+
+namespace {
+
+constexpr int kDefaultKeyTimeout = 300;
+
+// "Keyboard timeout after 5.0 minutes . . .": minutes with a leading blank, then the remainder
+// in hundredths of a minute without one.
+std::string TimeoutMessage(int key_timeout) {
+  return "Keyboard timeout after " + std::to_string(key_timeout / 60) + "." +
+         std::to_string(key_timeout % 60 * 100 / 60) + " minutes . . .";
+}
+
+bool InRefreshWindow(std::int32_t idle) {
+  return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+}
+
+// Closes and re-opens the caller's link with the settings it was opened with at start, so that a
+// port left in a bad state by the BBS or the modem is set up afresh while the caller sits idle.
+void RefreshPort(Door &door) {
+  SessionInfo &s = door.session;
+  s.CarrierEventArmed = false;
+  door.link.Close();
+  WaitSeconds(door, 2);
+  const int status = door.link.Open(s.OpenedLinkSettings);
+  if (s.UseFossil) {
+    s.FossilStatus = status;
+    if (s.FossilStatus != platform::kFossilPresent) {
+      ClearScreen(door, 0);
+      ShowText(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      WaitSeconds(door, 5);
+      throw SessionEnd{"Y"};
+    }
+  }
+  if (door.link.CarrierLost()) {
+    CarrierLostExit(door);
+  }
+  s.CarrierEventArmed = true;
+  s.LocalMode = false;
+}
+
+} // namespace
+
+void TimeGuard(Door &door, std::int32_t &last_key_second) {
+  SessionInfo &s = door.session;
+  if (last_key_second < 1) {
+    last_key_second = SecondsOfDay(door);
+  }
+  // Negative after midnight: the caller is then not timed out until the next key.
+  const std::int32_t idle = SecondsOfDay(door) - last_key_second;
+  if (s.KeyTimeout < 60) {
+    s.KeyTimeout = kDefaultKeyTimeout;
+  }
+  if (idle > s.KeyTimeout) {
+    NewLines(door, 2);
+    ShowText(door, TimeoutMessage(s.KeyTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    WaitSeconds(door, 3);
+    throw SessionEnd{"Y"};
+  }
+  if (s.MinutesLeft < 2) {
+    NewLines(door, 1);
+    ShowText(door, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    throw SessionEnd{"Y"};
+  }
+  door.screen().SetCursor(s.CursorRow, s.CursorCol);
+  const bool local_session = s.ConnectRate == "LOCAL" && s.LocalMode;
+  if (InRefreshWindow(idle) && !local_session) {
+    RefreshPort(door);
+  }
+}
+
+void CarrierLostExit(Door &door) {
+  SessionInfo &s = door.session;
+  // Nobody is listening any more: nothing below may deliver the carrier loss a second time.
+  s.CarrierLostRunning = true;
+  s.CarrierEventArmed = false;
+  if (s.LocalDisplay) {
+    ClearScreen(door, 0);
+    auto &screen = door.screen();
+    screen.SetCursor(10, 20);
+    screen.SetColour(12, 0);
+    screen.WritePlain("Carrier lost ...");
+    screen.SetColour(11, 0);
+    screen.WritePlain(" Loading " + s.BbsName);
+    screen.WritePlain("\r\n");
+    door.console.Refresh();
+  }
+  throw SessionEnd{"N"};
+}
+
+void WaitSeconds(Door &door, int seconds) {
+  if (seconds <= 0) {
+    return;
+  }
+  // 18 changes of the PC's timer tick (18.2 a second) make one of the door's seconds.
+  const std::int64_t target = platform::TickCount(door.clock) + 18LL * seconds;
+  for (;;) {
+    const std::int64_t now_tick = platform::TickCount(door.clock);
+    if (now_tick >= target) {
+      return;
+    }
+    // The first millisecond at which the tick count reaches the target.
+    const std::int64_t target_ms = (target * 10000 + 181) / 182;
+    const std::int64_t wait_ms = target_ms - door.clock.MonotonicMs();
+    door.clock.SleepMs(wait_ms > 0 ? wait_ms : 1);
+  }
+}
+
+} // namespace door

@@ -1,0 +1,219 @@
+#include "game/game_main.h"
+
+#include "door/session/door_start.h"
+#include "door/terminal/guards.h"
+#include "door/terminal/input.h"
+#include "door/terminal/prompts.h"
+#include "door/terminal/screen_primitives.h"
+#include "door/terminal/show_text.h"
+#include "game/game_random.h"
+#include "game/game_text.h"
+#include "game/ledger.h"
+#include "game/menu_actions.h"
+#include "game/race_card.h"
+#include "platform/cp437.h"
+
+#include <array>
+#include <string>
+
+namespace game {
+
+namespace {
+
+// Track condition by a draw from 1 to 3.
+constexpr std::array<std::string_view, 3> kTrackConditions = {" FAST!", " WET!", "SLOPPY"};
+
+struct TitleRow {
+  int row;
+  int colour;
+  std::string_view text;
+};
+
+// The title screen below the logo, rows 10 to 18 (row 13, the name and version, is built).
+// None of these texts holds a colour-code character.
+constexpr std::array<TitleRow, 7> kTitleRows = {{
+    {10, 13, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀"_cp437},
+    {11, 9, "PRESENTS"},
+    {14, 9, "A horse-racing door for your BBS"},
+    {15, 11, "Five horses, one win bet, and chance alone decides"},
+    {16, 13, "Native on Linux"},
+    {17, 15, "Every race is written into the stable's own record book"},
+    {18, 9, "Good luck at the track!"},
+}};
+
+// The logo: RACE in solid blocks (rows 4 to 6, bright blue), LOT in double lines (rows 7 to 9,
+// yellow). Every row is 24 columns wide.
+constexpr std::array<std::string_view, 6> kLogoRows = {
+    "████▌ ▐██▌ ▐███▌ ████ ■ "_cp437, "█■■█▌ █■■█ █     ██■    "_cp437,
+    "█ ▐█▌ █  █ ▐███▌ ████ ■ "_cp437, "  ║      ╔════╗ ══╦══   "_cp437,
+    "  ║      ║    ║   ║     "_cp437, "  ╚════╝ ╚════╝   ╩     "_cp437,
+};
+
+// The main menu's three lines under the heading, rows 4 to 6.
+constexpr std::array<TitleRow, 3> kMenuMakerRows = {{
+    {4, 9, "A horse-racing door for your BBS"},
+    {5, 13, "Native on Linux"},
+    {6, 15, "Five horses, one bet: pick the winner!"},
+}};
+
+// Menu key by menu line: P, B, V, I, A, Q.
+constexpr std::array<std::string_view, kMenuItems> kMenuKeys = {"P", "B", "V", "I", "A", "Q"};
+
+std::string TitleAndVersion(const door::SessionInfo &session) {
+  return session.GameTitle + " Version" + session.GameVersion;
+}
+
+void ShowTitleScreen(Game &game) {
+  door::Door &door = game.door;
+  door::ClearScreen(door, 0);
+  for (std::size_t i = 0; i < kLogoRows.size(); ++i) {
+    door::ShowText(door, kLogoRows[i], i < 3 ? 9 : 14, 0, 0, 0, static_cast<int>(i) + 4, 5, 1, 1, 0,
+                   1);
+  }
+  for (const TitleRow &line : kTitleRows) {
+    door::ShowText(door, line.text, line.colour, 0, 0, 0, line.row, 5, 1, 1, 0, 1);
+    if (line.row == 11) {
+      door::ShowText(door, TitleAndVersion(game.session()), 12, 0, 0, 0, 13, 5, 1, 1, 0, 1);
+    }
+  }
+}
+
+// The caller's terminal must understand ANSI positioning.
+[[noreturn]] void TurnAwayWithoutAnsi(Game &game) {
+  door::Door &door = game.door;
+  door::ClearScreen(door, 0);
+  door::ShowText(door, "This Door requires ANSI.SYS compatibility!", 15, 0, 0, 0, 1, 1, 1, 0, 0, 0);
+  door::ShowText(door, "Returning you to the BBS", 15, 0, 0, 0, 2, 1, 1, 0, 0, 0);
+  door::WaitSeconds(door, 3);
+  throw door::SessionEnd{"Y"};
+}
+
+void AskForColour(Game &game) {
+  door::Door &door = game.door;
+  door::ClearScreen(door, 0);
+  door::ShowText(door, "This Program works better in color mode!", 15, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  door::GetInput(door, 1, 0, 15, 0, 1, "Do you want to turn on the ANSI Color [Y or N]? ", 15, 0, 6,
+                 16, 1);
+  // Anything but N, an empty answer too, switches colour on.
+  if (UpperCase(door.session.LastInput) != "N") {
+    door.session.ColorOn = true;
+  }
+}
+
+void ReadDailyRaceLimit(Game &game) {
+  door::Door &door = game.door;
+  game.state.DailyRaceLimit = kDefaultDailyRaceLimit;
+  if (door.config_file && !door.config_file->AtEnd()) {
+    game.state.DailyRaceLimit = ParseDailyRaceLimit(door.config_file->ReadLine());
+  }
+  door.config_file.reset();
+}
+
+void DispatchError(Game &game) {
+  door::Door &door = game.door;
+  door::ShowText(door, "Invalid selection! Try Again!", 12, 0, 0, 1, 20, 25, 0, 0, 0, 0);
+  door::WaitSeconds(door, 1);
+  door::CLREOL(door, 20, 25, 0);
+}
+
+void DrawMainMenu(Game &game) {
+  door::Door &door = game.door;
+  door::ClearScreen(door, 0);
+  door::ShowText(door, TitleAndVersion(game.session()), 14, 0, 0, 0, 3, 1, 1, 1, 0, 0);
+  for (const TitleRow &line : kMenuMakerRows) {
+    door::ShowText(door, line.text, line.colour, 0, 0, 0, line.row, 1, 1, 1, 0, 0);
+  }
+  door::BOXIT(door, 9, 25, 18, 53, 2, 15, 4, 15, 4, 32, 0, "Main Menu", 0, 7);
+  for (std::size_t n = 0; n < game.state.MenuItems.size(); ++n) {
+    door::ShowText(door, game.state.MenuItems[n], 14, 4, 0, 0, 11 + static_cast<int>(n), 32, 1, 0,
+                   0, 1);
+  }
+}
+
+} // namespace
+
+int ParseDailyRaceLimit(std::string_view line) {
+  std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) {
+    return kDefaultDailyRaceLimit;
+  }
+  std::string_view rest = line.substr(start);
+  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+    rest.remove_prefix(1);
+  }
+  if (!rest.empty() && rest[0] == '.') {
+    rest.remove_prefix(1);
+  }
+  if (rest.empty() || rest[0] < '0' || rest[0] > '9') {
+    return kDefaultDailyRaceLimit;
+  }
+  // A limit below 0 would be the same as 0: no race at all.
+  const std::int64_t limit = RoundHalfEven(NumericValue(line));
+  return static_cast<int>(limit < 0 ? 0 : limit > 32767 ? 32767 : limit);
+}
+
+void GameMain(Game &game, std::string_view command_tail) {
+  door::Door &door = game.door;
+  door::SessionInfo &session = door.session;
+  session.GameTitle = "RACELOT";
+  session.GameFileName = "RACELOT";
+  session.GameVersion = " 1.0";
+
+  door::DoorStart(door, command_tail);
+  ReadDailyRaceLimit(game);
+  door::DetectAnsi(door);
+
+  if (!session.AnsiDetected) {
+    TurnAwayWithoutAnsi(game);
+  }
+  game.state.ColorAtEntry = session.ColorOn;
+  if (!session.ColorOn) {
+    AskForColour(game);
+  }
+
+  game.state.MenuItems = {
+      "}P}lay " + session.GameTitle,  "}B}uy a Race Horse", "}V}iew Scores", "}I}nstructions",
+      "}A}bout " + session.GameTitle, "}Q}uit to BBS"};
+  ShowTitleScreen(game);
+  door::PressEnter(door);
+
+  Reseed(game);
+  game.state.TrackCondition =
+      std::string(kTrackConditions[static_cast<std::size_t>(Draw(game, 3) - 1)]);
+
+  PlayerLogIn(game);
+  MainMenu(game);
+}
+
+void MainMenu(Game &game) {
+  door::Door &door = game.door;
+  while (true) {
+    DrawMainMenu(game);
+    bool redraw = false;
+    while (!redraw) {
+      door::GetInput(door, 1, 0, 15, 0, 1, "Enter Your Command? ", 15, 0, 20, 30, 1);
+      const std::string key = UpperCase(door.session.LastInput);
+      redraw = true;
+      if (key == kMenuKeys[0]) {
+        PlayRaces(game);
+      } else if (key == kMenuKeys[1]) {
+        HorseAuction(game);
+      } else if (key == kMenuKeys[2]) {
+        ViewScores(game);
+      } else if (key == kMenuKeys[3]) {
+        ShowInstructions(game);
+      } else if (key == kMenuKeys[4]) {
+        ShowAbout(game);
+      } else if (key == kMenuKeys[5]) {
+        LeaveGame(game);
+        // Leaving ends the session; should it ever come back, the session ends here.
+        throw door::SessionEnd{"Y"};
+      } else {
+        DispatchError(game);
+        redraw = false;
+      }
+    }
+  }
+}
+
+} // namespace game

@@ -1,0 +1,25 @@
+// The game's spine: start-up in its fixed order (the game's names, door start-up, the daily race
+// limit, the ANSI check, colour, title, track condition, log-in) and the main menu loop. Rows and
+// columns count from 1.
+#pragma once
+
+#include "game/game.h"
+
+#include <string_view>
+
+namespace game {
+
+// The daily race limit when local mode has no configuration file, or its line is missing or not a
+// number.
+inline constexpr int kDefaultDailyRaceLimit = 5;
+
+// The program's entry: start-up, then the main menu. Ends only by throwing (door::SessionEnd,
+// platform::RuntimeError), which the door's top level catches.
+[[noreturn]] void GameMain(Game &game, std::string_view command_tail);
+// The main menu, drawn from the top, and its command prompt. Does not return.
+[[noreturn]] void MainMenu(Game &game);
+
+// The limit from the configuration file's line: its leading number, else the default.
+int ParseDailyRaceLimit(std::string_view line);
+
+} // namespace game

@@ -1,0 +1,143 @@
+#include "game/ledger.h"
+
+#include "door/terminal/prompts.h"
+#include "door/terminal/show_text.h"
+#include "game/game_text.h"
+#include "game/menu_actions.h"
+#include "platform/cp437.h"
+
+#include <cstdio>
+
+namespace game {
+
+namespace {
+
+constexpr std::size_t kNameKeySize = 30;
+constexpr int kRacesTodayMax = 32767; // the file's 16-bit field
+
+} // namespace
+
+std::string NameKey(std::string_view user_name) {
+  return FitText(UpperCase(user_name), kNameKeySize);
+}
+
+std::string TodayText(platform::Clock &clock) {
+  const platform::LocalTime now = clock.Now();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
+  return text;
+}
+
+void ShowPaydayScreen(Game &game) {
+  door::Door &door = game.door;
+  door::ClearScreen(door, 0);
+  door::ShowText(door, "Good news! Today was payday.", 14, 0, 0, 0, 9, 1, 0, 1, 0, 0);
+  door::ShowText(door, "So you cash your $1000 check and head to the racetrack!", 10, 0, 0, 0, 11,
+                 1, 0, 1, 0, 0);
+  door::PressEnter(door);
+}
+
+void PlayerLogIn(Game &game) {
+  GameState &state = game.state;
+  const std::string key = NameKey(game.session().UserName);
+  const std::string today = TodayText(game.door.clock);
+  const std::string bytes = ReadPlayerFile(game.door.files);
+  const int slot = FindPlayer(bytes, key);
+
+  if (slot == 0) {
+    state.Slot = 0;
+    state.Found = false;
+    state.Cash = kDailyAllowance;
+    state.RacesToday = 0;
+    ShowPaydayScreen(game);
+    state.Entry = PlayerRecord{key, kDailyAllowance, today, 0};
+    state.LoggedIn = true;
+    return;
+  }
+
+  const PlayerRecord record = DecodePlayerRecord(std::string_view(bytes).substr(
+      static_cast<std::size_t>(slot - 1) * kPlayerRecordSize, kPlayerRecordSize));
+  state.Entry = record;
+  state.Slot = slot;
+  state.Cash = record.Cash;
+  state.RacesToday = record.RacesToday;
+
+  // Any change of the date, forwards or backwards, is a new day.
+  if (record.Date != today) {
+    state.Cash = Clamp32(static_cast<std::int64_t>(state.Cash) + kDailyAllowance);
+    state.RacesToday = 0;
+    ShowPaydayScreen(game);
+    state.Found = true;
+    state.LoggedIn = true;
+    return;
+  }
+
+  if (state.DailyRaceLimit < record.RacesToday) {
+    door::Door &door = game.door;
+    door::PressEnter(door); // over the title screen, which is still up
+    door::ClearScreen(door, 0);
+    door::ShowText(door, "You have played the total number of games for today!", 9, 0, 0, 0, 10, 1,
+                   1, 1, 0, 1);
+    door::ShowText(door, "Try back another day!", 14, 0, 0, 0, 12, 1, 1, 1, 0, 1);
+    door::PressEnter(door);
+    LeaveGameTurnedAway(game);
+    return;
+  }
+  state.Found = true;
+  state.LoggedIn = true;
+}
+
+bool RaceEntryCheck(Game &game) {
+  if (game.state.DailyRaceLimit < game.state.RacesToday) {
+    ShowClosedForToday(game);
+    return false;
+  }
+  if (game.state.Cash <= 0) {
+    ShowBrokeScreen(game);
+    return false;
+  }
+  return true;
+}
+
+bool CountRace(Game &game) {
+  GameState &state = game.state;
+  if (state.RacesToday < kRacesTodayMax) {
+    ++state.RacesToday;
+  }
+  // The count stays raised when refused, so that the next log-in today turns the caller away.
+  if (state.DailyRaceLimit < state.RacesToday) {
+    ShowClosedForToday(game);
+    return false;
+  }
+  return true;
+}
+
+void ShowClosedForToday(Game &game) {
+  door::Door &door = game.door;
+  door::ClearScreen(door, 0);
+  door::ShowText(
+      door, "Sorry, " + game.session().BbsName + " International Racecourse is closed for today!",
+      14, 0, 0, 0, 12, 1, 1, 1, 0, 1);
+  door::ShowText(door, "Call back tommorow for more fast pace racing!", 13, 0, 0, 0, 14, 1, 1, 1, 0,
+                 1);
+  door::PressEnter(door);
+}
+
+void ShowBrokeScreen(Game &game) {
+  door::Door &door = game.door;
+  door::ClearScreen(door, 0);
+  door::ShowText(door, Repeat("▄"_cp437, 48), 4, 0, 0, 0, 10, 19, 0, 0, 0, 0);
+  door::ShowText(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437, 4, 1, 0, 0, 11,
+                 19, 0, 0, 0, 1);
+  door::ShowText(door, Repeat("▀"_cp437, 48), 4, 0, 0, 0, 12, 19, 0, 0, 0, 0);
+  door::PressEnter(door);
+}
+
+void PlayerSave(Game &game) {
+  GameState &state = game.state;
+  state.Entry = PlayerRecord{NameKey(game.session().UserName), state.Cash,
+                             TodayText(game.door.clock), state.RacesToday};
+  state.Slot = SavePlayerRecord(game.door.files, state.Slot, state.Entry);
+}
+
+} // namespace game

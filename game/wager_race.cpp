@@ -1,0 +1,197 @@
+#include "game/wager_race.h"
+
+#include "door/terminal/guards.h"
+#include "door/terminal/input.h"
+#include "door/terminal/screen_primitives.h"
+#include "door/terminal/show_text.h"
+#include "game/game_random.h"
+#include "game/game_text.h"
+#include "platform/cp437.h"
+
+#include <array>
+#include <string>
+
+namespace game {
+
+namespace {
+
+constexpr int kGatePost = 8;
+constexpr int kFinishPost = 76;
+constexpr std::int32_t kLargestBet = 1000;
+
+int LaneRow(int program_number) {
+  return 11 + 2 * program_number;
+}
+
+// The commentary, by the column of horse 1; every line is 35 characters, so each covers the last.
+struct Commentary {
+  int column;
+  std::string_view text;
+};
+constexpr std::array<Commentary, 3> kCommentary = {{
+    {25, "At the 1st turn, we got us a RACE! "},
+    {42, "Approaching the half way point!!!! "},
+    {60, "Here they come! Final turn........ "},
+}};
+
+void ShowCommentary(Game &game, std::string_view text, int beep) {
+  door::ShowText(game.door, text, 15, 1, 0, beep, 8, 21, 1, 0, 0, 1);
+}
+
+void DrawTrack(Game &game) {
+  door::Door &door = game.door;
+  door::ShowText(door,
+                 " Start                 1/4              1/2              3/4             Finish",
+                 15, 0, 0, 0, 11, 1, 1, 0, 0, 1);
+  door::ShowText(door, Repeat("▄"_cp437, 79), 9, 0, 0, 0, 12, 1, 1, 0, 0, 1);
+  const std::string rail(
+      "█───█--|█|----------------┼----------------┼----------------┼----------------{█{--█"_cp437);
+  for (int k = 1; k <= kRunners; ++k) {
+    const std::string lane = std::string("█ }"_cp437) + std::to_string(k) +
+                             std::string("} █  |█|"_cp437) + std::string(67, ' ') +
+                             std::string("{█{  █"_cp437);
+    door::ShowText(door, lane, 9, 0, 0, 0, LaneRow(k), 1, 1, 0, 0, 1);
+    if (k < kRunners) {
+      door::ShowText(door, rail, 9, 0, 0, 0, LaneRow(k) + 1, 1, 1, 0, 0, 1);
+    }
+  }
+  door::ShowText(door, Repeat("▀"_cp437, 79), 9, 0, 0, 0, 22, 1, 0, 0, 0, 1);
+}
+
+bool IsPlaced(const GameState &state, int program_number) {
+  for (int place = 0; place < 3; ++place) {
+    if (state.Places[static_cast<std::size_t>(place)] == program_number) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+bool PacedRate(std::string_view connect_rate) {
+  return connect_rate == "LOCAL" || connect_rate == "9600" || connect_rate == "14400" ||
+         connect_rate == "16800";
+}
+
+bool PlaceWager(Game &game) {
+  door::Door &door = game.door;
+  GameState &state = game.state;
+  while (true) {
+    int horse = 0;
+    while (true) {
+      door::CLREOL(door, 22, 1, 0);
+      door::GetInput(door, 1, 0, 15, 0, 0, "Enter your Horse number <1-5> (@=Quit) ? ", 14, 0, 22,
+                     1, 1);
+      const std::string answer = door.session.LastInput;
+      const double value = NumericValue(answer);
+      horse = static_cast<int>(RoundHalfEven(value));
+      if (answer == "@") {
+        return false;
+      }
+      // The rounded number is checked too, so that a fraction can never pick a horse outside 1-5.
+      if (value > 0 && value < 6 && horse >= 1 && horse <= kRunners) {
+        break;
+      }
+    }
+    state.ChosenHorse = horse;
+    door::ShowText(door, SignedText(horse), 15, 1, 0, 0, 5, 66, 1, 0, 0, 1);
+    door::CLRSOL(door, 22, 45, 0);
+    state.MaxBet = state.Cash > kLargestBet ? kLargestBet : state.Cash;
+    door::GetInput(door, 4, 0, 15, 0, 0,
+                   "Enter your Wager $<1 -" + SignedText(state.MaxBet) + "> (@=Quit) ? ", 14, 0, 22,
+                   1, 1);
+    door::CLRSOL(door, 22, 45, 0);
+    const std::string answer = door.session.LastInput;
+    const double value = NumericValue(answer);
+    if (answer == "@") {
+      return false;
+    }
+    if (value > 0 && value <= state.MaxBet) {
+      state.Bet = static_cast<std::int32_t>(RoundHalfEven(value));
+      return true;
+    }
+  }
+}
+
+void PlaceFinishers(GameState &state) {
+  for (int &position : state.Positions) {
+    if (position >= kFinishColumn) {
+      position = kFinishColumn;
+    }
+  }
+  // Horses that arrive in the same step are placed by program number, lowest first.
+  for (int k = 1; k <= kRunners; ++k) {
+    if (state.Positions[static_cast<std::size_t>(k - 1)] == kFinishColumn && !IsPlaced(state, k)) {
+      ++state.Finishers;
+      const auto place = static_cast<std::size_t>(state.Finishers - 1);
+      if (place < state.Places.size() && state.Places[place] == 0) {
+        state.Places[place] = k;
+      }
+    }
+  }
+}
+
+void MoveRunners(Game &game) {
+  for (int &position : game.state.Positions) {
+    if (position != kFinishColumn) {
+      Reseed(game);
+      position += Draw(game, 3);
+    }
+  }
+  // No horse ever stands on a post.
+  for (int &position : game.state.Positions) {
+    if (position == kGatePost || position == kFinishPost) {
+      ++position;
+    }
+  }
+}
+
+void RunRace(Game &game) {
+  door::Door &door = game.door;
+  GameState &state = game.state;
+  door::ShowText(door, SignedText(state.Bet), 15, 1, 0, 0, 4, 66, 1, 0, 0, 1);
+  DrawTrack(game);
+  state.Positions.fill(kGateColumn);
+  state.Finishers = 0;
+  state.StepCounter = 0;
+  state.Places = {};
+
+  while (true) {
+    PlaceFinishers(state);
+    for (int k = 1; k <= kRunners; ++k) {
+      door::ShowText(door, "π"_cp437, 15, 0, 0, 0, LaneRow(k),
+                     state.Positions[static_cast<std::size_t>(k - 1)], 1, 0, 0, 0);
+    }
+    const int lead = state.Positions[0];
+    if (lead == kGateColumn) {
+      ShowCommentary(game, "The horses are at the post!        ", 0);
+      door::WaitSeconds(door, 2);
+      ShowCommentary(game, "And They're OFF! A Great Start!!!!!", 1);
+    }
+    for (const Commentary &line : kCommentary) {
+      if (lead == line.column) {
+        ShowCommentary(game, line.text, 1);
+      }
+    }
+    if (state.Finishers >= 3) {
+      return;
+    }
+    // The caller's connect rate paces the race; fast links are paced by the link alone.
+    if (++state.StepCounter == 3) {
+      if (PacedRate(door.session.ConnectRate)) {
+        door::WaitSeconds(door, 1);
+      }
+      state.StepCounter = 0;
+    }
+    for (int k = 1; k <= kRunners; ++k) {
+      const int position = state.Positions[static_cast<std::size_t>(k - 1)];
+      if (position != kFinishColumn) {
+        door::ShowText(door, " ", 15, 0, 0, 0, LaneRow(k), position, 1, 0, 0, 0);
+      }
+    }
+    MoveRunners(game);
+  }
+}
+
+} // namespace game

@@ -1,0 +1,31 @@
+// The wager and the race: the caller picks a horse and a bet on the card, then watches the five
+// runners cross the lower half of the screen. Chance alone decides the race. Rows and columns
+// count from 1.
+#pragma once
+
+#include "game/game.h"
+
+#include <string_view>
+
+namespace game {
+
+// Track geometry: lanes on rows 13, 15, .., 21; the gate post in column 8, the finish post in 76.
+inline constexpr int kGateColumn = 7;
+inline constexpr int kFinishColumn = 77;
+
+// Asks for the horse and the bet. Yes with ChosenHorse and Bet set; no when the caller answered
+// "@" (back to the main menu).
+bool PlaceWager(Game &game);
+// Draws the track and runs the race until three horses have finished; Places holds the order.
+void RunRace(Game &game);
+
+// One race step's placing: positions of 77 or more become 77 and every horse that has just
+// arrived is placed, lowest program number first.
+void PlaceFinishers(GameState &state);
+// One race step's move: every horse still running moves 1 to 3 columns, past the posts.
+void MoveRunners(Game &game);
+
+// The connect rates at which the race pauses one second after every third step.
+bool PacedRate(std::string_view connect_rate);
+
+} // namespace game
