@@ -30,7 +30,8 @@ class Link {
 public:
   virtual ~Link() = default;
   // Opens the link with XON/XOFF and RTS/CTS handshake, keeping the line settings the BBS made.
-  // Returns the FOSSIL status word for kFossil (kFossilPresent when usable), else 0.
+  // Returns the FOSSIL status word for kFossil (kFossilPresent when usable, otherwise the link
+  // stays closed), else 0. Throws RuntimeError when a serial device or socket cannot be used.
   virtual int Open(const LinkSettings& settings) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
@@ -46,11 +47,11 @@ public:
   virtual int WaitDescriptor() const = 0;
 };
 
-
 class Environment;
 
 // The door's link: Open chooses the back end named in the settings (serial device, standard
-// input/output, inherited socket); the environment holds the sysop's link settings.
+// input/output, inherited socket); the environment holds the sysop's link settings
+// (RACELOT_COMn, RACELOT_TELNET, RACELOT_PACING) and must outlive the link.
 std::unique_ptr<Link> MakeLink(const Environment& environment);
 
 } // namespace platform

@@ -1,3 +1,6 @@
+// The one mapping from the operating system's errno values to the run-time error codes that the
+// error exit shows and logs. Codes outside the error table would show as "Undefined error", so
+// every errno lands on a code of the table.
 #include "platform/runtime_error.h"
 
 #include <cerrno>
@@ -9,6 +12,7 @@ int ErrorCodeFromErrno(int errno_value) {
   case ENOENT:
     return error_code::kFileNotFound;
   case ENOTDIR:
+  case ELOOP:
     return error_code::kPathNotFound;
   case EACCES:
   case EPERM:
@@ -21,14 +25,22 @@ int ErrorCodeFromErrno(int errno_value) {
   case ENOMEM:
     return error_code::kOutOfMemory;
   case ENAMETOOLONG:
+  case EINVAL:
     return error_code::kBadFileName;
+  case EEXIST:
+    return error_code::kFileAlreadyExists;
   case EISDIR:
   case EBUSY:
   case ETXTBSY:
-  case EEXIST:
+  case EAGAIN:
+  case EDEADLK:
+  case ENOLCK:
     return error_code::kPathFileAccessError;
   case EBADF:
     return error_code::kBadFileNumber;
+  case ENXIO:
+  case ENODEV:
+    return error_code::kDeviceUnavailable;
   default:
     return error_code::kDeviceIoError;
   }

@@ -15,10 +15,12 @@ inline constexpr int kBadFileNumber = 52;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kBadFileMode = 54;
 inline constexpr int kDeviceIoError = 57;
+inline constexpr int kFileAlreadyExists = 58;
 inline constexpr int kDiskFull = 61;
 inline constexpr int kInputPastEnd = 62;
 inline constexpr int kBadRecordNumber = 63;
 inline constexpr int kBadFileName = 64;
+inline constexpr int kDeviceUnavailable = 68;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
@@ -27,7 +29,7 @@ inline constexpr int kPathNotFound = 76;
 class RuntimeError : public std::runtime_error {
 public:
   // `line` stands for the failing statement's position; 0 where there is none.
-  RuntimeError(int code, int line, const std::string& what)
+  RuntimeError(int code, int line, const std::string &what)
       : std::runtime_error(what), code_(code), line_(line) {}
   int code() const { return code_; }
   int line() const { return line_; }

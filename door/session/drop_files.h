@@ -7,18 +7,18 @@
 
 namespace door {
 
-void ReadPcboardSys(Door& door);
-void ReadUsersSys(Door& door);
-void ReadDoorSys(Door& door);
-void ReadCallinfo(Door& door);
-void ReadDorinfo(Door& door);
-void ReadSfdoors(Door& door);
-void ReadUserinfo(Door& door);
-void ReadGtuser(Door& door);
-void ReadTribbs(Door& door);
-void ReadDoor32(Door& door);
+void ReadPcboardSys(Door &door);
+void ReadUsersSys(Door &door);
+void ReadDoorSys(Door &door);
+void ReadCallinfo(Door &door);
+void ReadDorinfo(Door &door);
+void ReadSfdoors(Door &door);
+void ReadUserinfo(Door &door);
+void ReadGtuser(Door &door);
+void ReadTribbs(Door &door);
+void ReadDoor32(Door &door);
 
 // Chooses the writer by session.DropFileKind.
-void WriteDropFile(Door& door);
+void WriteDropFile(Door &door);
 
 } // namespace door

@@ -168,6 +168,9 @@ struct SessionInfo {
   // keyed by the format's own name and line ("DOOR.SYS:25"). Only that format's reader fills
   // its slots and only its writer reads them.
   std::map<std::string, std::string> Carried;
+
+  // Scoreboard: the plain bulletin's path as last read from the score file (empty until then).
+  std::string BulletinPath;
 };
 
 } // namespace door

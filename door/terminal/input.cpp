@@ -264,7 +264,9 @@ void GetInput(Door &door, int max_length, std::int32_t timeout, int input_fg, in
 
     if (remote == 0 && key.empty()) {
       door.console.Refresh();
-      door.clock.WaitForInput(door.link.WaitDescriptor(), door.keyboard.WaitDescriptor(),
+      // A local session does not read the link, so it must not wake up for it either.
+      const int link_fd = s.LocalMode ? -1 : door.link.WaitDescriptor();
+      door.clock.WaitForInput(link_fd, door.keyboard.WaitDescriptor(),
                               pacer.NextWaitMs(door.clock.MonotonicMs()));
     }
   }

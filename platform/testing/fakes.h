@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,9 +94,14 @@ class FakeProcesses final : public Processes {
 public:
   int RunShell() override {
     ++shells_run;
+    if (on_shell) {
+      on_shell();
+    }
     return 0;
   }
   int shells_run = 0;
+  // What the sysop does in the shell (for instance, the time it takes).
+  std::function<void()> on_shell;
 };
 
 // A folder that exists for the test's lifetime.

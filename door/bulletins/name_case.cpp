@@ -1,0 +1,52 @@
+// Proper casing of callers' names for the scoreboard.
+#include "door/bulletins/name_case.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace door {
+
+namespace {
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The suffixes as the letter-case pass leaves them.
+constexpr std::array<std::string_view, 3> kRomanSuffixes = {" Ii", " Iii", " Iv"};
+
+} // namespace
+
+void CapitalizeWords(std::string &name) {
+  bool in_word = false;
+  for (char &c : name) {
+    if (IsAsciiLetter(c)) {
+      c = in_word ? AsciiLower(c) : AsciiUpper(c);
+      in_word = true;
+    } else {
+      in_word = false;
+    }
+  }
+}
+
+void ProperCaseName(std::string &name) {
+  CapitalizeWords(name);
+  const bool has_suffix = std::any_of(kRomanSuffixes.begin(), kRomanSuffixes.end(),
+                                      [&](std::string_view s) { return name.ends_with(s); });
+  if (!has_suffix || std::count(name.begin(), name.end(), ' ') < 2) {
+    return;
+  }
+  // The suffix runs from the last blank to the end.
+  for (std::size_t i = name.rfind(' ') + 1; i < name.size(); ++i) {
+    name[i] = AsciiUpper(name[i]);
+  }
+}
+
+} // namespace door

@@ -1,0 +1,305 @@
+// The top-ten scoreboard: score file, update rule, plain and colour bulletins, viewer.
+// Columns count from 1.
+#include "door/bulletins/top_ten.h"
+
+#include "door/bulletins/name_case.h"
+#include "platform/runtime_error.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace door {
+
+namespace {
+
+constexpr std::string_view kNoName = "NO NAME";
+constexpr std::string_view kEsc = "\x1b";
+
+// Plain bulletin: the rank digits end in column 12, the score field is columns 57 to 66.
+constexpr int kScoreColumn = 57;
+constexpr int kScoreWidth = 10;
+// Colour bulletin: the cursor moves past the rank text so that the score starts in column 61.
+constexpr int kColourScoreGap = 49;
+
+// Colours of the bulletins, bright on black.
+constexpr std::string_view kTitleColour = "\x1b[1;37;40m";     // bright white
+constexpr std::string_view kDateColour = "\x1b[1;32;40m";      // bright green
+constexpr std::string_view kRuleColour = "\x1b[1;33;40m";      // bright yellow
+constexpr std::string_view kFirstRankColour = "\x1b[1;31;40m"; // bright red
+constexpr std::string_view kRankColour = "\x1b[1;36;40m";      // bright cyan
+
+std::string Trimmed(std::string_view text, std::string_view blanks = " ") {
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const auto last = text.find_last_not_of(blanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char &c : out) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Length of the longest prefix that reads as a number: sign, digits, a fraction and an exponent
+// (E or D, as number input has always accepted).
+std::size_t NumericPrefix(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    ++i;
+  }
+  std::size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) {
+    ++i;
+    ++digits;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) {
+      ++i;
+      ++digits;
+    }
+  }
+  if (digits == 0) {
+    return 0;
+  }
+  const std::size_t mantissa_end = i;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      ++j;
+    }
+    if (j < text.size() && IsDigit(text[j])) {
+      while (j < text.size() && IsDigit(text[j])) {
+        ++j;
+      }
+      return j;
+    }
+  }
+  return mantissa_end;
+}
+
+std::int32_t ReadScore(std::string_view text) {
+  std::string number = Trimmed(text, " \t");
+  number.resize(NumericPrefix(number));
+  if (number.empty()) {
+    return 0;
+  }
+  for (char &c : number) {
+    if (c == 'D' || c == 'd') {
+      c = 'E';
+    }
+  }
+  // Halves round to the even neighbour, as a real assigned to a whole number always has.
+  const double value = std::nearbyint(std::strtod(number.c_str(), nullptr));
+  if (!(value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max())) {
+    throw platform::RuntimeError(platform::error_code::kOverflow, 0,
+                                 "score out of range in the score file");
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+std::string Blanks(int count) {
+  return std::string(count > 0 ? count : 0, ' ');
+}
+
+// Blanks that centre a text on the 80-column line, rounded toward zero.
+int CentringBlanks(std::string_view text) {
+  const int n = (80 - static_cast<int>(text.size())) / 2;
+  return n > 0 ? n : 0;
+}
+
+std::string ScoreField(std::int32_t score) {
+  const std::string digits = std::to_string(score);
+  return Blanks(kScoreWidth - static_cast<int>(digits.size())) + digits;
+}
+
+std::string TwoDigits(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+std::string UpdatedLine(const platform::LocalTime &now) {
+  return "Last updated on " + TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" +
+         std::to_string(now.year) + " at " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+}
+
+std::string CursorForward(int columns) {
+  return std::string(kEsc) + "[" + std::to_string(columns > 0 ? columns : 0) + "C";
+}
+
+} // namespace
+
+std::string ScoreFileName(std::string_view game_file_name) {
+  return Trimmed(game_file_name) + ".BUL";
+}
+
+std::vector<std::string> NewScoreFileLines(std::string_view game_file_name) {
+  std::vector<std::string> lines{std::string(game_file_name) + ".BLT"};
+  lines.insert(lines.end(), kTopTenEntries, "0," + std::string(kNoName));
+  return lines;
+}
+
+TopTenEntry ParseScoreEntry(std::string_view line) {
+  const auto comma = line.find(',');
+  if (comma == std::string_view::npos) {
+    return {};
+  }
+  return {ReadScore(line.substr(0, comma)), std::string(line.substr(comma + 1))};
+}
+
+void ParseScoreFile(const std::vector<std::string> &lines, std::string &bulletin_path,
+                    TopTen &entries) {
+  if (lines.size() < 1 + kTopTenEntries) {
+    throw platform::RuntimeError(platform::error_code::kInputPastEnd, 0,
+                                 "score file has fewer than 11 lines");
+  }
+  bulletin_path = lines[0];
+  for (int i = 0; i < kTopTenEntries; ++i) {
+    entries[static_cast<std::size_t>(i)] = ParseScoreEntry(lines[static_cast<std::size_t>(i) + 1]);
+  }
+}
+
+std::string SignedDecimal(std::int32_t value) {
+  return (value >= 0 ? " " : "") + std::to_string(value) + " ";
+}
+
+bool EnterScore(TopTen &entries, std::string_view user_name, std::int32_t score) {
+  const std::string key = Upper(user_name);
+  std::size_t p = kTopTenEntries - 1; // without a listing the new entry pushes rank 10 off
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (Upper(entries[i].name) == key) {
+      if (entries[i].score >= score) {
+        return false;
+      }
+      p = i;
+      break;
+    }
+  }
+  std::size_t place = 0;
+  while (place < entries.size() && entries[place].score >= score) {
+    ++place;
+  }
+  if (place == entries.size()) {
+    return false;
+  }
+  for (std::size_t i = p; i > place; --i) {
+    entries[i] = entries[i - 1];
+  }
+  std::string name(user_name);
+  ProperCaseName(name);
+  entries[place] = {score, name};
+  return true;
+}
+
+std::string ColourBulletinPath(std::string_view bulletin_path) {
+  // "/" separates directories too: the sysop may write a Linux path.
+  const auto slash = bulletin_path.find_last_of("\\/");
+  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view directory = bulletin_path.substr(0, name_start);
+  const std::string_view name = bulletin_path.substr(name_start);
+  std::string colour_name;
+  const auto dot = name.find('.');
+  if (dot != std::string_view::npos) {
+    // An eight-character base name gives up its last letter for the mark.
+    const std::size_t keep = dot == 8 ? 7 : dot;
+    colour_name = std::string(name.substr(0, keep)) + "G" + std::string(name.substr(dot));
+  } else {
+    colour_name = std::string(name.substr(0, name.size() < 8 ? name.size() : 7)) + "G";
+  }
+  return std::string(directory) + colour_name;
+}
+
+TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime &now,
+                         std::string_view bulletin_path, const TopTen &entries) {
+  TopTenFiles files;
+  const std::string title = std::string(game_title) + " Top Ten Scores";
+  const std::string updated = UpdatedLine(now);
+  const int title_blanks = CentringBlanks(title);
+  const int updated_blanks = CentringBlanks(updated);
+
+  files.plain_bulletin.push_back(Blanks(title_blanks) + title);
+  files.plain_bulletin.push_back(Blanks(updated_blanks) + updated);
+  files.plain_bulletin.push_back(std::string(79, '='));
+  files.colour_bulletin.push_back(std::string(kTitleColour) + CursorForward(title_blanks) + title);
+  files.colour_bulletin.push_back(std::string(kDateColour) + CursorForward(updated_blanks) +
+                                  updated);
+  const std::string colour_rule = std::string(kRuleColour) + std::string(79, '\xCD'); // ═
+  files.colour_bulletin.push_back(colour_rule);
+  files.score_file.push_back(std::string(bulletin_path));
+
+  for (int rank = 1; rank <= kTopTenEntries; ++rank) {
+    const TopTenEntry &entry = entries[static_cast<std::size_t>(rank - 1)];
+    files.score_file.push_back(SignedDecimal(entry.score) + "," + entry.name);
+
+    // Rank 10 starts one column further left so that the rank digits line up.
+    const int indent = rank < 10 ? 10 : 9;
+    const std::string rank_text = " " + std::to_string(rank) + ". " + entry.name;
+    const std::string score = ScoreField(entry.score);
+    const int next_column = indent + static_cast<int>(rank_text.size()) + 1;
+    if (next_column <= kScoreColumn) {
+      files.plain_bulletin.push_back(Blanks(indent) + rank_text +
+                                     Blanks(kScoreColumn - next_column) + score);
+    } else {
+      // A name too long for its line puts the score under the score column on a line of its own.
+      files.plain_bulletin.push_back(Blanks(indent) + rank_text);
+      files.plain_bulletin.push_back(Blanks(kScoreColumn - 1) + score);
+    }
+
+    const std::string_view colour = rank == 1 ? kFirstRankColour : kRankColour;
+    const int gap = kColourScoreGap + (rank < 10 ? 0 : 1) - static_cast<int>(rank_text.size());
+    files.colour_bulletin.push_back(std::string(colour) + CursorForward(indent + 1) + rank_text +
+                                    std::string(colour) + CursorForward(gap) + score);
+  }
+
+  files.plain_bulletin.push_back(std::string(79, '='));
+  files.colour_bulletin.push_back(colour_rule);
+  return files;
+}
+
+void TopTenLoad(Door &door, std::string &score_file_name, std::string &bulletin_path,
+                TopTen &entries) {
+  score_file_name = ScoreFileName(door.session.GameFileName);
+  // Missing, or too short to hold anything: start again from the template.
+  if (door.files.Size(score_file_name) < 10) {
+    door.files.WriteLines(score_file_name, NewScoreFileLines(door.session.GameFileName));
+  }
+  ParseScoreFile(door.files.ReadLines(score_file_name), bulletin_path, entries);
+  door.session.BulletinPath = bulletin_path;
+}
+
+void TopTenWrite(Door &door, const std::string &score_file_name, const std::string &bulletin_path,
+                 const TopTen &entries) {
+  const TopTenFiles files =
+      RenderTopTen(door.session.GameTitle, door.clock.Now(), bulletin_path, entries);
+  door.files.WriteLines(bulletin_path, files.plain_bulletin);
+  door.files.WriteLines(score_file_name, files.score_file);
+  door.files.WriteLines(ColourBulletinPath(bulletin_path), files.colour_bulletin);
+}
+
+void TopTenUpdate(Door &door, std::int32_t score) {
+  // One read-modify-write of the scoreboard; other nodes wait for it.
+  const auto lock = door.files.Lock(ScoreFileName(door.session.GameFileName));
+  std::string score_file_name;
+  std::string bulletin_path;
+  TopTen entries;
+  TopTenLoad(door, score_file_name, bulletin_path, entries);
+  EnterScore(entries, door.session.UserName, score);
+  TopTenWrite(door, score_file_name, bulletin_path, entries);
+}
+
+} // namespace door

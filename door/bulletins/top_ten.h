@@ -1,0 +1,87 @@
+// The top-ten scoreboard: the score file (RACELOT.BUL, named after the game's file base name),
+// its best-score update rule, the plain and the ANSI colour bulletin files that the BBS offers,
+// and the viewer inside the door.
+//
+// Score file, text lines ending in CR LF: line 1 the path of the plain bulletin (the sysop may
+// point it anywhere), lines 2 to 11 the entries in rank order as "score,name". The colour
+// bulletin sits beside the plain one, its file name marked with a "G". Columns count from 1.
+//
+// The pure functions over lines and entries are declared first; the operations that touch the
+// files go through door.files, and each read-modify-write holds the score file's lock.
+#pragma once
+
+#include "door/terminal/door.h"
+#include "platform/clock.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace door {
+
+inline constexpr int kTopTenEntries = 10;
+
+struct TopTenEntry {
+  std::int32_t score = 0;
+  std::string name;
+  bool operator==(const TopTenEntry &) const = default;
+};
+
+// Entries 1 to 10 in rank order (index 0 is rank 1).
+using TopTen = std::array<TopTenEntry, kTopTenEntries>;
+
+// --- Pure parts ---
+
+// The game's file base name without surrounding blanks, plus ".BUL".
+std::string ScoreFileName(std::string_view game_file_name);
+// A new score file: the bulletin path (base name plus ".BLT") and ten "0,NO NAME" entries.
+std::vector<std::string> NewScoreFileLines(std::string_view game_file_name);
+// Line 1 into bulletin_path, lines 2 to 11 into the entries; fewer than 11 lines is run-time
+// error 62 (input past end).
+void ParseScoreFile(const std::vector<std::string> &lines, std::string &bulletin_path,
+                    TopTen &entries);
+// "score,name": split at the first comma; the text before it is read as a number (blanks around
+// it ignored, the longest numeric prefix, 0 without one); a line without a comma is 0 and "".
+TopTenEntry ParseScoreEntry(std::string_view line);
+// The signed decimal form of the door's number output: " 500 ", "-7 ".
+std::string SignedDecimal(std::int32_t value);
+
+// Enters the caller's score by the best-score rule: a name (matched case-blind) appears at most
+// once with its best score, a score equal to a listed one ranks below it, entries below the new
+// place move down by one. The new entry gets the proper-cased name. Returns true on a change.
+bool EnterScore(TopTen &entries, std::string_view user_name, std::int32_t score);
+
+// The colour bulletin's path: the plain bulletin's file name marked with "G" ("RACELOT.BLT" gives
+// "RACELOTG.BLT", "BULLETIN.BLT" gives "BULLETIG.BLT", "BLT12" gives "BLT12G"), same directory.
+std::string ColourBulletinPath(std::string_view bulletin_path);
+
+// The three files' lines (each later ended by CR LF) for one scoreboard at one moment.
+struct TopTenFiles {
+  std::vector<std::string> score_file;
+  std::vector<std::string> plain_bulletin;
+  std::vector<std::string> colour_bulletin;
+};
+TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime &now,
+                         std::string_view bulletin_path, const TopTen &entries);
+
+// --- Operations on the files ---
+
+// Fills the score file name, the bulletin path (also kept in session.BulletinPath) and the
+// entries. A score file under 10 bytes counts as damaged and, like a missing one, is replaced by
+// a new one first.
+void TopTenLoad(Door &door, std::string &score_file_name, std::string &bulletin_path,
+                TopTen &entries);
+// Writes the plain bulletin, the score file and the colour bulletin, in that order, each file
+// replaced whole.
+void TopTenWrite(Door &door, const std::string &score_file_name, const std::string &bulletin_path,
+                 const TopTen &entries);
+// Enters session.UserName with the score and writes all three files, also when nothing changed
+// (the "Last updated" line then shows this update). Shows nothing.
+void TopTenUpdate(Door &door, std::int32_t score);
+// Shows the plain bulletin to the caller, asking first when `ask` is "Y" (either case); ends with
+// PressEnter.
+void TopTenShow(Door &door, std::string_view ask);
+
+} // namespace door

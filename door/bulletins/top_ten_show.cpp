@@ -1,0 +1,73 @@
+// The scoreboard viewer: the plain bulletin shown to the caller line by line in the bulletin's
+// colours, after an optional question.
+#include "door/bulletins/top_ten.h"
+
+#include "door/terminal/input.h"
+#include "door/terminal/prompts.h"
+#include "door/terminal/show_text.h"
+#include "platform/runtime_error.h"
+
+#include <array>
+
+namespace door {
+
+namespace {
+
+// Viewer colours by line of the plain bulletin: title, date, rule, rank 1, ranks 2 to 10, rule.
+constexpr std::array<int, 14> kViewerColours = {15, 10, 14, 12, 11, 11, 11,
+                                                11, 11, 11, 11, 11, 11, 14};
+
+bool IsYes(std::string_view ask) {
+  return ask == "Y" || ask == "y";
+}
+
+} // namespace
+
+void TopTenShow(Door &door, std::string_view ask) {
+  ClearScreen(door, 0);
+  if (IsYes(ask)) {
+    ShowText(door, "                Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0, 0,
+             11, 1, 0, 0, 0, 0);
+    GetInput(door, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    if (door.session.LastInput == "N" || door.session.LastInput == "n") {
+      return;
+    }
+  }
+
+  bool damaged = false;
+  {
+    const std::string score_file_name = ScoreFileName(door.session.GameFileName);
+    const auto lock = door.files.Lock(score_file_name);
+    if (door.files.Exists(score_file_name)) {
+      if (door.files.Size(score_file_name) < 10) {
+        // Emptied rather than removed: the next update starts it afresh from the template.
+        door.files.WriteBytes(score_file_name, "");
+        damaged = true;
+      } else {
+        const std::vector<std::string> lines = door.files.ReadLines(score_file_name);
+        door.session.BulletinPath = lines.empty() ? std::string() : lines.front();
+      }
+    }
+  }
+  // No bulletin known yet (no score file at all in this session): nothing to show.
+  if (damaged || door.session.BulletinPath.empty()) {
+    NewLines(door, 2);
+    ShowText(door, "Sorry, couldn't find the Top Ten List!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    PressEnter(door);
+    return;
+  }
+
+  ClearScreen(door, 0);
+  const std::vector<std::string> lines = door.files.ReadLines(door.session.BulletinPath);
+  if (lines.size() < kViewerColours.size()) {
+    throw platform::RuntimeError(platform::error_code::kInputPastEnd, 0,
+                                 "plain bulletin has fewer than 14 lines");
+  }
+  for (std::size_t i = 0; i < kViewerColours.size(); ++i) {
+    // Names are shown as they are: the colour-code characters in them are not interpreted.
+    ShowText(door, std::string_view(lines[i]), kViewerColours[i], 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  }
+  PressEnter(door);
+}
+
+} // namespace door

@@ -1,0 +1,108 @@
+#include "door/session/drop_door32.h"
+
+#include "door/session/drop_text.h"
+#include "platform/runtime_error.h"
+
+namespace door {
+
+using namespace drop;
+
+namespace {
+
+constexpr std::size_t kDoor32Lines = 11;
+constexpr std::size_t kDoor32RequiredLines = 9;
+
+[[noreturn]] void Bad(int code, const std::string &what) {
+  throw platform::RuntimeError(code, kDoor32Code, "DOOR32.SYS " + what);
+}
+
+// Line 10: what each emulation tells the door. AVATAR terminals need not speak ANSI: the
+// ANSI detection decides for them. Unknown values count as plain ASCII (the detection still
+// finds an ANSI terminal).
+struct Emulation {
+  int code;
+  bool colour;
+  bool ansi;
+};
+constexpr Emulation kEmulations[] = {
+    {0, false, false}, // ASCII
+    {1, true, true},   // ANSI
+    {2, true, false},  // AVATAR
+    {3, true, true},   // RIP (RIP terminals speak ANSI)
+    {4, true, true},   // max graphics
+};
+
+} // namespace
+
+void ParseDoor32(SessionInfo &s, const std::vector<std::string> &raw,
+                 const platform::LocalTime &now) {
+  const DropLines line(raw, kDoor32Lines);
+  if (line.size() < kDoor32RequiredLines) {
+    Bad(platform::error_code::kInputPastEnd,
+        "has " + std::to_string(line.size()) + " lines; lines 1 to 9 are needed");
+  }
+  const std::string &type = line[1];
+  if (type != "0" && type != "1" && type != "2") {
+    Bad(platform::error_code::kIllegalFunctionCall,
+        "line 1: comm type \"" + type + "\" is not 0 (local), 1 (serial) or 2 (telnet)");
+  }
+  const std::string &handle_text = line[2];
+  const int handle = IntNumber(handle_text);
+  const int baud = IntNumber(line[3]);
+  s.ComPortText = handle_text;
+  s.ComPort = 0;
+  s.SocketHandle = -1;
+  if (type == "2") {
+    if (!IsWholeNumber(handle_text) || handle < 0) {
+      Bad(platform::error_code::kIllegalFunctionCall,
+          "line 2: socket handle \"" + handle_text + "\" is not a descriptor number");
+    }
+    s.SocketHandle = handle;
+    s.ConnectRate = baud > 0 ? NumberText(baud) : "TELNET";
+  } else if (type == "1") {
+    if (!IsWholeNumber(handle_text) || handle < 1 || handle > 15) {
+      Bad(platform::error_code::kIllegalFunctionCall,
+          "line 2: serial handle \"" + handle_text + "\" is not a COM port number 1 to 15");
+    }
+    s.ComPort = handle;
+    s.ConnectRate = baud > 0 ? NumberText(baud) : "SERIAL";
+  } else {
+    // Comm type 0 is a local session; but a BBS on Linux that runs its doors on standard input
+    // and output also writes comm type 0, and starts the door with /FD: then the caller is
+    // there, and start-up makes the session remote whatever the rate says.
+    s.ConnectRate = s.UseFossil && baud > 0 ? NumberText(baud) : "LOCAL";
+  }
+  s.PortRate = s.ConnectRate;
+  s.UserRecordNo = IntNumber(line[5]);
+  s.UserName = line[6].empty() ? line[7] : line[6];
+  s.AliasName = line[7];
+  s.SecurityLevel = Number(line[8]);
+  const std::string &minutes = line[9];
+  const int minutes_left = IntNumber(minutes);
+  if (!IsWholeNumber(minutes) || minutes_left < 0 || minutes_left > kDoor32MaxMinutes) {
+    Bad(platform::error_code::kIllegalFunctionCall, "line 9: minutes left \"" + minutes +
+                                                        "\" is not a number from 0 to " +
+                                                        std::to_string(kDoor32MaxMinutes));
+  }
+  s.LogonMinutesLeft = minutes_left;
+  s.ColorOn = false;
+  s.AnsiDetected = false;
+  if (line.Has(10)) {
+    const int emulation = IntNumber(line[10]);
+    for (const Emulation &e : kEmulations) {
+      if (e.code == emulation && IsWholeNumber(line[10])) {
+        s.ColorOn = e.colour;
+        s.AnsiDetected = e.ansi;
+      }
+    }
+  }
+  const int node = line.Has(11) ? IntNumber(line[11]) : 0;
+  s.NodeNumber = node <= 0 ? 1 : node;
+  LogonFromClock(s, now);
+  s.TimesOn = 1;
+  s.LastDateOn = "01-01-80"; // the file carries no date of the last call
+  s.LocalDisplay = true;
+  s.DropFileKind = kDoor32Sys;
+}
+
+} // namespace door

@@ -1,0 +1,222 @@
+// The file side of the drop-file readers and writers: check that the file is there, read it
+// through the file layer, hand the lines or bytes to the format's parser, and at exit write what
+// the format's writer gives back. Screen rows and columns count from 1.
+#include "door/session/drop_files.h"
+
+#include "door/session/door_start.h"
+#include "door/session/drop_door32.h"
+#include "door/session/drop_doorsys.h"
+#include "door/session/drop_dorinfo.h"
+#include "door/session/drop_pcboard.h"
+#include "door/session/drop_text.h"
+#include "door/terminal/guards.h"
+#include "door/terminal/screen_primitives.h"
+#include "door/terminal/show_text.h"
+#include "platform/runtime_error.h"
+
+namespace door {
+
+namespace {
+
+std::vector<std::string> ReadDropLines(Door &door, int code) {
+  const std::string &path = door.session.DropFilePath;
+  CheckDropFile(door, path, code);
+  return door.files.ReadLines(path);
+}
+
+RecordBytes ToRecord(const std::string &bytes) {
+  return RecordBytes(bytes.begin(), bytes.end());
+}
+
+std::string_view AsBytes(const RecordBytes &record) {
+  return {reinterpret_cast<const char *>(record.data()), record.size()};
+}
+
+// The path with its last `count` characters replaced (PCBOARD.SYS beside USERS.SYS).
+std::string Beside(const std::string &path, std::size_t count, std::string_view name) {
+  return path.substr(0, path.size() >= count ? path.size() - count : 0) + std::string(name);
+}
+
+std::string PcboardSysBesideUsersSys(const SessionInfo &s) {
+  return Beside(s.DropFilePath, 9, "PCBOARD.SYS");
+}
+
+// A PCBOARD.SYS whose connect speed is blank is the BBS saying there is no caller: the door
+// ends at once, writing nothing back.
+void EndWhenNoCaller(const SessionInfo &s) {
+  if (s.ConnectRate.empty()) {
+    throw ProgramEnd{};
+  }
+}
+
+void ReadPcboardDat(Door &door, int code) {
+  SessionInfo &s = door.session;
+  std::string path = door.environment.Get("PCBDAT");
+  if (path.empty()) {
+    path = s.DropFileKind == kUsersSys ? Beside(s.DropFilePath, 9, "PCBOARD.DAT")
+                                       : Beside(s.DropFilePath, 3, "DAT");
+  }
+  s.UsersFilePath = PcboardDatUsersFile(door.files.ReadLines(path), code);
+}
+
+// The caller's record of the PCBoard user file, numbered from 1.
+void ReadPcbUser(Door &door, int code) {
+  SessionInfo &s = door.session;
+  const std::string bytes = door.files.ReadBytes(s.UsersFilePath);
+  const std::int64_t offset = (static_cast<std::int64_t>(s.UserRecordNo) - 1) * kPcbUserSize;
+  if (s.UserRecordNo < 1 ||
+      offset + static_cast<std::int64_t>(kPcbUserSize) > static_cast<std::int64_t>(bytes.size())) {
+    throw platform::RuntimeError(platform::error_code::kBadRecordNumber, code,
+                                 "the PCBoard user file has no record " +
+                                     std::to_string(s.UserRecordNo));
+  }
+  const auto start = bytes.begin() + offset;
+  ParsePcbUser(s, RecordBytes(start, start + static_cast<std::ptrdiff_t>(kPcbUserSize)),
+               s.DropFileKind);
+}
+
+// The pause of the start-up error messages: `seconds`, or until the sysop presses a key.
+void PauseOrKey(Door &door, int seconds) {
+  const std::int64_t until = door.clock.MonotonicMs() + seconds * std::int64_t{1000};
+  while (door.clock.MonotonicMs() < until) {
+    if (!door.keyboard.ReadKey().empty()) {
+      return;
+    }
+    door.clock.WaitForInput(door.keyboard.WaitDescriptor(), -1, until - door.clock.MonotonicMs());
+  }
+}
+
+void WritePcboardSys(Door &door) {
+  const SessionInfo &s = door.session;
+  // Both images are built before anything is written: a value that does not fit leaves both
+  // files as the BBS left them.
+  const RecordBytes user = FormatPcbUser(s, kPcboardSysCode);
+  const RecordBytes sys = FormatPcboardSys(s, kPcboardSys);
+  door.files.WriteAt(s.UsersFilePath, (s.UserRecordNo - 1) * std::int64_t{kPcbUserSize},
+                     AsBytes(user));
+  door.files.WriteAt(s.DropFilePath, 0, AsBytes(sys));
+}
+
+void WriteUsersSys(Door &door) {
+  const SessionInfo &s = door.session;
+  const RecordBytes user = FormatPcbUser(s, kUsersSysCode);
+  const RecordBytes sys = FormatPcboardSys(s, kUsersSys);
+  const RecordBytes users = FormatUsersSys(s, door.clock.Now());
+  door.files.WriteAt(s.UsersFilePath, (s.UserRecordNo - 1) * std::int64_t{kPcbUserSize},
+                     AsBytes(user));
+  door.files.WriteAt(PcboardSysBesideUsersSys(s), 0, AsBytes(sys));
+  door.files.WriteAt(s.DropFilePath, 0, AsBytes(users));
+}
+
+// The exit found no drop file to write back to.
+void ShowWriteError(Door &door) {
+  door.console.Beep();
+  door.screen().ClearScreen();
+  BigText(door, "ERROR!", "#", 8, 20, PackAttribute(31, 4));
+  ShowText(door, std::string_view("Error writing System File!!"), 12, 0, 0, 0, 20, 20, 0, 0, 0, 0);
+  WaitSeconds(door, 4);
+}
+
+} // namespace
+
+void ReadPcboardSys(Door &door) {
+  SessionInfo &s = door.session;
+  s.DropFileKind = kPcboardSys;
+  CheckDropFile(door, s.DropFilePath, kPcboardSysCode);
+  ParsePcboardSys(s, ToRecord(door.files.ReadBytes(s.DropFilePath)), kPcboardSys);
+  EndWhenNoCaller(s);
+  ReadPcboardDat(door, kPcboardSysCode);
+  ReadPcbUser(door, kPcboardSysCode);
+}
+
+void ReadUsersSys(Door &door) {
+  SessionInfo &s = door.session;
+  s.DropFileKind = kUsersSys;
+  const std::string pcboard_sys = PcboardSysBesideUsersSys(s);
+  if (door.files.Size(pcboard_sys) < static_cast<std::int64_t>(kPcbSysSize)) {
+    door.console.Beep();
+    ShowText(door, std::string_view("Error reading PCBOARD.SYS"), 7, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    PauseOrKey(door, 4);
+    throw ProgramEnd{};
+  }
+  ParsePcboardSys(s, ToRecord(door.files.ReadBytes(pcboard_sys)), kUsersSys);
+  EndWhenNoCaller(s);
+  ReadPcboardDat(door, kUsersSysCode);
+  ReadPcbUser(door, kUsersSysCode);
+  ParseUsersSys(s, ToRecord(door.files.ReadBytes(s.DropFilePath)));
+}
+
+void ReadDoorSys(Door &door) {
+  ParseDoorSys(door.session, ReadDropLines(door, kDoorSysCode), door.clock.Now());
+}
+
+void ReadCallinfo(Door &door) {
+  ParseCallinfo(door.session, ReadDropLines(door, kCallinfoCode));
+}
+
+void ReadUserinfo(Door &door) {
+  ParseUserinfo(door.session, ReadDropLines(door, kUserinfoCode));
+}
+
+void ReadDorinfo(Door &door) {
+  const auto lines = ReadDropLines(door, kDorinfoCode);
+  ParseDorinfo(door.session, lines, door.session.DropFilePath, door.clock.Now());
+}
+
+void ReadSfdoors(Door &door) {
+  ParseSfdoors(door.session, ReadDropLines(door, kSfdoorsCode), door.clock.Now());
+}
+
+void ReadGtuser(Door &door) {
+  ParseGtuser(door.session, ReadDropLines(door, kGtuserCode), door.clock.Now());
+}
+
+void ReadTribbs(Door &door) {
+  ParseTribbs(door.session, ReadDropLines(door, kTribbsCode), door.clock.Now());
+}
+
+void ReadDoor32(Door &door) {
+  ParseDoor32(door.session, ReadDropLines(door, kDoor32Code), door.clock.Now());
+}
+
+void WriteDropFile(Door &door) {
+  const SessionInfo &s = door.session;
+  const auto write_lines = [&](const std::vector<std::string> &lines) {
+    door.files.WriteLines(s.DropFilePath, lines);
+  };
+  switch (s.DropFileKind) {
+  case kPcboardSys:
+    WritePcboardSys(door);
+    break;
+  case kUsersSys:
+    WriteUsersSys(door);
+    break;
+  case kDoorSys:
+    write_lines(FormatDoorSys(s));
+    break;
+  case kCallinfoBbs:
+    write_lines(FormatCallinfo(s));
+    break;
+  case kDorinfoDef:
+    write_lines(FormatDorinfo(s));
+    break;
+  case kSfdoorsDat:
+    write_lines(FormatSfdoors(s));
+    break;
+  case kUserinfoDat:
+    write_lines(FormatUserinfo(s));
+    break; // the DOOR.SYS read with it stays
+  case kTribbsSys:
+    write_lines(FormatTribbs(s));
+    break;
+  case 5:          // a kind number no reader gives
+  case kGtuserBbs: // GTUSER.BBS and DOOR32.SYS are not read back by the BBS
+  case kDoor32Sys:
+    break;
+  default:
+    ShowWriteError(door);
+    break;
+  }
+}
+
+} // namespace door

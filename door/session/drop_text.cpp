@@ -1,0 +1,163 @@
+#include "door/session/drop_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace door::drop {
+
+std::int32_t Number(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  constexpr std::int64_t kCap = std::int64_t{1} << 40; // far beyond 32 bits, never overflows
+  std::int64_t whole = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    whole = std::min(kCap, whole * 10 + (text[i] - '0'));
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    // Round to the nearest whole number, halves to even: only the first digit and whether any
+    // other digit is nonzero matter.
+    if (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      const int first = text[i] - '0';
+      bool rest_nonzero = false;
+      for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        rest_nonzero = rest_nonzero || text[i] != '0';
+      }
+      if (first > 5 || (first == 5 && (rest_nonzero || whole % 2 == 1))) {
+        whole = std::min(kCap, whole + 1);
+      }
+    }
+  }
+  const std::int64_t value = negative ? -whole : whole;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+bool IsWholeNumber(std::string_view text) {
+  const std::string t = Trim(text);
+  std::size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+  if (i == t.size()) {
+    return false;
+  }
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string TrimLeft(std::string_view text) {
+  const auto start = text.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string() : std::string(text.substr(start));
+}
+
+std::string TrimRight(std::string_view text) {
+  const auto end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+std::string Trim(std::string_view text) {
+  return TrimLeft(TrimRight(text));
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char &c : out) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+std::string Left(std::string_view text, std::size_t count) {
+  return std::string(text.substr(0, count));
+}
+
+std::string Right(std::string_view text, std::size_t count) {
+  return std::string(count >= text.size() ? text : text.substr(text.size() - count));
+}
+
+std::string Mid(std::string_view text, std::size_t start, std::size_t count) {
+  if (start < 1 || start > text.size()) {
+    return std::string();
+  }
+  return std::string(text.substr(start - 1, count));
+}
+
+std::string NumberText(std::int64_t value) {
+  return std::to_string(value);
+}
+
+std::string SignedNumberText(std::int64_t value) {
+  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+std::string ClockHhMm(const platform::LocalTime &now) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", now.hour % 100, now.minute % 100);
+  return text;
+}
+
+std::string TodayMmDdYy(const platform::LocalTime &now) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", now.month % 100, now.day % 100,
+                now.year % 100);
+  return text;
+}
+
+int MinuteOfHhMm(std::string_view hhmm) {
+  return IntNumber(Left(hhmm, 2)) * 60 + IntNumber(Right(hhmm, 2));
+}
+
+void LogonFromClock(SessionInfo &session, const platform::LocalTime &now) {
+  session.LogonTime = ClockHhMm(now);
+  session.LogonMinute = now.hour * 60 + now.minute;
+}
+
+int ComPortOf(std::string_view text) {
+  return IntNumber(Mid(text, 4));
+}
+
+DropLines::DropLines(const std::vector<std::string> &lines, std::size_t max_lines, bool trim) {
+  const std::size_t count = std::min(lines.size(), max_lines);
+  lines_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    lines_.push_back(trim ? Trim(lines[i]) : lines[i]);
+  }
+}
+
+namespace {
+std::string SlotKey(std::string_view format, int line) {
+  return std::string(format) + ":" + std::to_string(line);
+}
+} // namespace
+
+void CarryText(SessionInfo &session, std::string_view format, int line, std::string text) {
+  session.Carried[SlotKey(format, line)] = std::move(text);
+}
+
+void CarryNumber(SessionInfo &session, std::string_view format, int line, std::string_view text) {
+  session.Carried[SlotKey(format, line)] = NumberText(Number(text));
+}
+
+std::string CarriedText(const SessionInfo &session, std::string_view format, int line) {
+  const auto it = session.Carried.find(SlotKey(format, line));
+  return it == session.Carried.end() ? std::string() : it->second;
+}
+
+std::string CarriedNumber(const SessionInfo &session, std::string_view format, int line) {
+  const auto it = session.Carried.find(SlotKey(format, line));
+  return it == session.Carried.end() ? std::string("0") : it->second;
+}
+
+} // namespace door::drop

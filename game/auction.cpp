@@ -1,0 +1,171 @@
+// The horse auction: a player with $2000 or more is offered one horse of the stable that the
+// player does not own, for $1500. Buying makes the player the horse's owner in the stable file,
+// which doubles the player's winnings whenever it wins. Rows and columns count from 1.
+#include "door/terminal/guards.h"
+#include "door/terminal/input.h"
+#include "door/terminal/prompts.h"
+#include "door/terminal/screen_primitives.h"
+#include "door/terminal/show_text.h"
+#include "game/game_random.h"
+#include "game/game_text.h"
+#include "game/menu_actions.h"
+#include "game/stable_file.h"
+#include "platform/cp437.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace game {
+
+namespace {
+
+constexpr std::int32_t kHorsePrice = 1500;
+constexpr std::int32_t kAuctionThreshold = 2000;
+// The 25th draw ends the search: at most 24 horses are looked at.
+constexpr int kDrawLimit = 25;
+
+std::string Repeat(std::string_view piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+// The caller owns the horse when the owner field, taken to the length of the caller's name,
+// is the name (both in upper case). So JOHN owns JOHNSON's horse too, and a name longer than the
+// 20-character field owns none.
+bool OwnedBy(const HorseRecord &horse, std::string_view user_name) {
+  if (user_name.size() > horse.Owner.size()) {
+    return false;
+  }
+  return UpperCase(horse.Owner.substr(0, user_name.size())) == UpperCase(user_name);
+}
+
+void ShowCashLine(Game &game) {
+  door::ShowText(game.door, "You have $" + SignedText(game.state.Cash) + " on hand!", 14, 0, 0, 0,
+                 13, 0, 1, 1, 0, 1);
+}
+
+void ShowOffer(Game &game, const HorseRecord &horse) {
+  door::Door &door = game.door;
+  const std::string rule = Repeat("─"_cp437, 73);
+  const struct {
+    int row;
+    std::string text;
+  } frame[] = {
+      {5, "  " + std::string("┌"_cp437) + rule + std::string("┐"_cp437)},
+      {6,
+       std::string(
+           "  │                    {-=≡[ HORSE AUCTION INFORMATION ]≡=-{                  │"_cp437)},
+      {7, "  " + std::string("├"_cp437) + rule + std::string("┤"_cp437)},
+      {8,
+       std::string(
+           "  │ {#{ │ {HORSE NAME{            │ {HORSE OWNER NAME{       │ {LAST FINISH{ │ {WINS{ │"_cp437)},
+      {9,
+       std::string(
+           "  │───│───────────────────────│────────────────────────│─────────────│──────│"_cp437)},
+  };
+  door::ClearScreen(door, 0);
+  for (const auto &line : frame) {
+    door::ShowText(door, std::string_view(line.text), 15, 4, 0, 0, line.row, 1, 1, 0, 0, 1);
+  }
+  // The data row: horse name in columns 9-28, owner 33-52, last finish 58-67, wins 71-75.
+  const std::string row =
+      std::string("  │ 1 │ "_cp437) + FitText(horse.Name, 20) + std::string("  │ "_cp437) +
+      FitText(horse.Owner, 20) + std::string("   │ "_cp437) + FitText(horse.LastFinish, 10) +
+      std::string("  │"_cp437) + FitText(horse.Wins, 5) + std::string(" │"_cp437);
+  door::ShowText(door, std::string_view(row), 15, 1, 0, 0, 10, 1, 1, 0, 0, 0);
+  door::ShowText(door, "  " + std::string("└"_cp437) + rule + std::string("┘"_cp437), 15, 4, 0, 0,
+                 11, 1, 0, 0, 0, 0);
+  ShowCashLine(game);
+  door::ShowText(door, Repeat("▄"_cp437, 14), 1, 0, 0, 0, 15, 33, 0, 0, 0, 0);
+  door::ShowText(door, "█ *^COST $1500^ █"_cp437, 1, 7, 0, 0, 16, 33, 0, 0, 0, 1);
+  door::ShowText(door, Repeat("▀"_cp437, 14), 1, 0, 0, 0, 17, 33, 0, 0, 0, 0);
+}
+
+void ShowNotEligible(Game &game) {
+  door::Door &door = game.door;
+  door::ClearScreen(door, 0);
+  door::ShowText(door, "Sorry, You need at least $2000 to be eligible to buy a horse.", 14, 0, 0, 0,
+                 12, 1, 1, 1, 0, 1);
+  door::ShowText(door, "Keep playing those ponies!", 13, 0, 0, 0, 14, 1, 1, 1, 0, 1);
+  door::PressEnter(door);
+}
+
+void ShowNoneForSale(Game &game) {
+  door::Door &door = game.door;
+  door::ClearScreen(door, 0);
+  door::ShowText(door, "Sorry, there are no horses For Sale today!", 12, 0, 0, 0, 12, 1, 1, 1, 0,
+                 0);
+  door::PressEnter(door);
+}
+
+// Draws among the stable's records until one that the caller does not own turns up; 0 when
+// the draws run out (or the stable is empty).
+int DrawHorseForSale(Game &game, const std::vector<HorseRecord> &horses) {
+  const int count = static_cast<int>(horses.size());
+  if (count == 0) {
+    return 0;
+  }
+  for (int attempts = 1;; ++attempts) {
+    Reseed(game);
+    const int record_no = Draw(game, count);
+    if (attempts >= kDrawLimit) {
+      return 0;
+    }
+    if (!OwnedBy(horses[static_cast<std::size_t>(record_no - 1)], game.session().UserName)) {
+      return record_no;
+    }
+  }
+}
+
+void Purchase(Game &game, int record_no) {
+  door::Door &door = game.door;
+  const std::string owner = FitText(game.session().UserName, 20);
+  // The horse is the buyer's on disk before anything else happens, so that a hang-up during the
+  // screens that follow cannot take the price without handing over the horse. Only the owner
+  // field is the sale's own: the other fields stay as they are on disk now.
+  const std::array<int, 1> records{record_no};
+  UpdateHorses(door.files, records,
+               [&](std::size_t, HorseRecord &record) { record.Owner = owner; });
+  game.state.Cash -= kHorsePrice;
+
+  door::CLRMOL(door, 19, 24, 37, 0);
+  door::ShowText(door, std::string_view(owner), 15, 1, 0, 0, 10, 33, 1, 0, 0, 0);
+  ShowCashLine(game);
+  door::ShowText(door, "█ *^  SOLD!   ^ █"_cp437, 1, 7, 0, 0, 16, 33, 0, 0, 0, 1);
+  door::ShowText(door, "Thank you! Returning to Menu....", 12, 0, 0, 0, 19, 25, 0, 0, 0, 0);
+  door::WaitSeconds(door, 2);
+}
+
+} // namespace
+
+void HorseAuction(Game &game) {
+  if (game.state.Cash < kAuctionThreshold) {
+    ShowNotEligible(game);
+    return;
+  }
+  const std::vector<HorseRecord> horses = ReadStable(game.door.files);
+  const int record_no = DrawHorseForSale(game, horses);
+  if (record_no == 0) {
+    ShowNoneForSale(game);
+    return;
+  }
+  ShowOffer(game, horses[static_cast<std::size_t>(record_no - 1)]);
+  door::SessionInfo &s = game.session();
+  for (;;) {
+    door::GetInput(game.door, 1, 0, 12, 0, 1, "Do you want buy this horse <Y/N> ? ", 14, 0, 19, 24,
+                   1);
+    if (s.LastInput == "Y" || s.LastInput == "y") {
+      Purchase(game, record_no);
+      return;
+    }
+    if (s.LastInput == "N" || s.LastInput == "n") {
+      return;
+    }
+  }
+}
+
+} // namespace game

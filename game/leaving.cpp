@@ -1,0 +1,118 @@
+// View Scores, the leaving sequence, the save of the ledger at the session's end and the game's
+// error trap. Rows count from 1.
+#include "game/leaving.h"
+
+#include "door/bulletins/top_ten.h"
+#include "door/terminal/show_text.h"
+#include "game/ledger.h"
+#include "game/menu_actions.h"
+#include "platform/cp437.h"
+#include "platform/runtime_error.h"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace game {
+
+namespace {
+
+// Where a fault of the standard library is reported: the game's own code has no line numbers.
+constexpr int kGameLocation = 0;
+constexpr int kSubscriptOutOfRange = 9;
+constexpr int kOutOfStringSpace = 14;
+
+void ApplyCashCeiling(GameState &state) {
+  if (state.Cash >= kCashCeiling) {
+    state.Cash = 0;
+  }
+}
+
+// The closing screen from the scoreboard on: the board gets the cash on hand, the colour flag goes
+// back to what the BBS handed over, and the door's exit follows.
+[[noreturn]] void FinishLeaving(Game &game) {
+  ShowClosingScreen(game);
+  door::TopTenUpdate(game.door, game.state.Cash);
+  game.session().ColorOn = game.state.ColorAtEntry;
+  throw door::SessionEnd{"Y"};
+}
+
+} // namespace
+
+void ShowClosingScreen(Game &game) {
+  door::Door &door = game.door;
+  const door::SessionInfo &s = door.session;
+  // Row, colour, text; every line centred on black with a line break after it.
+  const struct {
+    int row;
+    int colour;
+    std::string text;
+  } lines[] = {
+      {5, 9, std::string("█▀█ ▄▀█ █▀▀ █▀▀ █   █▀█ ▀█▀"_cp437)},
+      {6, 9, std::string("█▀▄ █▀█ █▄▄ ██▄ █▄▄ █▄█  █ "_cp437)},
+      {7, 14, "The racecourse door for bulletin board systems"},
+      {8, 15, ""},
+      {9, 11, s.GameFileName + ".EXE Version" + s.GameVersion},
+      {10, 15, "Thank you for a day at the races!"},
+      {11, 13, "Your stable and your cash wait for your next visit."},
+      {13, 12, "Updating Scoreboard!"},
+  };
+  door::ClearScreen(door, 0);
+  for (const auto &line : lines) {
+    door::ShowText(door, std::string_view(line.text), line.colour, 0, 0, 0, line.row, 1, 1, 1, 0,
+                   0);
+  }
+}
+
+void ViewScores(Game &game) {
+  door::ClearScreen(game.door, 0);
+  door::TopTenUpdate(game.door, game.state.Cash);
+  door::TopTenShow(game.door, "N");
+}
+
+void LeaveGame(Game &game) {
+  ApplyCashCeiling(game.state);
+  PlayerSave(game);
+  // Saved: a lost carrier from here on must not save a second time.
+  game.state.LoggedIn = false;
+  FinishLeaving(game);
+}
+
+void LeaveGameTurnedAway(Game &game) {
+  door::TopTenShow(game.door, "y");
+  FinishLeaving(game);
+}
+
+void SaveLedgerOnSessionEnd(Game &game) {
+  if (!game.state.LoggedIn) {
+    return;
+  }
+  game.state.LoggedIn = false;
+  ApplyCashCeiling(game.state);
+  PlayerSave(game);
+}
+
+void RunUnderGameErrorTrap(Game &game, const std::function<void()> &body) {
+  try {
+    body();
+  } catch (const door::SessionEnd &) {
+    SaveLedgerOnSessionEnd(game);
+    throw;
+  } catch (const platform::RuntimeError &) {
+    throw;
+  } catch (const std::bad_alloc &) {
+    throw platform::RuntimeError(platform::error_code::kOutOfMemory, kGameLocation,
+                                 "out of memory");
+  } catch (const std::length_error &) {
+    throw platform::RuntimeError(kOutOfStringSpace, kGameLocation, "out of string space");
+  } catch (const std::out_of_range &) {
+    throw platform::RuntimeError(kSubscriptOutOfRange, kGameLocation, "subscript out of range");
+  } catch (const std::overflow_error &) {
+    throw platform::RuntimeError(platform::error_code::kOverflow, kGameLocation, "overflow");
+  } catch (const std::exception &e) {
+    throw platform::RuntimeError(platform::error_code::kIllegalFunctionCall, kGameLocation,
+                                 e.what());
+  }
+}
+
+} // namespace game

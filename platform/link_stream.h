@@ -1,0 +1,82 @@
+// The links over a byte stream that the door does not own: the BBS's connection on standard
+// input and output, and an inherited socket. The door polls, reads and writes the descriptors
+// and never closes them; closing and re-opening the link (the idle port refresh) only re-checks
+// them. Carrier is lost at end of file or hang-up of the input, on a failed write, and on SIGHUP
+// or SIGTERM. Output is paced to the caller's connect rate, optionally spoken in TELNET.
+//
+// Input is read only when the door asks (ReadChar, CharWaiting, CarrierLost, and during a send
+// to see the caller's XOFF), so no thread is needed: the kernel's buffer holds the rest.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/link.h"
+#include "platform/link_pacing.h"
+#include "platform/link_ring.h"
+#include "platform/link_stdio.h"
+#include "platform/link_telnet.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class Environment;
+
+enum class StreamKind {
+  kStdio,  // the BBS's connection on the given input and output descriptors
+  kSocket, // the socket descriptor named in the settings' port
+};
+
+class StreamLink final : public Link {
+public:
+  // `environment` and `clock` must outlive the link. For kStdio the descriptors are the door's
+  // standard input and output unless a test gives others.
+  StreamLink(StreamKind kind, const Environment& environment, Clock& clock, int in_fd = 0,
+             int out_fd = 1);
+
+  // kStdio: the FOSSIL status (kFossilPresent when usable; otherwise the link stays closed).
+  // kSocket: 0, or throws RuntimeError when the port is not an open socket.
+  int Open(const LinkSettings& settings) override;
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  bool Send(std::string_view bytes) override;
+  int ReadChar() override;
+  bool CharWaiting() override;
+  bool CarrierLost() override;
+  void FlushInput() override;
+  int WaitDescriptor() const override { return open_ ? in_fd_ : -1; }
+
+  std::size_t Waiting() const { return ring_.Count(); }
+  bool TelnetActive() const { return telnet_ && telnet_->Active(); }
+  // Puts a terminal on the descriptors back into the mode it had (also done at exit).
+  void RestoreTerminal() { raw_.Restore(); }
+
+private:
+  // Reads what is waiting on the input, at most one ring's worth; false when nothing was there.
+  bool Pump();
+  void Absorb(std::string_view wire);
+  void Apply(const FlowActions& actions);
+  // Writes protocol or flow-control bytes out of the pacing; false when the carrier went.
+  bool WriteAll(std::string_view wire);
+  bool Lost() const;
+  void CheckOutput();
+  // Waits until the input is readable or a short while has passed.
+  void WaitForInput(int timeout_ms);
+
+  StreamKind kind_;
+  const Environment& environment_;
+  Clock& clock_;
+  int in_fd_;
+  int out_fd_;
+  bool open_ = false;
+  bool input_ended_ = false;  // end of file, hang-up or a read error
+  bool output_failed_ = false;
+  ReceiveRing ring_;
+  TerminalRawMode raw_;
+  std::unique_ptr<TelnetCodec> telnet_;
+  int telnet_fd_ = -1; // the descriptor the codec's state belongs to
+  std::optional<Pacer> pacer_;
+};
+
+} // namespace platform
