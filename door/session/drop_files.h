@@ -20,9 +20,9 @@ void ReadTribbs(Door &door);
 void ReadDoor32(Door &door);
 
 // Chooses the writer by session.DropFileKind. GTUSER.BBS and DOOR32.SYS are not written back;
-// a session without a drop file gets the "Error writing System File!!" screen. A file error or
-// a value that does not fit its field is a platform::RuntimeError, raised before any file of the
-// kind is written.
+// a session without a drop file gets the "Error writing System File!!" screen. File errors are
+// platform::RuntimeError; so is a value that does not fit its one-byte field, found before any
+// file of the kind is written.
 void WriteDropFile(Door &door);
 
 } // namespace door
