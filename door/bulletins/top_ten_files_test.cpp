@@ -104,7 +104,8 @@ TEST_F(ScoreboardFiles, AScoreFileWithTooFewLinesIsARunTimeError) {
 
 TEST_F(ScoreboardFiles, TheBulletinsGoWhereTheSysopPointsThem) {
   std::filesystem::create_directories(t.dir.path() / "bbs" / "blt");
-  std::string score = "BBS\\BLT\\SCORES.TXT\r\n";
+  t.environment.values["RACELOT_DRIVE_C"] = t.dir.path().string();
+  std::string score = "C:\\BBS\\BLT\\SCORES.TXT\r\n";
   for (int i = 0; i < 10; ++i) {
     score += "0,NO NAME\r\n";
   }
@@ -113,7 +114,7 @@ TEST_F(ScoreboardFiles, TheBulletinsGoWhereTheSysopPointsThem) {
   // The existing folders are found without regard to case; the files get the names as given.
   EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "bbs" / "blt" / "SCORES.TXT"));
   EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "bbs" / "blt" / "SCORESG.TXT"));
-  EXPECT_EQ(ScoreLines()[0], "BBS\\BLT\\SCORES.TXT");
+  EXPECT_EQ(ScoreLines()[0], "C:\\BBS\\BLT\\SCORES.TXT");
   EXPECT_EQ(ScoreLines()[1], " 70 ,Jo Ray");
 }
 
