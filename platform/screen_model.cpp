@@ -109,7 +109,9 @@ void ScreenModel::LineFeed() {
 void ScreenModel::StepBack() {
   int row = row_;
   int col = col_;
-  if (col > 1) {
+  if (wrap_pending_) {
+    // The cursor stands just past column 80: one step back is column 80 itself.
+  } else if (col > 1) {
     --col;
   } else if (row > 1) {
     --row;
@@ -182,7 +184,7 @@ bool ScreenModel::Control(unsigned char ch) {
     LineFeed();
     return true;
   case '\b':
-    MoveTo(row_, col_ - 1);
+    MoveTo(row_, wrap_pending_ ? col_ : col_ - 1); // past column 80, one step back is 80
     return true;
   case '\a':
     ++bells_;

@@ -235,6 +235,23 @@ TEST(ScreenModelWrap, BottomRowScrollsOnlyWhenMoreTextFollows) {
   EXPECT_EQ(Trimmed(screen, 25), "status 25");
 }
 
+TEST(ScreenModelWrap, StepsBackFromAWaitingWrapToColumn80) {
+  ScreenModel screen;
+  screen.SetWindow(23);
+  screen.SetCursor(23, 79);
+  screen.Write("xy");
+  screen.StepBack();
+  EXPECT_EQ(screen.CursorCol(), 80);
+  EXPECT_EQ(Trimmed(screen, 23).back(), 'x');
+  screen.StepBack();
+  EXPECT_EQ(screen.CursorCol(), 79);
+
+  screen.SetCursor(23, 79);
+  screen.Write("xyz");
+  EXPECT_EQ(screen.RowText(23).substr(78), "xz");
+  EXPECT_EQ(Trimmed(screen, 22), "");
+}
+
 TEST(ScreenModelWrap, FillingRow25WithTheFullWindowDoesNotScroll) {
   ScreenModel screen;
   screen.Write("top");
