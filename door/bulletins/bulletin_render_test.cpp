@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr const char *kAnsilove = "/usr/bin/ansilove";
+constexpr const char* kAnsilove = "/usr/bin/ansilove";
 
-std::uint32_t BigEndian32(const std::string &bytes, std::size_t at) {
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < 4; ++i) {
     value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
@@ -38,12 +38,12 @@ TEST(TopTenColourBulletin, RendersAsEightyColumnsByFourteenRows) {
   door::testing::TestDoor t;
   t.session.GameTitle = "RACELOT";
   t.session.GameFileName = "RACELOT";
-  const std::pair<const char *, std::int32_t> callers[] = {{"ALEXANDRA WORTHINGTON", 2000000000},
-                                                           {"JOHN SMITH III", 15250},
-                                                           {"mary-jane o'neil", 15250},
-                                                           {"BOB", 1200},
-                                                           {"SAM {TILDE} LEE", 1}};
-  for (const auto &[name, cash] : callers) {
+  const std::pair<const char*, std::int32_t> callers[] = {{"ALEXANDRA WORTHINGTON", 2000000000},
+                                                          {"JOHN SMITH III", 15250},
+                                                          {"mary-jane o'neil", 15250},
+                                                          {"BOB", 1200},
+                                                          {"SAM {TILDE} LEE", 1}};
+  for (const auto& [name, cash] : callers) {
     t.session.UserName = name;
     door::TopTenUpdate(t.door, cash);
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string &crlf_text) {
+std::vector<std::string> Lines(const std::string& crlf_text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < crlf_text.size()) {
@@ -21,9 +21,9 @@ std::vector<std::string> Lines(const std::string &crlf_text) {
   return lines;
 }
 
-std::string Joined(const std::vector<std::string> &lines) {
+std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
-  for (const std::string &line : lines) {
+  for (const std::string& line : lines) {
     out += line + "\r\n";
   }
   return out;
@@ -96,7 +96,7 @@ TEST_F(ScoreboardFiles, AScoreFileWithTooFewLinesIsARunTimeError) {
   try {
     door::TopTenUpdate(t.door, 100);
     ADD_FAILURE() << "ten lines must be a run-time error";
-  } catch (const platform::RuntimeError &e) {
+  } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.code(), platform::error_code::kInputPastEnd);
   }
   EXPECT_EQ(t.dir.Read("RACELOT.BUL"), ten_lines);

@@ -23,7 +23,7 @@ bool IsYes(std::string_view ask) {
 
 } // namespace
 
-void TopTenShow(Door &door, std::string_view ask) {
+void TopTenShow(Door& door, std::string_view ask) {
   ClearScreen(door, 0);
   if (IsYes(ask)) {
     ShowText(door, "                Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0, 0,
