@@ -161,12 +161,13 @@ TEST(DoorError, ShowsTheErrorAndAppendsToTheLogWithoutTouchingTheCaller) {
   td.clock.Set({1994, 1, 28, 14, 5, 9});
   td.keyboard.Type("x", 700); // a key ends the pause
   const std::string sent_before = td.link.sent;
-  DoorError(td.door, 8, 12);
+  DoorError(td.door, 8, 12, "open /srv/bbs/RACELOT.USR: No such file");
 
   EXPECT_EQ(td.door.screen().RowText(20).substr(19, 32), "Undefined error  Aborting.......");
   EXPECT_EQ(td.door.screen().CellAt(20, 20).attr, 0x8C) << "blinking light red";
   EXPECT_EQ(td.door.screen().CellAt(20, 37).attr, 0x0F) << "bright white";
   EXPECT_EQ(td.door.screen().CellAt(8, 20).attr, 207) << "the ERROR! banner";
+  EXPECT_EQ(td.door.screen().RowText(22).substr(0, 40), "open /srv/bbs/RACELOT.USR: No such file ");
   EXPECT_EQ(td.clock.MonotonicMs(), 700);
   EXPECT_EQ(td.link.sent, sent_before);
   EXPECT_FALSE(DropFileWritten(td));

@@ -426,6 +426,14 @@ void CheckDropFile(Door &door, std::string_view path, int code) {
   screen.SetColour(12, 0);
   screen.SetCursor(19, 20);
   screen.WritePlain("Error reading System File!!");
+  // An unmapped drive letter is the sysop's to fix: say which setting is missing.
+  try {
+    door.files.Resolve(path);
+  } catch (const platform::RuntimeError &error) {
+    screen.SetCursor(21, 1);
+    screen.SetColour(7, 0);
+    screen.WritePlain(std::string_view(error.what()).substr(0, 80));
+  }
   door.console.Refresh();
   PauseUnlessKey(door, 4);
   throw platform::RuntimeError(platform::error_code::kFileNotFound, code,

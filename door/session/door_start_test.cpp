@@ -411,6 +411,12 @@ TEST_F(StartTest, MissingDropFileShowsTheErrorAndGivesTheReadersCode) {
   EXPECT_EQ(s_.DropFilePath, "C:\\BBS\\DOOR.SYS") << "the DOOR.SYS of the same directory";
 }
 
+TEST_F(StartTest, UnmappedDriveOfTheDropFileNamesTheMissingSetting) {
+  EXPECT_THROW(CheckDropFile(td_.door, "D:\\BBS\\DOOR.SYS", 30), platform::RuntimeError);
+  EXPECT_EQ(td_.door.screen().RowText(19).substr(19, 27), "Error reading System File!!");
+  EXPECT_NE(td_.door.screen().RowText(21).find("RACELOT_DRIVE_D"), std::string::npos);
+}
+
 TEST_F(StartTest, OldSystemVersionEndsWithoutClosingMessages) {
   struct Case {
     DosVersionNumber version;
