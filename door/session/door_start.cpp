@@ -13,6 +13,7 @@
 #include "door/terminal/status_line.h"
 #include "platform/runtime_error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -336,8 +337,7 @@ void DoorStart(Door &door, std::string_view command_tail, DosVersionNumber versi
   s.CursorCol = 1;
 
   std::string tail = UpperAscii(command_tail);
-  tail.erase(0, tail.find_first_not_of(' ') == std::string::npos ? tail.size()
-                                                                 : tail.find_first_not_of(' '));
+  tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
   s.CommandTail = tail;
   if (Contains(tail, "/") || Contains(tail, "*")) {
     if (Contains(tail, "%IRQ%")) {
