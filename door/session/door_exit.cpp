@@ -84,7 +84,7 @@ void ShowErrorScreen(Door &door, int error_code, std::string_view detail) {
   screen.SetColour(7, 0);
   screen.ClearScreen();
   door.console.Beep();
-  BigText(door, "ERROR!", "#", 8, 20, 207);
+  BigText(door, "ERROR!", "#", 8, 20, PackAttribute(31, 4)); // blinking bright white on red
   screen.SetCursor(20, 20);
   screen.SetColour(28, 0);
   screen.WritePlain(ErrorText(error_code));
@@ -226,8 +226,10 @@ int RunDoorSession(Door &door, const std::function<void()> &body) {
     } catch (const SessionEnd &) {
       // An end met while ending: the exit is already under way.
     } catch (const ProgramEnd &) {
-    } catch (const std::exception &) {
-      error_exit(platform::error_code::kIllegalFunctionCall, 0);
+    } catch (const std::exception &fault) {
+      // A fault of the program itself still ends as a logged run-time error, never as a crash
+      // that leaves the BBS without its line.
+      error_exit(platform::error_code::kIllegalFunctionCall, 0, fault.what());
     }
   };
   guarded([&] {
