@@ -55,8 +55,8 @@ int WinnerOfTheSeededRace() {
 TEST(MainMenu, DrawsTheHeadingTheBoxAndTheItems) {
   TestGame t;
   EXPECT_EQ(Visit(t, "\r"), "Y");
-  EXPECT_EQ(t.Row(3).substr(30, 19), "RACELOT Version 1.0");
-  EXPECT_EQ(t.Attr(3, 31), 0x0E);
+  EXPECT_EQ(t.Row(3).substr(29, 19), "RACELOT Version 1.0"); // centred: column 30
+  EXPECT_EQ(t.Attr(3, 30), 0x0E);
   EXPECT_EQ(t.Cells(9, 25, 53), "╔═══════╡ Main Menu ╞═══════╗");
   EXPECT_EQ(t.Attr(9, 35), 0x70); // the title in black on white
   EXPECT_EQ(t.Cells(18, 25, 53), "╚═══════════════════════════╝");
@@ -134,7 +134,7 @@ TEST(Visit, ARaceFromTheMenuIsSettledOnTheCard) {
   EXPECT_EQ(t.Cells(15, 35, 47), "█ You WIN!! █");
   EXPECT_EQ(t.Attr(15, 41), 0xF4); // WIN! blinks in dim red on white
   EXPECT_EQ(t.Cells(19, 25, 58), "Do you want to play again <Y/N> ? ");
-  EXPECT_EQ(t.Cells(4, 11, 18), " FAST!  ");
+  EXPECT_EQ(t.Cells(4, 11, 18), "  FAST! ");
 
   // The stable file: the winner's record won, the other runners got their comments.
   const std::vector<HorseRecord> horses = ParseStable(t.StableBytes());

@@ -32,6 +32,7 @@ struct TestGame : door::testing::TestDoor {
     session.MinutesLeft = 60;
     session.LogonMinutesLeft = 60;
     session.TimeAllowed = 60;
+    session.StartMinute = session.LogonMinute = 14 * 60 + 5; // the fake clock's 14:05
     state.DailyRaceLimit = 5;
     state.TrackCondition = " FAST!";
     state.MenuItems = {"}P}lay RACELOT", "}B}uy a Race Horse", "}V}iew Scores",
@@ -41,9 +42,11 @@ struct TestGame : door::testing::TestDoor {
   // What the caller types, delivered in order as the door reads.
   void Type(const std::string &keys) { link.Receive(keys); }
 
-  // Runs the body until the session ends (a guard, once the typing has run out, or leaving) and
-  // returns the exit mode; "none" when the body returned by itself.
+  // Runs the body until the session ends and returns the exit mode; "none" when the body returned
+  // by itself. Once the caller's typing has run out, the sysop's end key (F8) ends the session
+  // after a while, leaving the screen as the last prompt left it.
   std::string RunUntilSessionEnds(const std::function<void()> &body) {
+    keyboard.Type(platform::ExtendedKey(platform::scan::kF8), 200000);
     try {
       body();
     } catch (const door::SessionEnd &end) {

@@ -74,8 +74,8 @@ TEST(PlayerLogIn, FindsOrCreatesTheCallersEntry) {
     EXPECT_EQ(t.state.Found, c.slot != 0);
     EXPECT_TRUE(t.state.LoggedIn);
     if (c.payday) {
-      EXPECT_EQ(t.Row(9).substr(26, 28), "Good news! Today was payday.");
-      EXPECT_EQ(t.Attr(9, 27), 0x0E);
+      EXPECT_EQ(t.Row(9).substr(25, 28), "Good news! Today was payday.");
+      EXPECT_EQ(t.Attr(9, 26), 0x0E);
       EXPECT_NE(t.Row(11).find("So you cash your $1000 check and head to the racetrack!"),
                 std::string::npos);
     } else {

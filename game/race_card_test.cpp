@@ -116,8 +116,8 @@ TEST(RaceCard, FrameRunnersOddsAndTheOfficialProgramCellForCell) {
                           std::string(15, ' ') + "│ ");
   EXPECT_EQ(t.Row(9), "└────────┴────────┴────────────────────────────────────┴──────────────"
                       "────────┘ ");
-  EXPECT_EQ(t.Cells(4, 11, 18), " FAST!  ");
-  EXPECT_EQ(t.Cells(6, 11, 18), "6 Furl  ");
+  EXPECT_EQ(t.Cells(4, 11, 18), "  FAST! ");
+  EXPECT_EQ(t.Cells(6, 11, 18), " 6 Furl ");
   EXPECT_EQ(t.Attr(1, 1), 0x1B);  // the frame: bright cyan on blue
   EXPECT_EQ(t.Attr(2, 30), 0x1C); // the title: bright red on blue
   EXPECT_EQ(t.Attr(3, 5), 0x1D);  // "Odds" in magenta
@@ -130,7 +130,7 @@ TEST(RaceCard, FrameRunnersOddsAndTheOfficialProgramCellForCell) {
     const int odds = t.state.Odds[index];
     ASSERT_GE(odds, 1);
     ASSERT_LE(odds, 9);
-    EXPECT_EQ(t.Cells(3 + k, 2, 9), " " + std::to_string(k) + ". 1/" + std::to_string(odds) + "  ");
+    EXPECT_EQ(t.Cells(3 + k, 2, 9), " " + std::to_string(k) + ". 1/" + std::to_string(odds) + " ");
     const HorseRecord &horse = t.state.Entries[index].Horse;
     names.insert(horse.Name);
     const std::string name = FitText(horse.Name, 20);
@@ -147,7 +147,7 @@ TEST(RaceCard, FrameRunnersOddsAndTheOfficialProgramCellForCell) {
                        "│ ODDs│ ");
   EXPECT_EQ(t.Row(21), "└" + Repeat("─", 77) + "┘ ");
   EXPECT_EQ(t.Attr(12, 3), 0x7E); // race number in yellow on white
-  EXPECT_EQ(t.Attr(14, 4), 0x7E); // column headings in yellow
+  EXPECT_EQ(t.Attr(14, 3), 0x7E); // column headings in yellow
   EXPECT_EQ(t.Attr(11, 1), 0x7F);
 }
 
