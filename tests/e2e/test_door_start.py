@@ -3,6 +3,7 @@ drop file by a DOS drive letter, a DOOR.SYS written with LF line ends under a lo
 the caller's connection on standard input and output ("/FD"). Also the ends that never reach the
 caller: a missing drop file (error log) and a drop file of no known kind."""
 
+import shutil
 import sys
 import time
 import unittest
@@ -24,8 +25,13 @@ def start(directory, drop_file_line):
 
 
 class DoorStartTest(unittest.TestCase):
-    def test_finds_the_lower_case_drop_file_and_writes_it_back_on_quit(self):
+    def door_dir(self):
         directory = harness.door_dir()
+        self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
+        return directory
+
+    def test_finds_the_lower_case_drop_file_and_writes_it_back_on_quit(self):
+        directory = self.door_dir()
         (directory / "node1").mkdir()
         harness.write_lf(directory / "node1" / "door.sys", DOOR_SYS)
         caller = start(directory, "c:\\node1\\door.sys")
@@ -50,7 +56,7 @@ class DoorStartTest(unittest.TestCase):
         self.assertFalse((directory / "KELVOR.ERR").exists())
 
     def test_missing_drop_file_ends_in_the_error_log(self):
-        directory = harness.door_dir()
+        directory = self.door_dir()
         caller = start(directory, "C:\\NODE1\\DOOR.SYS")
         try:
             self.assertEqual(caller.wait_exit(20), 0)
@@ -63,7 +69,7 @@ class DoorStartTest(unittest.TestCase):
                               r"\d\d:\d\d:\d\d\r\n$")
 
     def test_drop_file_of_no_known_kind_ends_without_a_log(self):
-        directory = harness.door_dir()
+        directory = self.door_dir()
         caller = start(directory, "C:\\NODE1\\EXITINFO.BBS")
         try:
             self.assertEqual(caller.wait_exit(20), 0)
