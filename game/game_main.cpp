@@ -100,15 +100,6 @@ void AskForColour(Game& game) {
   }
 }
 
-void ReadDailyRaceLimit(Game& game) {
-  door::Door& door = game.door;
-  game.state.DailyRaceLimit = kDefaultDailyRaceLimit;
-  if (door.config_file && !door.config_file->AtEnd()) {
-    game.state.DailyRaceLimit = ParseDailyRaceLimit(door.config_file->ReadLine());
-  }
-  door.config_file.reset();
-}
-
 void DispatchError(Game& game) {
   door::Door& door = game.door;
   door::ShowText(door, "Invalid selection! Try Again!", 12, 0, 0, 1, 20, 25, 0, 0, 0, 0);
@@ -150,6 +141,15 @@ int ParseDailyRaceLimit(std::string_view line) {
   // A limit below 0 would be the same as 0: no race at all.
   const std::int64_t limit = RoundHalfEven(NumericValue(line));
   return static_cast<int>(limit < 0 ? 0 : limit > 32767 ? 32767 : limit);
+}
+
+void ReadDailyRaceLimit(Game& game) {
+  door::Door& door = game.door;
+  game.state.DailyRaceLimit = kDefaultDailyRaceLimit;
+  if (door.config_file && !door.config_file->AtEnd()) {
+    game.state.DailyRaceLimit = ParseDailyRaceLimit(door.config_file->ReadLine());
+  }
+  door.config_file.reset();
 }
 
 void GameMain(Game& game, std::string_view command_tail) {
