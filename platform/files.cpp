@@ -8,7 +8,8 @@
 //
 // Replacing: WriteLines and WriteBytes write a temporary file beside the target, flush it to disk
 // and rename it over the target, so a reader on another node sees the old or the new file, never
-// half of one. WriteAt and Append change the file in place.
+// half of one. WriteAt and Append change the file in place. A file whose directory the door may
+// not write (but the file itself it may) is rewritten in place instead.
 //
 // Locking: renaming gives a replaced file a new inode, so a lock on the file itself would guard
 // nothing. Lock(path) therefore takes an fcntl write lock on a stable companion file beside it,
@@ -182,6 +183,16 @@ void ReplaceAtomically(std::string path, std::string_view bytes) {
   std::string temporary = directory + "/." + BaseOf(path) + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
+    if (existed && (errno == EACCES || errno == EPERM)) {
+      // The BBS let the door write the file but not its directory: rewrite it in place.
+      Descriptor file(path, O_WRONLY | O_TRUNC, "open");
+      WriteAll(file.fd(), bytes, path);
+      if (::fsync(file.fd()) != 0) {
+        Fail("sync", path, errno);
+      }
+      file.Close();
+      return;
+    }
     Fail("create", temporary, errno);
   }
   bool still_open = true;

@@ -180,10 +180,14 @@ TEST_F(FilesTest, PermissionDeniedIsCode70) {
   ::chmod(path.c_str(), 0);
   EXPECT_EQ(CodeOf([&] { files_->ReadBytes("C:\\LOCKED.TXT"); }), error_code::kPermissionDenied);
   EXPECT_FALSE(files_->Exists("C:\\LOCKED.TXT"));
-  fs::create_directory(dir_.path() / "RO");
+  dir_.Write("RO/DOOR.SYS", "old\r\n");
   ::chmod((dir_.path() / "RO").c_str(), 0555);
   EXPECT_EQ(CodeOf([&] { files_->WriteLines("C:\\RO\\NEW.TXT", {"x"}); }),
             error_code::kPermissionDenied);
+  // A writable file in a directory the door may not change is still written back.
+  files_->WriteLines("C:\\RO\\DOOR.SYS", {"new"});
+  EXPECT_EQ(dir_.Read("RO/DOOR.SYS"), "new\r\n");
+  ::chmod((dir_.path() / "RO").c_str(), 0755);
 }
 
 TEST(ErrorCodeFromErrno, MapsToCodesOfTheErrorTable) {

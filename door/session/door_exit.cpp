@@ -79,17 +79,22 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-void ShowErrorScreen(Door &door, int error_code) {
+void ShowErrorScreen(Door &door, int error_code, std::string_view detail) {
   auto &screen = door.screen();
   screen.SetColour(7, 0);
   screen.ClearScreen();
   door.console.Beep();
-  BigText(door, "ERROR!", "#", 8, 20, 207);
+  BigText(door, "ERROR!", "#", 8, 20, PackAttribute(31, 4)); // blinking bright white on red
   screen.SetCursor(20, 20);
   screen.SetColour(28, 0);
   screen.WritePlain(ErrorText(error_code));
   screen.SetColour(15, 0);
   screen.WritePlain("  Aborting.......");
+  if (!detail.empty()) {
+    screen.SetCursor(22, 1);
+    screen.SetColour(7, 0);
+    screen.WritePlain(detail.substr(0, 80));
+  }
   door.console.Refresh();
 }
 
@@ -193,10 +198,10 @@ void DoorExit(Door &door, std::string_view mode) {
   }
 }
 
-void DoorError(Door &door, int error_code, int line) {
+void DoorError(Door &door, int error_code, int line, std::string_view detail) {
   door.session.CarrierEventArmed = false;
   door.config_file.reset();
-  ShowErrorScreen(door, error_code);
+  ShowErrorScreen(door, error_code, detail);
   PauseUnlessKey(door, 2);
   AppendErrorLog(door, error_code, line);
 }
@@ -204,9 +209,9 @@ void DoorError(Door &door, int error_code, int line) {
 int RunDoorSession(Door &door, const std::function<void()> &body) {
   // Every way out of the door ends here, and always with exit code 0: the BBS takes the line
   // back whatever happened.
-  auto error_exit = [&door](int code, int line) {
+  auto error_exit = [&door](int code, int line, std::string_view detail = {}) {
     try {
-      DoorError(door, code, line);
+      DoorError(door, code, line, detail);
     } catch (...) {
       // Nothing is left to report a failing error log to.
     }
@@ -215,14 +220,16 @@ int RunDoorSession(Door &door, const std::function<void()> &body) {
     try {
       step();
     } catch (const platform::RuntimeError &error) {
-      error_exit(error.code(), error.line());
+      error_exit(error.code(), error.line(), error.what());
     } catch (const std::bad_alloc &) {
       error_exit(platform::error_code::kOutOfMemory, 0);
     } catch (const SessionEnd &) {
       // An end met while ending: the exit is already under way.
     } catch (const ProgramEnd &) {
-    } catch (const std::exception &) {
-      error_exit(platform::error_code::kIllegalFunctionCall, 0);
+    } catch (const std::exception &fault) {
+      // A fault of the program itself still ends as a logged run-time error, never as a crash
+      // that leaves the BBS without its line.
+      error_exit(platform::error_code::kIllegalFunctionCall, 0, fault.what());
     }
   };
   guarded([&] {

@@ -14,7 +14,9 @@ namespace door {
 // closed. Returns to the top level, which ends the program with exit code 0.
 void DoorExit(Door &door, std::string_view mode);
 // The end after a run-time error: the error screen and one line appended to the error log.
-void DoorError(Door &door, int error_code, int line);
+// The detail (what failed, such as the file's path) is shown to the sysop under the error text;
+// it is never logged or sent to the caller.
+void DoorError(Door &door, int error_code, int line, std::string_view detail = {});
 
 // Runs the session body and ends it in the one place where every end is caught: SessionEnd goes
 // to DoorExit, a run-time error to DoorError, ProgramEnd straight out. Returns the exit code (0).

@@ -13,6 +13,7 @@
 #include "door/terminal/status_line.h"
 #include "platform/runtime_error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -336,8 +337,7 @@ void DoorStart(Door &door, std::string_view command_tail, DosVersionNumber versi
   s.CursorCol = 1;
 
   std::string tail = UpperAscii(command_tail);
-  tail.erase(0, tail.find_first_not_of(' ') == std::string::npos ? tail.size()
-                                                                 : tail.find_first_not_of(' '));
+  tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
   s.CommandTail = tail;
   if (Contains(tail, "/") || Contains(tail, "*")) {
     if (Contains(tail, "%IRQ%")) {
@@ -426,6 +426,14 @@ void CheckDropFile(Door &door, std::string_view path, int code) {
   screen.SetColour(12, 0);
   screen.SetCursor(19, 20);
   screen.WritePlain("Error reading System File!!");
+  // An unmapped drive letter is the sysop's to fix: say which setting is missing.
+  try {
+    door.files.Resolve(path);
+  } catch (const platform::RuntimeError &error) {
+    screen.SetCursor(21, 1);
+    screen.SetColour(7, 0);
+    screen.WritePlain(std::string_view(error.what()).substr(0, 80));
+  }
   door.console.Refresh();
   PauseUnlessKey(door, 4);
   throw platform::RuntimeError(platform::error_code::kFileNotFound, code,
