@@ -5,9 +5,10 @@
 // (the file layer's Lock, timed by a wrapper around the real file system in each node).
 //
 // Counters: ops_per_s (all nodes), worst_lock_wait_ms and mean_lock_wait_ms (over every Lock
-// call), and the mean time of each kind of operation (login_ms, settle_ms, save_ms, scores_ms).
-// The one-node run gives the reference: a node that waits for every other node to finish one of
-// the slowest operations waits (nodes - 1) x the slowest mean.
+// call; and by file: worst_wait_ms_RACELOT.USR and so on), and the mean time of each kind of
+// operation (login_ms, settle_ms, save_ms, scores_ms). The one-node run gives the reference: a node
+// that waits for every other node to finish one of the slowest operations waits (nodes - 1) x the
+// slowest mean.
 #include "door/bulletins/top_ten.h"
 #include "door/terminal/door.h"
 #include "game/game.h"
@@ -45,12 +46,26 @@ constexpr double kRunSeconds = 5.0;
 
 enum Operation { kLogIn, kSettle, kSave, kScores, kOperations };
 
+// The shared files whose locks are timed one by one.
+constexpr const char* kLockedFiles[] = {"RACELOT.USR", "RACELOT.DAT", "RACELOT.BUL"};
+constexpr int kFiles = 3;
+
+int FileIndex(std::string_view name) {
+  for (int i = 0; i < kFiles; ++i) {
+    if (name == kLockedFiles[i]) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 // What one node reports to the parent through a pipe (the same program on both ends).
 struct NodeResult {
   long operations = 0;
   long locks = 0;
   double worst_lock_wait = 0;
   double total_lock_wait = 0;
+  double worst_wait_by_file[kFiles] = {};
   long count[kOperations] = {};
   double seconds[kOperations] = {};
   bool failed = false;
@@ -85,6 +100,9 @@ public:
     ++result_.locks;
     result_.total_lock_wait += waited;
     result_.worst_lock_wait = std::max(result_.worst_lock_wait, waited);
+    if (const int file = FileIndex(p); file >= 0) {
+      result_.worst_wait_by_file[file] = std::max(result_.worst_wait_by_file[file], waited);
+    }
     return lock;
   }
 
@@ -239,6 +257,10 @@ void BM_Nodes(benchmark::State& state) {
       total.locks += result.locks;
       total.total_lock_wait += result.total_lock_wait;
       total.worst_lock_wait = std::max(total.worst_lock_wait, result.worst_lock_wait);
+      for (int file = 0; file < kFiles; ++file) {
+        total.worst_wait_by_file[file] =
+            std::max(total.worst_wait_by_file[file], result.worst_wait_by_file[file]);
+      }
       for (int op = 0; op < kOperations; ++op) {
         total.count[op] += result.count[op];
         total.seconds[op] += result.seconds[op];
@@ -259,6 +281,10 @@ void BM_Nodes(benchmark::State& state) {
   state.counters["worst_lock_wait_ms"] = 1000.0 * total.worst_lock_wait;
   state.counters["mean_lock_wait_ms"] =
       total.locks == 0 ? 0.0 : 1000.0 * total.total_lock_wait / static_cast<double>(total.locks);
+  for (int file = 0; file < kFiles; ++file) {
+    state.counters[std::string("worst_wait_ms_") + kLockedFiles[file]] =
+        1000.0 * total.worst_wait_by_file[file];
+  }
   state.counters["login_ms"] = mean_ms(kLogIn);
   state.counters["settle_ms"] = mean_ms(kSettle);
   state.counters["save_ms"] = mean_ms(kSave);

@@ -22,6 +22,21 @@ def load_benchmarks(path):
     return {run["name"]: run for run in runs if run.get("run_type") == "iteration"}
 
 
+def big_o(path, prefix):
+    """Google Benchmark's fit of the order of growth: "118.9 N (RMS 7 %)"."""
+    if not path.exists():
+        return ""
+    runs = {run["name"]: run for run in json.loads(path.read_text()).get("benchmarks", [])}
+    fit = runs.get(f"{prefix}_BigO")
+    rms = runs.get(f"{prefix}_RMS")
+    if not fit:
+        return ""
+    text = f"fit {fit['real_coefficient']:.3g} {fit['big_o']}"
+    if rms:
+        text += f", RMS {100 * rms['rms']:.0f} %"
+    return text
+
+
 def seconds(run):
     return run["real_time"] * UNIT_SECONDS[run["time_unit"]]
 
@@ -101,7 +116,7 @@ def memory_rows(table, session):
                   run["peak_rss_kib"] / limit_kib)
 
 
-def scale_rows(table, runs):
+def scale_rows(table, runs, path):
     for prefix, label in (("BM_LogIn", "log-in, caller last of N players"),
                           ("BM_Settlement", "settlement of one race, N players"),
                           ("BM_ScoreboardUpdate", "scoreboard update, N players")):
@@ -114,7 +129,7 @@ def scale_rows(table, runs):
         exponent = math.log(growth) / math.log(100) if growth > 0 else 0
         table.add(f"{label} (100,000)", human_time(seconds(large)), "-", None)
         table.add(f"  growth 1,000 -> 100,000",
-                  f"x{growth:.1f}, about N^{max(exponent, 0):.2f}",
+                  f"x{growth:.1f}, about N^{max(exponent, 0):.2f} ({big_o(path, prefix)})",
                   f"linear: x100 = {human_time(100 * seconds(small))}", growth / 100)
     small = runs.get("BM_SettlementByStable/1000")
     large = runs.get("BM_SettlementByStable/100000")
@@ -158,6 +173,10 @@ def multi_node_rows(table, runs):
     table.add("16 nodes: worst wait for a file lock",
               f"{many['worst_lock_wait_ms']:.1f} ms (mean {many['mean_lock_wait_ms']:.2f} ms)",
               f"15 x slowest op alone = {limit_ms:.1f} ms", many["worst_lock_wait_ms"] / limit_ms)
+    for name in ("RACELOT.USR", "RACELOT.DAT", "RACELOT.BUL"):
+        key = f"worst_wait_ms_{name}"
+        if key in many:
+            table.add(f"  worst wait for {name}", f"{many[key]:.1f} ms", "-", None)
 
 
 def main():
@@ -168,7 +187,8 @@ def main():
     idle_rows(table, session)
     start_up_row(table, session)
     memory_rows(table, session)
-    scale_rows(table, load_benchmarks(results / "game_scale_bench.json"))
+    scale_path = results / "game_scale_bench.json"
+    scale_rows(table, load_benchmarks(scale_path), scale_path)
     output_rows(table, session, load_benchmarks(results / "link_pacing_bench.json"))
     multi_node_rows(table, load_benchmarks(results / "multi_node_bench.json"))
     table.print()
