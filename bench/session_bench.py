@@ -339,10 +339,17 @@ def main():
     results["idle_remote"] = idle_remote(binary, args.idle_seconds)
     results["idle_local"] = idle_local_finish(local)
 
-    true_s = exec_and_reap_true()
-    runs = [start_up_once(binary) for _ in range(7)]
-    door_s = statistics.median(r["to_request_s"] + r["after_wait_s"] for r in runs)
-    results["start_up"] = {"true_s": true_s, "door_s": door_s, "runs": runs}
+    # The door's runs and the reference's alternate, so that both see the same load.
+    runs = []
+    true_runs = []
+    for _ in range(9):
+        true_runs.append(exec_and_reap_true(10))
+        runs.append(start_up_once(binary))
+    door_runs = [r["to_request_s"] + r["after_wait_s"] for r in runs]
+    results["start_up"] = {"true_s": statistics.median(true_runs),
+                           "door_s": statistics.median(door_runs),
+                           "door_min_s": min(door_runs), "true_min_s": min(true_runs),
+                           "runs": runs}
 
     results["session"] = whole_session(binary, 0)
     results["session_100k"] = whole_session(binary, 100000)

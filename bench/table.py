@@ -100,7 +100,7 @@ def start_up_row(table, session):
         return
     limit = 10 * start["true_s"]
     table.add("start-up to title (less the ANSI wait)",
-              f"{human_time(start['door_s'])}",
+              f"{human_time(start['door_s'])} (fastest {human_time(start['door_min_s'])})",
               f"10 x exec /bin/true = {human_time(limit)}", start["door_s"] / limit)
 
 
@@ -135,8 +135,9 @@ def scale_rows(table, runs, path):
     large = runs.get("BM_ChunkedScan/100000")
     if small and large:
         growth = seconds(large) / seconds(small)
-        table.add("  the log-in's search read in 64 KiB chunks", human_time(seconds(large)),
-                  f"linear: x100", growth / 100)
+        table.add("  the same search read in 64 KiB chunks",
+                  f"{human_time(seconds(large))}, growth x{growth:.1f}", "linear: x100",
+                  growth / 100)
     small = runs.get("BM_SettlementByStable/1000")
     large = runs.get("BM_SettlementByStable/100000")
     if small and large:
