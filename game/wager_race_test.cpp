@@ -15,9 +15,9 @@ using testing::TestGame;
 
 TEST(PlaceWager, AsksUntilItHasAHorseAndABetOrTheCallerQuits) {
   struct Case {
-    const char *name;
+    const char* name;
     std::int32_t cash;
-    const char *typed;
+    const char* typed;
     bool placed;
     int horse;
     std::int32_t bet;
@@ -35,7 +35,7 @@ TEST(PlaceWager, AsksUntilItHasAHorseAndABetOrTheCallerQuits) {
       {"halves go to the even neighbour", 250, "2\r2.5\r", true, 2, 2},
       {"the leading number counts", 250, "2\r12x\r", true, 2, 12},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestGame t;
     t.state.Cash = c.cash;
@@ -60,7 +60,7 @@ TEST(PlaceWager, ShowsTheHorseOnTheCardAndTheLargestBetInThePrompt) {
 
 TEST(PlaceFinishers, PlacesHorsesArrivingTogetherByProgramNumber) {
   struct Case {
-    const char *name;
+    const char* name;
     std::array<int, kRunners> before_places;
     std::array<int, kRunners> positions;
     std::array<int, kRunners> places;
@@ -76,7 +76,7 @@ TEST(PlaceFinishers, PlacesHorsesArrivingTogetherByProgramNumber) {
        {5, 2, 0, 0, 0},
        2},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameState state;
     state.Places = c.before_places;
@@ -127,10 +127,10 @@ TEST(MoveRunners, MovesOneToThreeColumnsAndNeverOntoAPost) {
 }
 
 TEST(PacedRate, OnlyTheFourSlowRatesPause) {
-  for (const char *rate : {"LOCAL", "9600", "14400", "16800"}) {
+  for (const char* rate : {"LOCAL", "9600", "14400", "16800"}) {
     EXPECT_TRUE(PacedRate(rate)) << rate;
   }
-  for (const char *rate : {"2400", "19200", "38400", "local", "9600 ", ""}) {
+  for (const char* rate : {"2400", "19200", "38400", "local", "9600 ", ""}) {
     EXPECT_FALSE(PacedRate(rate)) << rate;
   }
 }
@@ -185,11 +185,11 @@ TEST(RunRace, DrawsTheTrackAndRunsUntilThreeHaveFinished) {
 
 TEST(RunRace, PausesASecondEveryThirdStepOnlyAtTheSlowRates) {
   struct Case {
-    const char *rate;
+    const char* rate;
     bool paced;
   };
   const Case cases[] = {{"2400", false}, {"38400", false}, {"9600", true}, {"16800", true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     TestGame t;
     t.session.ConnectRate = c.rate;
