@@ -103,6 +103,12 @@ bool SomeoneListens(const sockaddr_un &address) {
   return !(error == ECONNREFUSED || error == ENOENT);
 }
 
+// True when the peer has closed and nothing of it is left to read.
+bool HungUp(int fd) {
+  char byte = 0;
+  return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 // What the console and the keyboard of one offer share.
 class SysopCore {
 public:
@@ -311,6 +317,13 @@ void SysopCore::AcceptClients() {
         (peer.uid != geteuid() && peer.uid != 0)) {
       Refuse(fd, "This node's console belongs to another user.");
       continue;
+    }
+    if (HungUp(fd)) {
+      close(fd); // gone before it was taken in, such as another session's check for a listener
+      continue;
+    }
+    if (Attached() && HungUp(client_fd_)) {
+      DropClient(); // detached, and only the end of file is left to read
     }
     if (Attached()) {
       Refuse(fd, "Node " + std::to_string(node_number_) +
