@@ -161,6 +161,12 @@ void GameMain(Game &game, std::string_view command_tail) {
 
   door::DoorStart(door, command_tail);
   ReadDailyRaceLimit(game);
+  GameStart(game);
+}
+
+void GameStart(Game &game) {
+  door::Door &door = game.door;
+  door::SessionInfo &session = door.session;
   door::DetectAnsi(door);
 
   if (!session.AnsiDetected) {

@@ -45,10 +45,10 @@ void DrawTrack(Game &game) {
                  15, 0, 0, 0, 11, 1, 1, 0, 0, 1);
   door::ShowText(door, Repeat("▄"_cp437, 79), 9, 0, 0, 0, 12, 1, 1, 0, 0, 1);
   const std::string rail(
-      "█───█--|█|----------------┼----------------┼----------------┼----------------{█{--█"_cp437);
+      "█───█--|█|--------------┼----------------┼----------------┼----------------{█{--█"_cp437);
   for (int k = 1; k <= kRunners; ++k) {
     const std::string lane = std::string("█ }"_cp437) + std::to_string(k) +
-                             std::string("} █  |█|"_cp437) + std::string(67, ' ') +
+                             std::string("} █  |█|"_cp437) + std::string(65, ' ') +
                              std::string("{█{  █"_cp437);
     door::ShowText(door, lane, 9, 0, 0, 0, LaneRow(k), 1, 1, 0, 0, 1);
     if (k < kRunners) {

@@ -10,7 +10,9 @@ namespace {
 
 volatile std::sig_atomic_t hangup_signalled = 0;
 
-extern "C" void NoteHangup(int) { hangup_signalled = 1; }
+extern "C" void NoteHangup(int) {
+  hangup_signalled = 1;
+}
 
 } // namespace
 
@@ -30,8 +32,12 @@ void InstallHangupSignals() {
   });
 }
 
-bool HangupSignalled() { return hangup_signalled != 0; }
+bool HangupSignalled() {
+  return hangup_signalled != 0;
+}
 
-void ClearHangupSignalForTesting() { hangup_signalled = 0; }
+void ClearHangupSignalForTesting() {
+  hangup_signalled = 0;
+}
 
 } // namespace platform

@@ -24,7 +24,7 @@ std::array<ExitEntry, 8> exit_list;
 
 void RestoreAtExit() {
   std::lock_guard lock(exit_mutex);
-  for (ExitEntry& entry : exit_list) {
+  for (ExitEntry &entry : exit_list) {
     if (entry.used) {
       tcsetattr(entry.fd, TCSANOW, &entry.settings);
       entry.used = false;
@@ -32,7 +32,7 @@ void RestoreAtExit() {
   }
 }
 
-int RememberForExit(int fd, const termios& settings) {
+int RememberForExit(int fd, const termios &settings) {
   static std::once_flag once;
   std::call_once(once, [] { std::atexit(RestoreAtExit); });
   std::lock_guard lock(exit_mutex);

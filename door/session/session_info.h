@@ -125,6 +125,8 @@ struct SessionInfo {
   int SocketHandle = -1; // DOOR32.SYS line 2 for comm type 2
   // What door start-up opened the link with; the idle port refresh re-opens it the same way.
   platform::LinkSettings OpenedLinkSettings;
+  // "LOCAL" on the command line: no configuration file, no drop file read or written back.
+  bool LocalByCommandLine = false;
 
   // Terminal and sysop toggles.
   bool AnsiDetected = false;

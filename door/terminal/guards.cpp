@@ -26,6 +26,25 @@ bool InRefreshWindow(std::int32_t idle) {
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
 }
 
+// The settings the link was opened with at start. Should start-up not have kept them, they are
+// rebuilt from the session in the same way: FOSSIL for "/FD", the inherited socket, else the UART.
+platform::LinkSettings StartLinkSettings(const SessionInfo &s) {
+  if (!s.OpenedLinkSettings.rate.empty()) {
+    return s.OpenedLinkSettings;
+  }
+  platform::LinkSettings settings;
+  settings.rate = s.ConnectRate;
+  settings.irq = s.Irq;
+  settings.port = s.ComPort;
+  if (s.UseFossil) {
+    settings.backend = platform::LinkBackend::kFossil;
+  } else if (s.DropFileKind == kDoor32Sys && s.SocketHandle >= 0) {
+    settings.backend = platform::LinkBackend::kSocket;
+    settings.port = s.SocketHandle;
+  }
+  return settings;
+}
+
 // Closes and re-opens the caller's link with the settings it was opened with at start, so that a
 // port left in a bad state by the BBS or the modem is set up afresh while the caller sits idle.
 void RefreshPort(Door &door) {
@@ -33,7 +52,7 @@ void RefreshPort(Door &door) {
   s.CarrierEventArmed = false;
   door.link.Close();
   WaitSeconds(door, 2);
-  const int status = door.link.Open(s.OpenedLinkSettings);
+  const int status = door.link.Open(StartLinkSettings(s));
   if (s.UseFossil) {
     s.FossilStatus = status;
     if (s.FossilStatus != platform::kFossilPresent) {

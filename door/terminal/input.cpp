@@ -12,7 +12,6 @@
 #include "door/terminal/status_line.h"
 #include "platform/clock.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -171,6 +170,15 @@ struct LineEditor {
   }
 };
 
+// Seconds since a second of the day; a wait that crossed midnight counts on past it.
+std::int32_t SecondsSince(Door &door, std::int32_t since) {
+  std::int32_t elapsed = SecondsOfDay(door) - since;
+  if (elapsed < 0) {
+    elapsed += 86400;
+  }
+  return elapsed;
+}
+
 } // namespace
 
 std::int32_t SecondsOfDay(Door &door) {
@@ -256,7 +264,7 @@ void GetInput(Door &door, int max_length, std::int32_t timeout, int input_fg, in
       SysopKey(door);
     }
 
-    if (timeout != 0 && SecondsOfDay(door) - entry_second > std::abs(timeout)) {
+    if (timeout != 0 && SecondsSince(door, entry_second) > std::abs(timeout)) {
       s.LastInput = "-1";
       door.console.Refresh();
       return;

@@ -106,7 +106,9 @@ void BOXIT(Door &door, int top, int left, int bottom, int right, int style, int 
   const bool has_title = !title.empty() && static_cast<int>(title.size()) <= width - 4;
 
   if (has_title) {
-    const std::string t = " " + std::string(title) + " ";
+    std::string t(1, ' ');
+    t += title;
+    t += ' ';
     const int free_width = width - static_cast<int>(t.size());
     const int before = free_width / 2 - 1;
     const int after = before + free_width % 2;

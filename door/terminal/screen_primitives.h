@@ -9,10 +9,20 @@
 
 namespace door {
 
+// A framed box with its border on rows top..bottom and columns left..right, for the caller and
+// the local screen. Styles 1 single, 2 double, 3 double verticals, 4 double horizontals, other
+// values blanks. The box is filled with fill_char when fill_fg or fill_bg is nonzero (and the
+// local colour is then left at the fill colours); a title that fits sits centred in the top line
+// between brackets. A shadow_bg below 8 adds a see-through shadow one row down and two columns
+// right: what the local screen shows there, repainted one shade darker on shadow_bg (never on
+// the status rows 24 and 25, never beyond column 80).
 void BOXIT(Door &door, int top, int left, int bottom, int right, int style, int frame_fg,
            int frame_bg, int fill_fg, int fill_bg, int fill_char, int shadow_bg,
            std::string_view title, int title_fg, int title_bg);
 
+// Line clearing on both screens in bright white on the background: to the end of the line, count
+// columns from col, or columns 1 to col. Positions outside rows 1..23 and columns 1..80 (CLRMOL:
+// col + count above 80) do nothing. The cursor is left where the cleared area begins.
 void CLREOL(Door &door, int row, int col, int background);
 void CLRMOL(Door &door, int row, int col, int count, int background);
 void CLRSOL(Door &door, int row, int col, int background);

@@ -1,0 +1,130 @@
+// The scoreboard's operations on real files in a temporary folder.
+#include "door/bulletins/top_ten.h"
+
+#include "door/terminal/test_door.h"
+#include "platform/runtime_error.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+std::vector<std::string> Lines(const std::string &crlf_text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < crlf_text.size()) {
+    const auto end = crlf_text.find("\r\n", start);
+    lines.push_back(crlf_text.substr(start, end - start));
+    start = end == std::string::npos ? crlf_text.size() : end + 2;
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string> &lines) {
+  std::string out;
+  for (const std::string &line : lines) {
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+struct ScoreboardFiles : ::testing::Test {
+  door::testing::TestDoor t;
+  ScoreboardFiles() {
+    t.session.GameTitle = "RACELOT";
+    t.session.GameFileName = "RACELOT";
+    t.session.UserName = "JO RAY";
+  }
+  std::vector<std::string> ScoreLines() { return Lines(t.dir.Read("RACELOT.BUL")); }
+};
+
+TEST_F(ScoreboardFiles, FirstUseCreatesTheScoreFileAndBothBulletins) {
+  door::TopTenUpdate(t.door, 500);
+
+  const std::vector<std::string> score = ScoreLines();
+  ASSERT_EQ(score.size(), 11u);
+  EXPECT_EQ(score[0], "RACELOT.BLT");
+  EXPECT_EQ(score[1], " 500 ,Jo Ray");
+  for (std::size_t i = 2; i < score.size(); ++i) {
+    EXPECT_EQ(score[i], " 0 ,NO NAME");
+  }
+  EXPECT_EQ(t.session.BulletinPath, "RACELOT.BLT");
+
+  door::TopTen board;
+  board.fill({0, "NO NAME"});
+  board[0] = {500, "Jo Ray"};
+  const door::TopTenFiles expected =
+      door::RenderTopTen("RACELOT", t.clock.Now(), "RACELOT.BLT", board);
+  EXPECT_EQ(t.dir.Read("RACELOT.BLT"), Joined(expected.plain_bulletin));
+  EXPECT_EQ(t.dir.Read("RACELOTG.BLT"), Joined(expected.colour_bulletin));
+}
+
+TEST_F(ScoreboardFiles, AnUnchangedBoardIsWrittenAgainWithTheNewTime) {
+  door::TopTenUpdate(t.door, 500);
+  const std::vector<std::string> before = Lines(t.dir.Read("RACELOT.BLT"));
+  t.clock.Advance(3 * 60 * 1000);
+  door::TopTenUpdate(t.door, 500); // equal to the listed score: no change
+  const std::vector<std::string> after = Lines(t.dir.Read("RACELOT.BLT"));
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i == 1) {
+      EXPECT_NE(before[i], after[i]);
+      EXPECT_TRUE(after[i].ends_with("at 14:08"));
+    } else {
+      EXPECT_EQ(before[i], after[i]);
+    }
+  }
+}
+
+TEST_F(ScoreboardFiles, ADamagedScoreFileStartsAgainFromTheTemplate) {
+  t.dir.Write("RACELOT.BUL", "123456789"); // 9 bytes
+  door::TopTenUpdate(t.door, 0);
+  const std::vector<std::string> score = ScoreLines();
+  ASSERT_EQ(score.size(), 11u);
+  EXPECT_EQ(score[0], "RACELOT.BLT");
+  EXPECT_EQ(score[1], " 0 ,NO NAME");
+}
+
+TEST_F(ScoreboardFiles, AScoreFileWithTooFewLinesIsARunTimeError) {
+  std::string ten_lines = "RACELOT.BLT\r\n";
+  for (int i = 0; i < 9; ++i) {
+    ten_lines += " 5 ,Somebody\r\n";
+  }
+  t.dir.Write("RACELOT.BUL", ten_lines);
+  try {
+    door::TopTenUpdate(t.door, 100);
+    ADD_FAILURE() << "ten lines must be a run-time error";
+  } catch (const platform::RuntimeError &e) {
+    EXPECT_EQ(e.code(), platform::error_code::kInputPastEnd);
+  }
+  EXPECT_EQ(t.dir.Read("RACELOT.BUL"), ten_lines);
+}
+
+TEST_F(ScoreboardFiles, TheBulletinsGoWhereTheSysopPointsThem) {
+  std::filesystem::create_directories(t.dir.path() / "bbs" / "blt");
+  std::string score = "BBS\\BLT\\SCORES.TXT\r\n";
+  for (int i = 0; i < 10; ++i) {
+    score += "0,NO NAME\r\n";
+  }
+  t.dir.Write("RACELOT.BUL", score);
+  door::TopTenUpdate(t.door, 70);
+  // The existing folders are found without regard to case; the files get the names as given.
+  EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "bbs" / "blt" / "SCORES.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "bbs" / "blt" / "SCORESG.TXT"));
+  EXPECT_EQ(ScoreLines()[0], "BBS\\BLT\\SCORES.TXT");
+  EXPECT_EQ(ScoreLines()[1], " 70 ,Jo Ray");
+}
+
+TEST_F(ScoreboardFiles, AMissingBulletinFolderIsARunTimeErrorAndLeavesTheScoresAlone) {
+  std::string score = "NOWHERE\\SCORES.TXT\r\n";
+  for (int i = 0; i < 10; ++i) {
+    score += "0,NO NAME\r\n";
+  }
+  t.dir.Write("RACELOT.BUL", score);
+  EXPECT_THROW(door::TopTenUpdate(t.door, 70), platform::RuntimeError);
+  EXPECT_EQ(t.dir.Read("RACELOT.BUL"), score);
+}
+
+} // namespace

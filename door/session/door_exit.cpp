@@ -1,0 +1,238 @@
+// The door's two ends and the one place that catches every end of a session.
+//
+// DoorExit says goodbye, hands the session back to the BBS through the drop file and closes the
+// link; DoorError shows a run-time error on the local screen and appends it to the error log
+// KELVOR.ERR in the current directory. Neither sends anything once the session is over: the
+// carrier-loss event is disarmed first, so a dead link cannot end the exit a second time.
+// Rows and columns count from 1.
+#include "door/session/door_exit.h"
+
+#include "door/session/drop_files.h"
+#include "door/terminal/screen_primitives.h"
+#include "door/terminal/show_text.h"
+#include "platform/runtime_error.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace door {
+
+namespace {
+
+constexpr std::string_view kErrorLog = "KELVOR.ERR";
+
+// Blanks that centre a plain text of this length on the 80-column line when the caller's
+// terminal cannot position: (80 - length) / 2, halves to the even neighbour, the text measured
+// at most 78 characters long.
+int CentringBlanks(std::size_t plain_length) {
+  const int length = static_cast<int>(plain_length > 78 ? 78 : plain_length);
+  const int twice = 80 - length; // twice the blank count
+  int blanks = twice / 2;
+  if (twice % 2 != 0 && blanks % 2 != 0) {
+    ++blanks; // x.5 goes to the even neighbour
+  }
+  return blanks;
+}
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const auto last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// A closing line: centred by ShowText for an ANSI terminal, else led by blanks counted from the
+// plain text.
+void ClosingLine(Door &door, const std::string &coded, std::string_view plain, int foreground,
+                 int newline) {
+  if (door.session.AnsiDetected) {
+    ShowText(door, coded, foreground, 0, 0, 0, 0, 0, newline, 1, 0, 1);
+  } else {
+    ShowText(door, std::string(static_cast<std::size_t>(CentringBlanks(plain.size())), ' ') + coded,
+             foreground, 0, 0, 0, 0, 0, newline, 0, 0, 1);
+  }
+}
+
+void ClosingMessages(Door &door) {
+  const SessionInfo &s = door.session;
+  const std::string bbs_name = Trim(s.BbsName);
+  NewLines(door, 1);
+  ClosingLine(door, "Thank you for using ^" + s.GameTitle + "^",
+              "Thank YOU FOR USING " + s.GameTitle, 14, 1);
+  NewLines(door, 1);
+  ClosingLine(door, "Please wait while |" + bbs_name + "| reloads.",
+              "PLEASE WAIT WHILE " + bbs_name + " RELOADS.", 11, 0);
+  ShowText(door, " ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+}
+
+// A number as the door prints it: a blank or "-" before the digits, one blank after.
+std::string PrintedNumber(int value) {
+  return (value < 0 ? "" : " ") + std::to_string(value) + " ";
+}
+
+std::string TwoDigits(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+void ShowErrorScreen(Door &door, int error_code) {
+  auto &screen = door.screen();
+  screen.SetColour(7, 0);
+  screen.ClearScreen();
+  door.console.Beep();
+  BigText(door, "ERROR!", "#", 8, 20, 207);
+  screen.SetCursor(20, 20);
+  screen.SetColour(28, 0);
+  screen.WritePlain(ErrorText(error_code));
+  screen.SetColour(15, 0);
+  screen.WritePlain("  Aborting.......");
+  door.console.Refresh();
+}
+
+// Several nodes write the log: each line goes in whole under the log's lock.
+void AppendErrorLog(Door &door, int error_code, int line) {
+  const std::string entry = ErrorLogLine(error_code, line, door.clock.Now()) + "\r\n";
+  auto lock = door.files.Lock(kErrorLog);
+  door.files.Append(kErrorLog, entry);
+}
+
+// Run-time error code -> the text the error screen shows.
+struct ErrorTextRow {
+  int code;
+  std::string_view text;
+};
+// clang-format off
+constexpr ErrorTextRow kErrorTexts[] = {
+    {1, "NEXT without FOR"},
+    {2, "Syntax Error"},
+    {3, "RETURN without GOSUB"},
+    {4, "Out of DATA"},
+    {5, "Illegal Function Call"},
+    {6, "Overflow"},
+    {7, "Out of Memory"},
+    {9, "Subscript out of range"},
+    {10, "Duplicate Definition"},
+    {11, "Division by Zero"},
+    {13, "Type Mismatch"},
+    {14, "Out of String Space"},
+    {24, "Device Timeout"},
+    {26, "FOR without NEXT"},
+    {29, "WHILE without WEND"},
+    {30, "WEND without WHILE"},
+    {50, "FIELD overflow"},
+    {52, "Bad File Number"},
+    {53, "File not found"},
+    {54, "Bad File Mode"},
+    {55, "File already OPEN"},
+    {57, "Device I/O Error"},
+    {58, "File Already Exists"},
+    {61, "Disk Full"},
+    {62, "Input Past End"},
+    {63, "Bad record number"},
+    {64, "Bad file name"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+// clang-format on
+
+} // namespace
+
+std::string_view ErrorText(int error_code) {
+  for (const auto &row : kErrorTexts) {
+    if (row.code == error_code) {
+      return row.text;
+    }
+  }
+  return "Undefined error";
+}
+
+std::string ErrorLogLine(int error_code, int line, const platform::LocalTime &when) {
+  return "Kelvor: ERROR # " + PrintedNumber(error_code) + " in Line" + PrintedNumber(line) +
+         " ON " + TwoDigits(when.month) + "-" + TwoDigits(when.day) + "-" +
+         std::to_string(when.year) + " AT " + TwoDigits(when.hour) + ":" + TwoDigits(when.minute) +
+         ":" + TwoDigits(when.second);
+}
+
+void PauseUnlessKey(Door &door, int seconds) {
+  const std::int64_t end = door.clock.MonotonicMs() + 1000LL * seconds;
+  for (;;) {
+    if (!door.keyboard.ReadKey().empty()) {
+      return;
+    }
+    const std::int64_t left = end - door.clock.MonotonicMs();
+    if (left <= 0) {
+      return;
+    }
+    door.clock.WaitForInput(door.keyboard.WaitDescriptor(), -1, left);
+  }
+}
+
+void DoorExit(Door &door, std::string_view mode) {
+  SessionInfo &s = door.session;
+  s.CarrierEventArmed = false;
+  door.config_file.reset();
+  if (s.LocalByCommandLine) {
+    auto &screen = door.screen();
+    screen.WritePlain("\r\n");
+    screen.WritePlain("Returning you to DOS\r\n");
+    door.console.Refresh();
+    return;
+  }
+  if (mode == "Y" || mode == "y") {
+    ClosingMessages(door);
+  }
+  WriteDropFile(door);
+  if (!s.LocalMode) {
+    door.link.Close();
+  }
+}
+
+void DoorError(Door &door, int error_code, int line) {
+  door.session.CarrierEventArmed = false;
+  door.config_file.reset();
+  ShowErrorScreen(door, error_code);
+  PauseUnlessKey(door, 2);
+  AppendErrorLog(door, error_code, line);
+}
+
+int RunDoorSession(Door &door, const std::function<void()> &body) {
+  // Every way out of the door ends here, and always with exit code 0: the BBS takes the line
+  // back whatever happened.
+  auto error_exit = [&door](int code, int line) {
+    try {
+      DoorError(door, code, line);
+    } catch (...) {
+      // Nothing is left to report a failing error log to.
+    }
+  };
+  auto guarded = [&](const std::function<void()> &step) {
+    try {
+      step();
+    } catch (const platform::RuntimeError &error) {
+      error_exit(error.code(), error.line());
+    } catch (const std::bad_alloc &) {
+      error_exit(platform::error_code::kOutOfMemory, 0);
+    } catch (const SessionEnd &) {
+      // An end met while ending: the exit is already under way.
+    } catch (const ProgramEnd &) {
+    } catch (const std::exception &) {
+      error_exit(platform::error_code::kIllegalFunctionCall, 0);
+    }
+  };
+  guarded([&] {
+    try {
+      body();
+    } catch (const SessionEnd &end) {
+      guarded([&] { DoorExit(door, end.mode); });
+    }
+  });
+  return 0;
+}
+
+} // namespace door

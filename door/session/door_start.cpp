@@ -1,0 +1,435 @@
+// Door start-up: turns the way the BBS started the door (command tail, configuration file,
+// environment, drop file) into the filled session record, draws the first status line and opens
+// the link. Until the link is open everything goes to the local screen only, so the messages of
+// this file are written straight into the local screen model. Rows and columns count from 1.
+#include "door/session/door_start.h"
+
+#include "door/session/door_exit.h"
+#include "door/session/drop_files.h"
+#include "door/terminal/guards.h"
+#include "door/terminal/input.h"
+#include "door/terminal/screen_primitives.h"
+#include "door/terminal/show_text.h"
+#include "door/terminal/status_line.h"
+#include "platform/runtime_error.h"
+
+#include <cstdio>
+#include <string>
+
+namespace door {
+
+namespace {
+
+// Upper case of the letters a to z only: CP437 letters above 127 stay as they are.
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char &c : upper) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return upper;
+}
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const auto last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The lenient number of the drop files and the command line: leading blanks skipped, the number
+// at the start taken, anything after it ignored; 0 when there is none.
+int LeadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 32767) {
+      value = 32767; // a 16-bit field; the door never needs more
+    }
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+std::string TwoDigits(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value % 100);
+  return text;
+}
+
+void LocalLine(Door &door, std::string_view text) {
+  auto &screen = door.screen();
+  screen.WritePlain(text);
+  screen.WritePlain("\r\n");
+}
+
+// "ERROR!" in large blinking bright white on red letters with a message under it.
+void ErrorBanner(Door &door, std::string_view message) {
+  auto &screen = door.screen();
+  screen.SetColour(7, 0);
+  screen.ClearScreen();
+  door.console.Beep();
+  BigText(door, "ERROR!", "#", 8, 20, PackAttribute(31, 4));
+  screen.SetColour(7, 0);
+  screen.SetCursor(20, 20);
+  screen.WritePlain(message);
+  door.console.Refresh();
+}
+
+void CheckSystemVersion(Door &door, DosVersionNumber version) {
+  const int major = version.major == 0 ? 1 : version.major;
+  if (major >= 3) {
+    return;
+  }
+  auto &screen = door.screen();
+  door.console.Beep();
+  screen.SetColour(7, 0);
+  screen.ClearScreen();
+  LocalLine(door, "");
+  LocalLine(door, "This program requires the use of DOS 3.x and above!!");
+  door.console.Beep();
+  door.console.Refresh();
+  WaitSeconds(door, 3);
+  throw SessionEnd{"N"};
+}
+
+void StartLocalSession(Door &door) {
+  SessionInfo &s = door.session;
+  const platform::LocalTime now = door.clock.Now();
+  s.LocalByCommandLine = true;
+  s.UserName = "SysOp";
+  s.FirstName = "SysOp";
+  s.LogonMinutesLeft = 999;
+  s.TimesOn = 1;
+  s.BbsName = "Local";
+  s.ComPort = 1;
+  s.LocalMode = true;
+  s.NodeNumber = 1;
+  s.LocalDisplay = true;
+  s.LogonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  s.LogonMinute = now.hour * 60 + now.minute;
+  s.LastDateOn = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year);
+  s.ConnectRate = "LOCAL";
+  s.PortRate = "LOCAL";
+  s.AnsiDetected = true;
+  s.ColorOn = true;
+}
+
+// Each BBS variable replaces the first occurrence of its token; the value goes in as it is.
+void SubstituteTokens(Door &door, std::string &path) {
+  static constexpr std::string_view kVariables[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
+  for (const std::string_view name : kVariables) {
+    const std::string token = "%" + std::string(name) + "%";
+    if (const auto at = path.find(token); at != std::string::npos) {
+      path.replace(at, token.size(), door.environment.Get(std::string(name)));
+    }
+  }
+}
+
+void UnknownDropFile(Door &door) {
+  door.console.Beep();
+  LocalLine(door, "");
+  LocalLine(door, "Configuration error!  You must specify the path to one of the following:");
+  LocalLine(door, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+  LocalLine(door, "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
+  door.console.Refresh();
+  WaitSeconds(door, 3);
+  throw ProgramEnd{};
+}
+
+void ReadDropFile(Door &door, platform::TextInput &config) {
+  SessionInfo &s = door.session;
+  switch (DropFileKindOf(s.DropFilePath)) {
+  case kPcboardSys:
+    ReadPcboardSys(door);
+    break;
+  case kUsersSys:
+    ReadUsersSys(door);
+    break;
+  case kDoorSys:
+    ReadDoorSys(door);
+    break;
+  case kCallinfoBbs:
+    ReadCallinfo(door);
+    break;
+  case kDorinfoDef:
+    ReadDorinfo(door);
+    break;
+  case kSfdoorsDat:
+    ReadSfdoors(door);
+    break;
+  case kUserinfoDat: {
+    // USERINFO.DAT comes with a DOOR.SYS in the same directory that holds most of the session.
+    const std::string userinfo_path = s.DropFilePath;
+    s.DropFilePath = userinfo_path.substr(0, userinfo_path.size() - 12) + "DOOR.SYS";
+    ReadDoorSys(door);
+    s.DropFilePath = userinfo_path;
+    ReadUserinfo(door);
+    break;
+  }
+  case kGtuserBbs:
+    // GTUSER.BBS names neither port nor node: the configuration file does.
+    if (!config.AtEnd()) {
+      s.ComPortText = config.ReadLine();
+      s.ComPort = LeadingNumber(s.ComPortText);
+      if (!config.AtEnd()) {
+        s.NodeNumber = LeadingNumber(config.ReadLine());
+      }
+    }
+    if (s.ComPort <= 0) {
+      s.ComPort = 1;
+    }
+    if (s.NodeNumber <= 0) {
+      s.NodeNumber = 1;
+    }
+    ReadGtuser(door);
+    break;
+  case kTribbsSys:
+    ReadTribbs(door);
+    break;
+  case kDoor32Sys:
+    ReadDoor32(door);
+    break;
+  default:
+    UnknownDropFile(door);
+  }
+}
+
+// Reads the configuration file's lines for the door and the drop file they name. The file stays
+// open after them for the game's own line.
+void ReadConfiguration(Door &door) {
+  SessionInfo &s = door.session;
+  if (s.CommandTail.empty()) {
+    ErrorBanner(door, "No Configuration file has been specified!");
+    WaitSeconds(door, 3);
+    throw ProgramEnd{};
+  }
+  door.config_file = door.files.OpenText(s.CommandTail);
+  platform::TextInput &config = *door.config_file;
+  const std::string drop_file_line = config.ReadLine();
+  s.BbsName = config.ReadLine();
+  s.SysopFirstName = config.ReadLine();
+  s.SysopLastName = config.ReadLine();
+
+  s.DropFilePath = UpperAscii(Trim(drop_file_line));
+  SubstituteTokens(door, s.DropFilePath);
+  s.BbsName = Trim(s.BbsName);
+  s.SysopFirstName = Trim(s.SysopFirstName);
+  s.SysopLastName = Trim(s.SysopLastName);
+  s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+
+  ReadDropFile(door, config);
+}
+
+// The link by the way the BBS connected the caller: its own connection on standard input and
+// output ("/FD"), an inherited socket (DOOR32.SYS comm type 2), or the serial port.
+platform::LinkSettings LinkSettingsFor(const SessionInfo &s) {
+  platform::LinkSettings settings;
+  settings.rate = s.ConnectRate;
+  settings.port = s.ComPort;
+  settings.irq = s.Irq;
+  if (s.UseFossil) {
+    settings.backend = platform::LinkBackend::kFossil;
+  } else if (s.DropFileKind == kDoor32Sys && s.SocketHandle >= 0) {
+    settings.backend = platform::LinkBackend::kSocket;
+    settings.port = s.SocketHandle;
+  } else {
+    settings.backend = platform::LinkBackend::kUart;
+  }
+  return settings;
+}
+
+void OpenLink(Door &door) {
+  SessionInfo &s = door.session;
+  s.OpenedLinkSettings = LinkSettingsFor(s);
+  const int status = door.link.Open(s.OpenedLinkSettings);
+  if (s.UseFossil) {
+    s.FossilStatus = status;
+    if (s.FossilStatus != platform::kFossilPresent) {
+      ClearScreen(door, 0);
+      ShowText(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      WaitSeconds(door, 5);
+      throw SessionEnd{"Y"};
+    }
+  }
+  s.CarrierEventArmed = true;
+}
+
+} // namespace
+
+DosVersionNumber DosVersion() {
+  return {6, 22};
+}
+
+int DropFileKindOf(std::string_view path) {
+  // Tested in this order; the first that holds wins. DOOR32.SYS comes last: no path that ends in
+  // it can meet an earlier test, so it never takes another format's file.
+  if (EndsWith(path, "PCBOARD.SYS")) {
+    return kPcboardSys;
+  }
+  if (EndsWith(path, "USERS.SYS")) {
+    return kUsersSys;
+  }
+  if (EndsWith(path, "DOOR.SYS")) {
+    return kDoorSys;
+  }
+  if (EndsWith(path, "CALLINFO.BBS")) {
+    return kCallinfoBbs;
+  }
+  if (Contains(path.substr(path.size() > 12 ? path.size() - 12 : 0), "DORINFO")) {
+    return kDorinfoDef;
+  }
+  if (EndsWith(path, "SFDOORS.DAT")) {
+    return kSfdoorsDat;
+  }
+  if (EndsWith(path, "USERINFO.DAT")) {
+    return kUserinfoDat;
+  }
+  if (EndsWith(path, "GTUSER.BBS")) {
+    return kGtuserBbs;
+  }
+  if (EndsWith(path, "TRIBBS.SYS")) {
+    return kTribbsSys;
+  }
+  if (EndsWith(path, "DOOR32.SYS")) {
+    return kDoor32Sys;
+  }
+  return kNoDropFile;
+}
+
+void DoorStart(Door &door, std::string_view command_tail) {
+  DoorStart(door, command_tail, DosVersion());
+}
+
+void DoorStart(Door &door, std::string_view command_tail, DosVersionNumber version) {
+  SessionInfo &s = door.session;
+  CheckSystemVersion(door, version);
+
+  s.SysopTimeAdjust = 0;
+  s.CrLf = "\r\n";
+  s.EscChar = "\x1b";
+  s.SpaceChar = " ";
+
+  const platform::LocalTime now = door.clock.Now();
+  s.StartMinute = now.hour * 60 + now.minute;
+  s.LastKeySecond = SecondsOfDay(door);
+  s.CursorRow = 1;
+  s.CursorCol = 1;
+
+  std::string tail = UpperAscii(command_tail);
+  tail.erase(0, tail.find_first_not_of(' ') == std::string::npos ? tail.size()
+                                                                 : tail.find_first_not_of(' '));
+  s.CommandTail = tail;
+  if (Contains(tail, "/") || Contains(tail, "*")) {
+    if (Contains(tail, "%IRQ%")) {
+      s.Irq = LeadingNumber(door.environment.Get("IRQ"));
+    } else {
+      const auto slash = tail.find('/');
+      s.Irq =
+          LeadingNumber(slash == std::string::npos ? tail.substr(0, 2) : tail.substr(slash + 1, 2));
+    }
+  }
+  if (Contains(tail, "/FD")) {
+    s.UseFossil = true;
+  }
+  if (const auto blank = s.CommandTail.find(' '); blank != std::string::npos) {
+    s.CommandTail.resize(blank + 1);
+  }
+
+  if (Contains(tail, "LOCAL")) {
+    StartLocalSession(door);
+  } else {
+    s.CommandTail = Trim(s.CommandTail);
+    ReadConfiguration(door);
+  }
+
+  if (s.FirstName.empty()) {
+    if (const auto blank = s.UserName.find(' '); blank != std::string::npos) {
+      s.FirstName = s.UserName.substr(0, blank);
+    }
+  }
+  // BBS programs on Linux that hand a door their own connection ("/FD") write a local port or
+  // rate into the drop file; the caller is on the line all the same.
+  if (s.LocalByCommandLine) {
+    s.LocalMode = true;
+  } else {
+    s.LocalMode = !s.UseFossil && s.ConnectRate == "LOCAL";
+  }
+
+  StatusLine(door);
+  s.CursorRow = door.screen().CursorRow();
+  s.CursorCol = door.screen().CursorCol();
+
+  if (!s.LocalMode) {
+    OpenLink(door);
+  }
+}
+
+void DetectAnsi(Door &door) {
+  SessionInfo &s = door.session;
+  if (s.LocalMode) {
+    s.AnsiDetected = true;
+    return;
+  }
+  // A terminal that understands ANSI answers the cursor-position request with ESC [ row ; col R.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    door.link.FlushInput();
+    LinkSend(door, s.EscChar + "[6n");
+    WaitSeconds(door, 2);
+    while (door.link.CharWaiting()) {
+      if (door.link.ReadChar() == '[') {
+        s.AnsiDetected = true;
+        door.link.FlushInput();
+        return;
+      }
+    }
+  }
+}
+
+bool FileExists(Door &door, std::string_view name) {
+  if (name.empty()) {
+    return false;
+  }
+  // The name as a DOS call took it: at most 79 characters, ended by a zero byte.
+  name = name.substr(0, 79);
+  name = name.substr(0, name.find('\0'));
+  return door.files.Exists(name);
+}
+
+void CheckDropFile(Door &door, std::string_view path, int code) {
+  if (FileExists(door, path)) {
+    return;
+  }
+  auto &screen = door.screen();
+  screen.SetColour(7, 0);
+  screen.ClearScreen();
+  door.console.Beep();
+  screen.SetColour(12, 0);
+  screen.SetCursor(19, 20);
+  screen.WritePlain("Error reading System File!!");
+  door.console.Refresh();
+  PauseUnlessKey(door, 4);
+  throw platform::RuntimeError(platform::error_code::kFileNotFound, code,
+                               "drop file not found: " + std::string(path));
+}
+
+} // namespace door

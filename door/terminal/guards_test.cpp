@@ -1,0 +1,248 @@
+#include "door/terminal/guards.h"
+
+#include "door/terminal/input.h"
+#include "door/terminal/status_line.h"
+#include "door/terminal/test_door.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace door {
+namespace {
+
+using platform::ExtendedKey;
+namespace scan = platform::scan;
+
+// A remote caller with an hour left who logged on at 14:05, when the clock starts (14:05:09).
+struct Caller {
+  testing::TestDoor t;
+  Caller() {
+    t.session.LogonMinutesLeft = 60;
+    t.session.MinutesLeft = 60;
+    t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5;
+    t.session.BbsName = "Night Owl";
+    t.session.OpenedLinkSettings.port = 2;
+    t.session.OpenedLinkSettings.rate = "38400";
+  }
+  // Waits at a one-key prompt; the session's end mode, or nothing when the prompt returned.
+  std::optional<std::string> Prompt() {
+    try {
+      GetInput(t.door, 1, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
+    } catch (const SessionEnd &end) {
+      return end.mode;
+    }
+    return std::nullopt;
+  }
+  std::optional<std::string> Guard() {
+    try {
+      TimeGuard(t.door, t.session.LastKeySecond);
+    } catch (const SessionEnd &end) {
+      return end.mode;
+    }
+    return std::nullopt;
+  }
+  bool Sent(const std::string &text) const { return t.link.sent.find(text) != std::string::npos; }
+};
+
+struct GuardTest : ::testing::Test, Caller {};
+
+TEST_F(GuardTest, InactivityEndsTheSessionAfterThreeHundredSeconds) {
+  struct Case {
+    const char *name;
+    std::int64_t sysop_key_ms; // 0: none
+    std::int64_t caller_key_ms;
+    bool ends;
+  } cases[] = {
+      {"a key after exactly 300 idle seconds still counts", 0, 300000, false},
+      {"at 301 idle seconds the caller is timed out", 0, 301000, true},
+      {"a sysop's key starts the count again", 200000, 450000, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Caller g;
+    if (c.sysop_key_ms > 0) {
+      g.t.keyboard.Type(ExtendedKey(scan::kHome), c.sysop_key_ms);
+    }
+    g.t.link.Receive("x", c.caller_key_ms);
+    const auto mode = g.Prompt();
+    EXPECT_EQ(mode.has_value(), c.ends);
+    EXPECT_EQ(g.Sent("Keyboard timeout after 5.0 minutes . . .\x1b[0m\a"), c.ends);
+    if (c.ends) {
+      EXPECT_EQ(*mode, "Y");
+      // The message stays on screen for the 3-second pause.
+      EXPECT_GE(g.t.clock.MonotonicMs(), 301000 + 2900);
+      EXPECT_TRUE(g.t.link.CharWaiting());
+    } else {
+      EXPECT_EQ(g.t.session.LastInput, "x");
+    }
+  }
+}
+
+TEST_F(GuardTest, TimeoutMessageShowsMinutesAndHundredths) {
+  struct Case {
+    int key_timeout;
+    const char *text;
+  } cases[] = {
+      {0, "Keyboard timeout after 5.0 minutes . . ."},
+      {59, "Keyboard timeout after 5.0 minutes . . ."},
+      {90, "Keyboard timeout after 1.50 minutes . . ."},
+      {125, "Keyboard timeout after 2.8 minutes . . ."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.key_timeout);
+    Caller g;
+    g.t.session.KeyTimeout = c.key_timeout;
+    const int limit = c.key_timeout < 60 ? 300 : c.key_timeout;
+    g.t.session.LastKeySecond = SecondsOfDay(g.t.door) - limit - 1;
+    EXPECT_EQ(g.Guard(), "Y");
+    EXPECT_TRUE(g.Sent(c.text));
+    EXPECT_EQ(g.t.session.KeyTimeout, limit);
+  }
+}
+
+TEST_F(GuardTest, IdleTimeAcrossMidnightNeverTimesOut) {
+  t.clock.Set({1994, 1, 29, 0, 5, 0});
+  t.session.LastKeySecond = 23 * 3600 + 59 * 60 + 50;
+  EXPECT_EQ(Guard(), std::nullopt);
+}
+
+TEST_F(GuardTest, TimeLimitTakesEffectWhenTheStatusLineCountsOneMinuteLeft) {
+  // 3 minutes left at 14:05: at 14:07:00 the status line's refresh finds 1 minute left.
+  t.session.LogonMinutesLeft = 3;
+  t.session.MinutesLeft = 3;
+  EXPECT_EQ(Prompt(), "Y");
+  EXPECT_TRUE(Sent("Sorry, but your time has expired!\x1b[0m\a"));
+  const auto now = t.clock.Now();
+  EXPECT_EQ(now.hour * 60 + now.minute, 14 * 60 + 7);
+  EXPECT_LE(now.second, 1);
+}
+
+TEST_F(GuardTest, SysopsUpArrowKeepsTheSessionAlive) {
+  t.session.LogonMinutesLeft = 3;
+  t.session.MinutesLeft = 3;
+  t.keyboard.Type(ExtendedKey(scan::kUp), 60000);
+  t.link.Receive("x", 200000);
+  EXPECT_EQ(Prompt(), std::nullopt);
+  EXPECT_EQ(t.session.LastInput, "x");
+  EXPECT_GE(t.session.MinutesLeft, 2);
+}
+
+TEST_F(GuardTest, IdleRefreshReopensThePortWithItsStartSettings) {
+  struct Case {
+    const char *name;
+    int idle;
+    const char *rate;
+    bool local_mode;
+    bool reopened;
+  } cases[] = {
+      {"before the window", 49, "38400", false, false},
+      {"first window opens", 50, "38400", false, true},
+      {"first window closes", 55, "38400", false, true},
+      {"between the windows", 56, "38400", false, false},
+      {"second window", 110, "38400", false, true},
+      {"second window closes", 115, "38400", false, true},
+      {"after the windows", 116, "38400", false, false},
+      {"local session", 50, "LOCAL", true, false},
+      {"LOCAL rate on a remote link", 50, "LOCAL", false, true},
+      {"local mode with a modem rate turns remote", 50, "38400", true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Caller g;
+    g.t.session.ConnectRate = c.rate;
+    g.t.session.LocalMode = c.local_mode;
+    g.t.session.LastKeySecond = SecondsOfDay(g.t.door) - c.idle;
+    const int opens = g.t.link.opens;
+    EXPECT_EQ(g.Guard(), std::nullopt);
+    EXPECT_EQ(g.t.link.opens - opens, c.reopened ? 1 : 0);
+    if (c.reopened) {
+      EXPECT_EQ(g.t.link.last_settings.port, 2);
+      EXPECT_TRUE(g.t.link.IsOpen());
+      EXPECT_TRUE(g.t.session.CarrierEventArmed);
+      EXPECT_FALSE(g.t.session.LocalMode);
+    }
+  }
+}
+
+TEST_F(GuardTest, RefreshWithoutKeptSettingsRebuildsThemFromTheSession) {
+  struct Case {
+    const char *name;
+    bool use_fossil;
+    int socket;
+    platform::LinkBackend backend;
+    int port;
+  } cases[] = {
+      {"UART", false, -1, platform::LinkBackend::kUart, 3},
+      {"FOSSIL", true, -1, platform::LinkBackend::kFossil, 3},
+      {"DOOR32.SYS socket", false, 7, platform::LinkBackend::kSocket, 7},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Caller g;
+    g.t.session.OpenedLinkSettings = {};
+    g.t.session.ComPort = 3;
+    g.t.session.UseFossil = c.use_fossil;
+    g.t.session.DropFileKind = kDoor32Sys;
+    g.t.session.SocketHandle = c.socket;
+    g.t.session.LastKeySecond = SecondsOfDay(g.t.door) - 50;
+    EXPECT_EQ(g.Guard(), std::nullopt);
+    EXPECT_EQ(g.t.link.last_settings.backend, c.backend);
+    EXPECT_EQ(g.t.link.last_settings.port, c.port);
+    EXPECT_EQ(g.t.link.last_settings.rate, "38400");
+  }
+}
+
+TEST_F(GuardTest, RefreshEndsTheSessionWhenTheFossilDriverIsGone) {
+  t.session.UseFossil = true;
+  t.session.OpenedLinkSettings.backend = platform::LinkBackend::kFossil;
+  t.link.fossil_status = 0;
+  t.session.LastKeySecond = SecondsOfDay(t.door) - 50;
+  EXPECT_EQ(Guard(), "Y");
+  EXPECT_EQ(t.session.FossilStatus, 0);
+  EXPECT_NE(t.door.screen().RowText(10).find("Fossil driver not initialized!"), std::string::npos);
+}
+
+TEST_F(GuardTest, CarrierDroppedDuringRefreshEndsWithoutClosingMessages) {
+  t.link.carrier_lost = true;
+  t.session.LastKeySecond = SecondsOfDay(t.door) - 52;
+  EXPECT_EQ(Guard(), "N");
+  EXPECT_TRUE(t.session.CarrierLostRunning);
+}
+
+TEST_F(GuardTest, LostCarrierAtAPromptShowsTheLocalNotice) {
+  t.link.carrier_lost = true;
+  EXPECT_EQ(Prompt(), "N");
+  EXPECT_TRUE(t.session.CarrierLostRunning);
+  EXPECT_FALSE(t.session.CarrierEventArmed);
+  const std::string row = t.door.screen().RowText(10);
+  EXPECT_EQ(row.substr(19, 30), "Carrier lost ... Loading Night");
+  EXPECT_EQ(t.door.screen().CellAt(10, 20).attr, 0x0C);
+  EXPECT_EQ(t.door.screen().CellAt(10, 36).attr, 0x0B);
+}
+
+TEST_F(GuardTest, LocalSessionIgnoresTheLink) {
+  t.session.LocalMode = true;
+  t.link.carrier_lost = true;
+  t.link.Receive("r\r");
+  t.keyboard.TypeText("k");
+  EXPECT_EQ(Prompt(), std::nullopt);
+  EXPECT_EQ(t.session.LastInput, "k");
+}
+
+TEST_F(GuardTest, WaitSecondsCountsEighteenTicksASecondAndServicesNothing) {
+  t.keyboard.Type("x");
+  for (int seconds : {0, 1, 3}) {
+    SCOPED_TRACE(seconds);
+    const std::int64_t ticks = platform::TickCount(t.clock);
+    const int waits = t.clock.idle_waits;
+    WaitSeconds(t.door, seconds);
+    EXPECT_EQ(platform::TickCount(t.clock) - ticks, 18 * seconds);
+    EXPECT_EQ(t.clock.idle_waits, waits);
+  }
+  EXPECT_FALSE(t.keyboard.Empty());
+}
+
+} // namespace
+} // namespace door

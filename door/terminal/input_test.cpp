@@ -1,0 +1,240 @@
+#include "door/terminal/input.h"
+
+#include "door/terminal/test_door.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace door {
+namespace {
+
+using platform::ExtendedKey;
+namespace scan = platform::scan;
+
+// A remote caller with an hour left, the cursor at the start of row 3.
+struct InputTest : ::testing::Test {
+  testing::TestDoor t;
+  InputTest() {
+    t.session.LogonMinutesLeft = 60;
+    t.session.MinutesLeft = 60;
+    t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5;
+    t.session.CursorRow = 3;
+    t.session.CursorCol = 1;
+  }
+  void Read(int max_length, int auto_enter, int echo = 1, std::int32_t timeout = 0) {
+    GetInput(t.door, max_length, timeout, 14, 0, auto_enter, "", 11, 0, 0, 0, echo);
+  }
+  long Count(const std::string &what) const {
+    long n = 0;
+    for (auto at = t.link.sent.find(what); at != std::string::npos;
+         at = t.link.sent.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  }
+};
+
+TEST(DecodeKeyTest, FirstTwoBytesLittleEndian) {
+  struct Case {
+    std::string key;
+    int code;
+  } cases[] = {
+      {"a", 'a'},
+      {"\x7f", 127},
+      {ExtendedKey(scan::kUp), 0x4800},
+      {ExtendedKey(scan::kF10), 0x4400},
+      {ExtendedKey(scan::kAltX), 0x2D00},
+      {"", 0},
+  };
+  for (const auto &c : cases) {
+    SessionInfo session;
+    DecodeKey(session, c.key);
+    EXPECT_EQ(session.LastKeyCode, c.code) << static_cast<int>(c.key.size());
+  }
+}
+
+// Editing scripts: what the caller (remote) and the sysop (local) type, all at once.
+TEST_F(InputTest, EditorScripts) {
+  struct Case {
+    const char *name;
+    int max_length;
+    int auto_enter;
+    std::string remote;
+    std::string local;
+    bool use_fossil;
+    std::string expected;
+    long bells;
+  } cases[] = {
+      {"one key returns at once with auto-enter", 1, 1, "xy", "", false, "x", 0},
+      {"Enter alone gives an empty line", 1, 1, "\r", "", false, "", 0},
+      {"the sixth of five rings the bell", 5, 0, "abcdef\r", "", false, "abcde", 1},
+      {"no limit at zero", 0, 0, "abcdefghij\r", "", false, "abcdefghij", 0},
+      {"backspace erases", 0, 0, "abc\b\bd\r", "", false, "ad", 0},
+      {"backspace on an empty line does nothing", 0, 0, "\bx\r", "", false, "x", 0},
+      {"above 127 refused, 127 taken", 0, 0, "a\xe9\xff\x7f\r", "", false, "a\x7f", 0},
+      {"sysop's characters above 127 refused", 0, 0, "",
+       "b\x80"
+       "c\r",
+       false, "bc", 0},
+      {"control characters ignored", 0, 0, "a\x01\x1b\tb\r", "", false, "ab", 0},
+      {"colour codes kept literally", 0, 0, "}Q}uit\r", "", false, "}Q}uit", 0},
+      {"FOSSIL caller cannot type *", 0, 0, "a*b\r", "", true, "ab", 0},
+      {"a serial caller can", 0, 0, "a*b\r", "", false, "a*b", 0},
+      {"the sysop can type * with FOSSIL", 0, 0, "", "a*b\r", true, "a*b", 0},
+      {"a caller's key in the sysop's pass is lost", 0, 0, "x", "y\r", false, "y", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    t.link.sent.clear();
+    t.session.UseFossil = c.use_fossil;
+    t.link.Receive(c.remote);
+    t.keyboard.TypeText(c.local);
+    Read(c.max_length, c.auto_enter);
+    EXPECT_EQ(t.session.LastInput, c.expected);
+    EXPECT_EQ(Count("\a"), c.bells);
+    // Nothing of one script may be left over for the next.
+    while (t.link.ReadChar() != 0) {
+    }
+    while (!t.keyboard.ReadKey().empty()) {
+    }
+  }
+}
+
+TEST_F(InputTest, BackspaceErasesOnBothScreens) {
+  t.link.Receive("ab\b\r");
+  Read(0, 0);
+  EXPECT_EQ(Count("\b \b"), 1);
+  EXPECT_EQ(t.door.screen().RowText(3).substr(0, 2), "a ");
+}
+
+TEST_F(InputTest, EchoShowsCodeCharactersLiterally) {
+  t.session.ColorOn = true;
+  t.link.Receive("a}b\r");
+  Read(0, 0);
+  EXPECT_EQ(t.session.LastInput, "a}b");
+  EXPECT_EQ(t.door.screen().RowText(3).substr(0, 3), "a}b");
+}
+
+TEST_F(InputTest, BlindReadShowsNothing) {
+  t.link.Receive("secret\r");
+  Read(0, 0, /*echo=*/0);
+  EXPECT_EQ(t.session.LastInput, "secret");
+  EXPECT_EQ(t.link.sent.find("secret"), std::string::npos);
+  EXPECT_EQ(t.door.screen().RowText(3).find("secret"), std::string::npos);
+}
+
+TEST_F(InputTest, FinishMovesToANewLineUnlessAskedNotTo) {
+  t.link.Receive("a\r");
+  Read(0, 0);
+  EXPECT_EQ(t.session.CursorRow, 4);
+  EXPECT_EQ(t.session.CursorCol, 1);
+
+  t.session.NoFinalNewLine = true;
+  t.link.Receive("b\r");
+  Read(0, 0);
+  EXPECT_EQ(t.session.LastInput, "b");
+  EXPECT_EQ(t.session.CursorRow, 4);
+  EXPECT_FALSE(t.session.NoFinalNewLine);
+}
+
+TEST_F(InputTest, TimeOutCountsFromEntryAndReturnsMinusOneWithoutLineBreak) {
+  // A key typed meanwhile does not extend the time-out.
+  t.link.Receive("a", 30000);
+  const std::int64_t start = t.clock.MonotonicMs();
+  Read(0, 0, 1, 60);
+  EXPECT_EQ(t.session.LastInput, "-1");
+  const std::int64_t waited = t.clock.MonotonicMs() - start;
+  EXPECT_GE(waited, 61000);
+  EXPECT_LT(waited, 62000);
+  EXPECT_EQ(t.link.sent.find("\r\n"), std::string::npos);
+  EXPECT_EQ(t.session.CursorRow, 3);
+}
+
+TEST_F(InputTest, TimeOutRunsOnAcrossMidnight) {
+  t.clock.Set({1994, 1, 28, 23, 59, 30});
+  t.session.StartMinute = t.session.LogonMinute = 23 * 60 + 59;
+  Read(0, 0, 1, 60);
+  EXPECT_EQ(t.session.LastInput, "-1");
+  const auto now = t.clock.Now();
+  EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 31);
+}
+
+TEST_F(InputTest, IdleLoopSleepsInsteadOfSpinning) {
+  Read(0, 0, 1, 60);
+  // A few wake-ups a second at most, and one at least in every second.
+  EXPECT_LE(t.clock.idle_waits, 61 * 5);
+  EXPECT_GE(t.clock.idle_waits, 61);
+}
+
+TEST_F(InputTest, CallerEscapeSequencesAreCharactersNotSysopKeys) {
+  struct Case {
+    const char *name;
+    std::string remote;
+    std::vector<std::string> local;
+    std::string expected;
+    int adjust;
+  } cases[] = {
+      {"ANSI cursor up from the caller", "\x1b[A\r", {}, "[A", 0},
+      {"zero byte and scan code from the caller", std::string("\0H\r", 3), {}, "H", 0},
+      {"the sysop's own Up arrow", "", {ExtendedKey(scan::kUp), "\r"}, "", -5},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    t.session.SysopTimeAdjust = 0;
+    t.link.Receive(c.remote);
+    for (const auto &key : c.local) {
+      t.keyboard.Type(key);
+    }
+    Read(0, 0);
+    EXPECT_EQ(t.session.LastInput, c.expected);
+    EXPECT_EQ(t.session.SysopTimeAdjust, c.adjust);
+  }
+}
+
+// Word wrap: 75 letters and a word typed past column 79 move the word to the next row.
+struct WrapTest : InputTest {
+  const std::string head = std::string(75, 'x') + " ";
+  void TypeHeadAndWord() { t.link.Receive(head + "abcd"); }
+};
+
+TEST_F(WrapTest, LongLineMovesLastWordToNextRow) {
+  TypeHeadAndWord();
+  t.link.Receive("\r");
+  Read(0, 1);
+  EXPECT_EQ(t.session.LastInput, head + "abcd");
+  EXPECT_EQ(t.door.screen().RowText(3), head + std::string(4, ' '));
+  EXPECT_EQ(t.door.screen().RowText(4).substr(0, 5), "abcd ");
+}
+
+TEST_F(WrapTest, BackspaceOverFirstCharacterOfRowGoesBackUp) {
+  TypeHeadAndWord();
+  t.link.Receive("\b\b\b\b");
+  t.link.Receive("Z\r");
+  Read(0, 1);
+  // The blank at which the row wrapped came back with it.
+  EXPECT_EQ(t.session.LastInput, head + "Z");
+  EXPECT_EQ(t.door.screen().RowText(3).substr(74, 4), "x Z ");
+  EXPECT_EQ(t.door.screen().RowText(4).substr(0, 4), "    ");
+}
+
+TEST_F(WrapTest, MaximumLengthCountsWrappedRows) {
+  TypeHeadAndWord();
+  Read(static_cast<int>(head.size()) + 3, 1);
+  EXPECT_EQ(t.session.LastInput, head + "abc");
+}
+
+TEST_F(WrapTest, TwentyFirstRowKeepsEveryCharacter) {
+  // 25 rows of words: the wrap stops after 20 rows but the line keeps everything typed.
+  std::string text;
+  for (int i = 0; i < 25 * 16; ++i) {
+    text += "word ";
+  }
+  t.link.Receive(text + "end\r");
+  Read(0, 1);
+  EXPECT_EQ(t.session.LastInput, text + "end");
+}
+
+} // namespace
+} // namespace door

@@ -1,0 +1,163 @@
+// View Scores, the leaving sequence, the ledger saved at every orderly end and the error trap.
+#include "game/leaving.h"
+
+#include "door/terminal/input.h"
+#include "door/terminal/test_door.h"
+#include "game/game_text.h"
+#include "game/menu_actions.h"
+#include "game/player_file.h"
+#include "platform/runtime_error.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+
+namespace {
+
+struct Leaving : ::testing::Test {
+  door::testing::TestDoor t;
+  platform::SeededRandom random{1};
+  game::Game game{t.door, random, {}};
+
+  Leaving() {
+    t.session.UserName = "JO RAY";
+    t.session.GameTitle = "RACELOT";
+    t.session.GameFileName = "RACELOT";
+    t.session.GameVersion = " 1.0";
+    // An hour left, so that the time guard lets the caller type.
+    t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5; // the fake clock's start
+    t.session.LogonMinutesLeft = 60;
+    t.session.MinutesLeft = 60;
+    // As after the log-in of a new player.
+    game.state.LoggedIn = true;
+    game.state.Cash = 1000;
+  }
+  std::string Row(int row) { return t.console.Screen().RowText(row); }
+  std::string PlayerFile() { return t.dir.Read("RACELOT.USR"); }
+  game::PlayerRecord SavedPlayer() { return game::DecodePlayerRecord(PlayerFile()); }
+  std::string ScoreLine(int line) {
+    const std::string text = t.dir.Read("RACELOT.BUL");
+    std::size_t start = 0;
+    for (int i = 1; i < line; ++i) {
+      start = text.find("\r\n", start) + 2;
+    }
+    return text.substr(start, text.find("\r\n", start) - start);
+  }
+  // Runs the body under the game's trap and returns the mode of the session's end.
+  std::string EndOf(const std::function<void()> &body) {
+    try {
+      game::RunUnderGameErrorTrap(game, body);
+    } catch (const door::SessionEnd &end) {
+      return end.mode;
+    }
+    ADD_FAILURE() << "the session did not end";
+    return {};
+  }
+};
+
+TEST_F(Leaving, QuitSavesTheLedgerAndEntersTheScoreWithTheCashCeiling) {
+  const struct {
+    std::int32_t cash;
+    std::int32_t saved;
+    std::string board_line;
+  } cases[] = {
+      {2000000001, 0, " 0 ,NO NAME"},
+      {2000000000, 2000000000, " 2000000000 ,Jo Ray"},
+      {1234, 1234, " 1234 ,Jo Ray"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.cash);
+    std::filesystem::remove(t.dir.path() / "RACELOT.USR");
+    std::filesystem::remove(t.dir.path() / "RACELOT.BUL");
+    game.state = {};
+    game.state.LoggedIn = true;
+    game.state.Cash = c.cash;
+    game.state.RacesToday = 3;
+    EXPECT_EQ(EndOf([&] { game::LeaveGame(game); }), "Y");
+    ASSERT_EQ(PlayerFile().size(), game::kPlayerRecordSize); // saved once, not again at the end
+    EXPECT_EQ(SavedPlayer().Cash, c.saved);
+    EXPECT_EQ(SavedPlayer().RacesToday, 3);
+    EXPECT_EQ(SavedPlayer().Date, "01-28-1994");
+    EXPECT_EQ(ScoreLine(2), c.board_line);
+  }
+}
+
+TEST_F(Leaving, TheClosingScreenAndTheColourFlagHandedBack) {
+  game.state.ColorAtEntry = false;
+  t.session.ColorOn = true; // switched on by the caller inside the game
+  EXPECT_THROW(game::LeaveGame(game), door::SessionEnd);
+  EXPECT_FALSE(t.session.ColorOn);
+  EXPECT_EQ(Row(9).find("RACELOT.EXE Version 1.0"), 27u); // centred: column 28
+  EXPECT_NE(Row(13).find("Updating Scoreboard!"), std::string::npos);
+  EXPECT_EQ(Row(8).find_first_not_of(' '), std::string::npos);
+}
+
+TEST_F(Leaving, ATurnedAwayCallerIsNotSavedButEntersTheCashAsRead) {
+  game.state.LoggedIn = false; // the log-in turned the caller away
+  game.state.Cash = 700;
+  t.link.Receive("n"); // declines the top-ten list
+  EXPECT_EQ(EndOf([&] { game::LeaveGameTurnedAway(game); }), "Y");
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "RACELOT.USR"));
+  EXPECT_EQ(ScoreLine(2), " 700 ,Jo Ray");
+}
+
+// Every orderly end after the log-in keeps the visit's cash and races; a run-time error does not.
+TEST_F(Leaving, AnOrderlyEndInTheMiddleOfAVisitSavesTheLedger) {
+  game.state.Cash = 350;
+  game.state.RacesToday = 2;
+  t.link.carrier_lost = true;
+  t.session.CarrierEventArmed = true;
+  EXPECT_EQ(EndOf([&] {
+              // The caller hangs up while the door waits at a prompt.
+              door::GetInput(t.door, 1, 0, 15, 0, 1, "Enter Your Command? ", 15, 0, 20, 30, 1);
+            }),
+            "N");
+  ASSERT_EQ(PlayerFile().size(), game::kPlayerRecordSize);
+  EXPECT_EQ(SavedPlayer().Name, game::FitText("JO RAY", 30));
+  EXPECT_EQ(SavedPlayer().Cash, 350);
+  EXPECT_EQ(SavedPlayer().RacesToday, 2);
+
+  // The sysop's end key later in the same run saves into the same record.
+  game.state.LoggedIn = true;
+  game.state.Cash = 2000000005;
+  EXPECT_EQ(EndOf([] { throw door::SessionEnd{"Y"}; }), "Y");
+  ASSERT_EQ(PlayerFile().size(), game::kPlayerRecordSize);
+  EXPECT_EQ(SavedPlayer().Cash, 0);
+}
+
+TEST_F(Leaving, ARunTimeErrorSavesNothingAndStandardFaultsGetTheirCodes) {
+  const struct {
+    const char *name;
+    std::function<void()> body;
+    int code;
+  } cases[] = {
+      {"run-time error",
+       [] { throw platform::RuntimeError(platform::error_code::kFileNotFound, 3, "x"); }, 53},
+      {"exhausted memory", [] { throw std::bad_alloc(); }, 7},
+      {"a subscript out of range", [] { throw std::out_of_range("x"); }, 9},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      game::RunUnderGameErrorTrap(game, c.body);
+      ADD_FAILURE() << "the error must go on to the door's error exit";
+    } catch (const platform::RuntimeError &e) {
+      EXPECT_EQ(e.code(), c.code);
+    }
+    EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "RACELOT.USR"));
+    EXPECT_TRUE(game.state.LoggedIn);
+  }
+}
+
+TEST_F(Leaving, ViewScoresEntersTheCashAndShowsTheBoard) {
+  game.state.Cash = 4321;
+  t.link.Receive("\r");
+  game::ViewScores(game);
+  EXPECT_EQ(ScoreLine(2), " 4321 ,Jo Ray");
+  EXPECT_EQ(Row(4).substr(0, 20), "           1. Jo Ray");
+  EXPECT_EQ(Row(4).substr(56, 10), "      4321");
+  EXPECT_TRUE(game.state.LoggedIn); // the visit goes on
+}
+
+} // namespace

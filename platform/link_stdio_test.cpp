@@ -1,0 +1,249 @@
+// The standard input/output back end, run on a pseudo-terminal pair or pipes passed in as its
+// descriptors (the test's own standard input and output stay untouched).
+#include "platform/link_stream.h"
+
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/link_signals.h"
+#include "platform/link_testing.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <thread>
+#include <utility>
+
+namespace platform {
+namespace {
+
+using testing::PtyPair;
+using testing::ReadAtLeast;
+using testing::ReadUntilQuiet;
+using testing::WaitUntil;
+
+LinkSettings Fossil(const char *rate = "LOCAL") {
+  return {LinkBackend::kFossil, 1, 0, rate};
+}
+
+class StdioLinkTest : public ::testing::Test {
+public:
+  ~StdioLinkTest() override { ClearHangupSignalForTesting(); }
+  // Pumps the input until `count` characters wait in the ring.
+  bool WaitForWaiting(std::size_t count) {
+    return WaitUntil([&] {
+      link.CharWaiting();
+      return link.Waiting() == count;
+    });
+  }
+
+  PtyPair pty;
+  MapEnvironment environment;
+  SystemClock clock;
+  StreamLink link{StreamKind::kStdio, environment, clock, pty.slave, pty.slave};
+};
+
+TEST_F(StdioLinkTest, ACookedTerminalGoesRawAndComesBack) {
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.slave, &cooked), 0);
+  ASSERT_NE(cooked.c_lflag & ECHO, 0u) << "openpty gives a cooked terminal, as BBS programs do";
+
+  ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+  pty.Type("ab\x03");
+  ASSERT_TRUE(WaitForWaiting(3)) << "keys arrive without Enter";
+  EXPECT_EQ(link.ReadChar(), 'a');
+  EXPECT_EQ(link.ReadChar(), 'b');
+  EXPECT_EQ(link.ReadChar(), 3) << "Ctrl-C is a character, not a signal";
+  EXPECT_EQ(ReadUntilQuiet(pty.master), "") << "the terminal echoes nothing";
+  ASSERT_TRUE(link.Send("x\ny"));
+  EXPECT_EQ(ReadUntilQuiet(pty.master), "x\ny") << "output goes untranslated";
+
+  link.Close();
+  termios during_refresh{};
+  ASSERT_EQ(tcgetattr(pty.slave, &during_refresh), 0);
+  EXPECT_EQ(during_refresh.c_lflag & ECHO, 0u) << "a close for the refresh keeps raw mode";
+
+  link.RestoreTerminal();
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+  EXPECT_EQ(after.c_iflag, cooked.c_iflag);
+  EXPECT_EQ(after.c_oflag, cooked.c_oflag);
+}
+
+TEST_F(StdioLinkTest, TheTerminalComesBackWhenTheLinkGoes) {
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.slave, &cooked), 0);
+  {
+    StreamLink other(StreamKind::kStdio, environment, clock, pty.slave, pty.slave);
+    ASSERT_EQ(other.Open(Fossil()), kFossilPresent);
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+}
+
+TEST_F(StdioLinkTest, AFloodOfInputIsStoppedAndResumedOnce) {
+  ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+  pty.Type(std::string(1537, 'x'));
+  ASSERT_TRUE(WaitForWaiting(1537));
+  EXPECT_EQ(ReadUntilQuiet(pty.master), "\x13");
+  for (int i = 0; i < 1025; ++i) {
+    ASSERT_EQ(link.ReadChar(), 'x');
+  }
+  EXPECT_EQ(ReadUntilQuiet(pty.master, 100), "");
+  ASSERT_EQ(link.ReadChar(), 'x');
+  EXPECT_EQ(ReadUntilQuiet(pty.master), "\x11");
+}
+
+TEST_F(StdioLinkTest, TheCallersCtrlSPausesOutputUntilCtrlQ) {
+  ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+  pty.Type("\x13"
+           "a");
+  ASSERT_TRUE(WaitForWaiting(1));
+  bool sent = false;
+  std::thread sender([&] { sent = link.Send("hello"); });
+  EXPECT_EQ(ReadUntilQuiet(pty.master), "");
+  pty.Type("\x11");
+  sender.join();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(ReadUntilQuiet(pty.master), "hello");
+  EXPECT_EQ(link.ReadChar(), 'a');
+  EXPECT_EQ(link.ReadChar(), 0);
+}
+
+TEST_F(StdioLinkTest, ReadsNeverWaitAndFlushDiscardsEverythingWaiting) {
+  ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+  EXPECT_EQ(link.ReadChar(), 0);
+  EXPECT_FALSE(link.CharWaiting());
+  pty.Type("abc");
+  ASSERT_TRUE(WaitForWaiting(3));
+  pty.Type("def"); // still in the kernel's buffer
+  pollfd p{pty.slave, POLLIN, 0};
+  ASSERT_TRUE(WaitUntil([&] { return poll(&p, 1, 0) == 1; }));
+  link.FlushInput();
+  EXPECT_FALSE(link.CharWaiting());
+  EXPECT_EQ(link.ReadChar(), 0);
+}
+
+TEST_F(StdioLinkTest, ARefreshKeepsTheConnectionAndWhatTheCallerTyped) {
+  ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+  link.Close();
+  EXPECT_EQ(link.ReadChar(), 0);
+  EXPECT_FALSE(link.CarrierLost()) << "a closed link reports the carrier present";
+  EXPECT_TRUE(link.Send("dropped")) << "and sends nothing";
+  pty.Type("k");
+  ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+  ASSERT_TRUE(WaitForWaiting(1));
+  EXPECT_EQ(link.ReadChar(), 'k');
+  EXPECT_EQ(ReadUntilQuiet(pty.master, 100), "");
+
+  link.Close();
+  pty.CloseMaster(); // the caller hangs up while the link is closed
+  ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+  EXPECT_TRUE(link.CarrierLost()) << "the re-check finds the hang-up";
+}
+
+TEST_F(StdioLinkTest, ACarrierLossInALongSendStopsIt) {
+  ASSERT_EQ(link.Open(Fossil("2400")), kFossilPresent); // 240 characters a second
+  const std::string line(2400, 'z');
+  bool sent = true;
+  std::thread sender([&] { sent = link.Send(line); });
+  std::string got = ReadAtLeast(pty.master, 24);
+  std::raise(SIGHUP);
+  sender.join();
+  EXPECT_FALSE(sent);
+  got += ReadUntilQuiet(pty.master);
+  EXPECT_LT(got.size(), 240u) << "stopped within a second of characters";
+}
+
+// Each way the caller's side goes away, on a pty or on pipes.
+TEST(StdioLinkHangUp, EveryKindOfHangUpLosesTheCarrier) {
+  enum class Event { kCallerClosesInput, kCallerClosesOutput, kSighup, kSigterm };
+  struct Case {
+    const char *name;
+    bool pipes;
+    Event event;
+  } cases[] = {
+      {"the caller's terminal closes", false, Event::kCallerClosesInput},
+      {"SIGHUP", false, Event::kSighup},
+      {"SIGTERM", false, Event::kSigterm},
+      {"end of the input pipe", true, Event::kCallerClosesInput},
+      {"nobody reads the output pipe", true, Event::kCallerClosesOutput},
+  };
+  MapEnvironment environment;
+  SystemClock clock;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearHangupSignalForTesting();
+    PtyPair pty;
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    if (c.pipes) {
+      ASSERT_EQ(pipe(input), 0);
+      ASSERT_EQ(pipe(output), 0);
+    }
+    StreamLink link(StreamKind::kStdio, environment, clock, c.pipes ? input[0] : pty.slave,
+                    c.pipes ? output[1] : pty.slave);
+    ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+    EXPECT_FALSE(link.CarrierLost());
+    switch (c.event) {
+    case Event::kCallerClosesInput:
+      if (c.pipes) {
+        ::close(std::exchange(input[1], -1));
+      } else {
+        pty.CloseMaster();
+      }
+      break;
+    case Event::kCallerClosesOutput:
+      ::close(std::exchange(output[0], -1));
+      break;
+    case Event::kSighup:
+      std::raise(SIGHUP);
+      break;
+    case Event::kSigterm:
+      std::raise(SIGTERM);
+      break;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return link.CarrierLost(); }));
+    EXPECT_FALSE(link.Send("after"));
+    EXPECT_FALSE(link.CharWaiting());
+    for (int fd : {input[0], input[1], output[0], output[1]}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+  ClearHangupSignalForTesting();
+}
+
+TEST(StdioFossilStatus, IsPresentOnlyWhenInputReadsAndOutputWrites) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  struct Case {
+    const char *name;
+    int in;
+    int out;
+    bool present;
+  } cases[] = {
+      {"a pipe each way", p[0], p[1], true},
+      {"input that only writes", p[1], p[1], false},
+      {"output that only reads", p[0], p[0], false},
+      {"no such descriptor", 999, p[1], false},
+  };
+  MapEnvironment environment;
+  SystemClock clock;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamLink link(StreamKind::kStdio, environment, clock, c.in, c.out);
+    const int status = link.Open(Fossil());
+    EXPECT_EQ(status == kFossilPresent, c.present);
+    EXPECT_EQ(link.IsOpen(), c.present);
+  }
+  ::close(p[0]);
+  ::close(p[1]);
+}
+
+} // namespace
+} // namespace platform
