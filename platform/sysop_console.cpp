@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -38,13 +39,13 @@ struct OwnedSocket {
   ino_t inode;
 };
 
-std::vector<OwnedSocket> &OwnedSockets() {
+std::vector<OwnedSocket>& OwnedSockets() {
   static std::vector<OwnedSocket> sockets;
   return sockets;
 }
 
 // Removes the socket only while it is still the one this process made.
-void RemoveOwnedSocket(const OwnedSocket &owned) {
+void RemoveOwnedSocket(const OwnedSocket& owned) {
   struct stat st {};
   if (lstat(owned.path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == owned.device &&
       st.st_ino == owned.inode) {
@@ -53,7 +54,7 @@ void RemoveOwnedSocket(const OwnedSocket &owned) {
 }
 
 void RemoveOwnedSocketsAtExit() {
-  for (const OwnedSocket &owned : OwnedSockets()) {
+  for (const OwnedSocket& owned : OwnedSockets()) {
     RemoveOwnedSocket(owned);
   }
   OwnedSockets().clear();
@@ -61,7 +62,7 @@ void RemoveOwnedSocketsAtExit() {
 
 // The folder only the door's user may enter. An existing folder must be a real folder of ours;
 // looser permissions on it are taken back.
-std::string PreparePrivateDir(const std::string &dir) {
+std::string PreparePrivateDir(const std::string& dir) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     return "cannot make " + dir + ": " + std::strerror(errno);
   }
@@ -78,7 +79,7 @@ std::string PreparePrivateDir(const std::string &dir) {
   return {};
 }
 
-bool FillAddress(const std::string &path, sockaddr_un &address) {
+bool FillAddress(const std::string& path, sockaddr_un& address) {
   address = {};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof(address.sun_path)) {
@@ -89,14 +90,14 @@ bool FillAddress(const std::string &path, sockaddr_un &address) {
 }
 
 // True when a session listens on the socket; false when it was left behind by one that ended.
-bool SomeoneListens(const sockaddr_un &address) {
+bool SomeoneListens(const sockaddr_un& address) {
   const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (probe < 0) {
     return true; // cannot tell: leave it alone
   }
   int result = 0;
   do {
-    result = connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    result = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   } while (result != 0 && errno == EINTR);
   const int error = result == 0 ? 0 : errno;
   close(probe);
@@ -112,7 +113,7 @@ bool HungUp(int fd) {
 // What the console and the keyboard of one offer share.
 class SysopCore {
 public:
-  SysopCore(LocalConsole inner, const Environment &environment)
+  SysopCore(LocalConsole inner, const Environment& environment)
       : inner_(std::move(inner)), dir_(SysopConsoleDir(environment)),
         epoll_fd_(epoll_create1(EPOLL_CLOEXEC)) {
     const int keyboard_fd = inner_.keyboard->WaitDescriptor();
@@ -125,27 +126,32 @@ public:
     if (listen_fd_ >= 0) {
       close(listen_fd_);
       RemoveOwnedSocket(owned_);
-      auto &owned = OwnedSockets();
-      std::erase_if(owned, [&](const OwnedSocket &o) { return o.path == owned_.path; });
+      auto& owned = OwnedSockets();
+      std::erase_if(owned, [&](const OwnedSocket& o) { return o.path == owned_.path; });
     }
     if (epoll_fd_ >= 0) {
       close(epoll_fd_);
     }
   }
-  SysopCore(const SysopCore &) = delete;
-  SysopCore &operator=(const SysopCore &) = delete;
+  SysopCore(const SysopCore&) = delete;
+  SysopCore& operator=(const SysopCore&) = delete;
 
-  void SetScreen(ScreenModel *screen) { screen_ = screen; }
-  Console &InnerConsole() { return *inner_.console; }
-  Keyboard &InnerKeyboard() { return *inner_.keyboard; }
+  void SetScreen(ScreenModel* screen) { screen_ = screen; }
+  Console& InnerConsole() { return *inner_.console; }
+  Keyboard& InnerKeyboard() { return *inner_.keyboard; }
   int WaitDescriptor() const { return epoll_fd_; }
   bool Attached() const { return client_fd_ >= 0; }
   bool LastKeyFromClient() const { return last_key_from_client_ && Attached(); }
 
   std::string Listen(int node_number);
+  void ListenOnceKnown(std::function<int()> node_number) {
+    node_source_ = std::move(node_number);
+    MaybeListen();
+  }
 
   // The door refreshed the screen: the wrapped console draws it, the client gets the changes.
   void Refresh() {
+    MaybeListen();
     DrawInner();
     AcceptClients();
     SyncClient();
@@ -166,6 +172,7 @@ public:
       last_key_from_client_ = false;
       return key;
     }
+    MaybeListen();
     AcceptClients();
     ReadClient();
     SyncClient();
@@ -199,6 +206,17 @@ private:
     watching_writes_ = on;
   }
 
+  void MaybeListen() {
+    if (!node_source_) {
+      return;
+    }
+    const int node = node_source_();
+    if (node > 0) {
+      node_source_ = nullptr;
+      Listen(node);
+    }
+  }
+
   void DrawInner() {
     if (screen_ == nullptr) {
       return;
@@ -212,10 +230,10 @@ private:
   }
 
   void AcceptClients();
-  void Refuse(int fd, const std::string &text);
+  void Refuse(int fd, const std::string& text);
   void DropClient();
   void ReadClient();
-  void Handle(const wire::Message &message);
+  void Handle(const wire::Message& message);
   void SyncClient();
   // Sends what it can without waiting; false when the client is gone.
   bool Flush();
@@ -223,8 +241,9 @@ private:
   LocalConsole inner_;
   std::string dir_;
   int epoll_fd_;
-  ScreenModel *screen_ = nullptr;
+  ScreenModel* screen_ = nullptr;
   int node_number_ = 0;
+  std::function<int()> node_source_;
   int listen_fd_ = -1;
   OwnedSocket owned_{};
   int client_fd_ = -1;
@@ -263,7 +282,7 @@ std::string SysopCore::Listen(int node_number) {
   if (fd < 0) {
     return std::string("cannot make a socket: ") + std::strerror(errno);
   }
-  const auto *raw = reinterpret_cast<const sockaddr *>(&address);
+  const auto* raw = reinterpret_cast<const sockaddr*>(&address);
   if (bind(fd, raw, sizeof(address)) != 0) {
     struct stat st {};
     if (errno != EADDRINUSE || lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
@@ -344,7 +363,7 @@ void SysopCore::AcceptClients() {
   }
 }
 
-void SysopCore::Refuse(int fd, const std::string &text) {
+void SysopCore::Refuse(int fd, const std::string& text) {
   // A short message fits the new socket's buffer; the client reads it after the close.
   const std::string frame = wire::Frame(wire::Kind::kRefused, text);
   const ssize_t sent = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
@@ -397,7 +416,7 @@ void SysopCore::ReadClient() {
   }
 }
 
-void SysopCore::Handle(const wire::Message &message) {
+void SysopCore::Handle(const wire::Message& message) {
   switch (message.kind) {
   case wire::Kind::kKey:
     // Keys typed while the door waits for the client's shell belong to nobody.
@@ -509,7 +528,7 @@ public:
   }
   void Suspend() override { core_->InnerConsole().Suspend(); }
   void Resume() override { core_->InnerConsole().Resume(); }
-  SysopCore &Core() const { return *core_; }
+  SysopCore& Core() const { return *core_; }
 
 private:
   std::shared_ptr<SysopCore> core_;
@@ -525,14 +544,14 @@ private:
   std::shared_ptr<SysopCore> core_;
 };
 
-SysopCore *CoreOf(const Console &console) {
-  const auto *offer = dynamic_cast<const SysopConsole *>(&console);
+SysopCore* CoreOf(const Console& console) {
+  const auto* offer = dynamic_cast<const SysopConsole*>(&console);
   return offer == nullptr ? nullptr : &offer->Core();
 }
 
 } // namespace
 
-std::string SysopConsoleDir(const Environment &environment) {
+std::string SysopConsoleDir(const Environment& environment) {
   if (std::string dir = environment.Get("RACELOT_SYSOP_DIR"); !dir.empty()) {
     return dir;
   }
@@ -542,30 +561,36 @@ std::string SysopConsoleDir(const Environment &environment) {
   return "/tmp/racelot-" + std::to_string(geteuid());
 }
 
-std::string SysopSocketPath(const Environment &environment, int node_number) {
+std::string SysopSocketPath(const Environment& environment, int node_number) {
   return SysopConsoleDir(environment) + "/node" + std::to_string(node_number) + ".sock";
 }
 
-LocalConsole OfferSysopConsole(LocalConsole inner, const Environment &environment) {
+LocalConsole OfferSysopConsole(LocalConsole inner, const Environment& environment) {
   auto core = std::make_shared<SysopCore>(std::move(inner), environment);
   return {std::make_unique<SysopConsole>(core), std::make_unique<SysopKeyboard>(core)};
 }
 
-std::string ListenForSysop(Console &console, int node_number) {
-  SysopCore *core = CoreOf(console);
+std::string ListenForSysop(Console& console, int node_number) {
+  SysopCore* core = CoreOf(console);
   if (core == nullptr) {
     return "the console is not offered";
   }
   return core->Listen(node_number);
 }
 
-bool ShellOnSysopClient(const Console &console) {
-  const SysopCore *core = CoreOf(console);
+void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number) {
+  if (SysopCore* core = CoreOf(console)) {
+    core->ListenOnceKnown(std::move(node_number));
+  }
+}
+
+bool ShellOnSysopClient(const Console& console) {
+  const SysopCore* core = CoreOf(console);
   return core != nullptr && core->LastKeyFromClient();
 }
 
-int RunShellOnSysopClient(Console &console) {
-  SysopCore *core = CoreOf(console);
+int RunShellOnSysopClient(Console& console) {
+  SysopCore* core = CoreOf(console);
   return core == nullptr ? -1 : core->RunShellOnClient();
 }
 

@@ -18,28 +18,34 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 
+#include <functional>
 #include <string>
 
 namespace platform {
 
 // The folder that holds the node sockets, and a node's socket in it.
-std::string SysopConsoleDir(const Environment &environment);
-std::string SysopSocketPath(const Environment &environment, int node_number);
+std::string SysopConsoleDir(const Environment& environment);
+std::string SysopSocketPath(const Environment& environment, int node_number);
 
 // Wraps the local console: the returned pair is what the door uses. Nothing is offered yet; the
 // node number is known only once the drop file is read.
-LocalConsole OfferSysopConsole(LocalConsole inner, const Environment &environment);
+LocalConsole OfferSysopConsole(LocalConsole inner, const Environment& environment);
 // Starts offering a console returned by OfferSysopConsole on the node's socket. Returns an
 // empty text when it listens, else why not (the session goes on without the offer). Once
 // listening, later calls change nothing.
-std::string ListenForSysop(Console &console, int node_number);
+std::string ListenForSysop(Console& console, int node_number);
+
+// The same once the node is known: at the first refresh or key read at which node_number()
+// gives a number above 0 (the door's node number is 0 until start-up has read the drop file).
+// One attempt; when it fails the session goes on without the offer.
+void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number);
 
 // True when the sysop's last key came through an attached console client: F5 then runs the
 // shell in the client's own terminal.
-bool ShellOnSysopClient(const Console &console);
+bool ShellOnSysopClient(const Console& console);
 // Asks the attached client to run the sysop's shell and waits until it reports back, serving
 // nothing else meanwhile but refusing further clients. Returns the shell's exit status, or -1
 // when the client went away or none is attached.
-int RunShellOnSysopClient(Console &console);
+int RunShellOnSysopClient(Console& console);
 
 } // namespace platform

@@ -24,7 +24,7 @@ bool KnownKind(unsigned char byte) {
   return false;
 }
 
-void PutU32(std::string &out, std::uint32_t value) {
+void PutU32(std::string& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) {
     out.push_back(static_cast<char>((value >> shift) & 0xFF));
   }
@@ -42,13 +42,13 @@ unsigned char Byte(std::string_view bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes[at]);
 }
 
-void PutCursor(std::string &out, const View &view) {
+void PutCursor(std::string& out, const View& view) {
   out.push_back(static_cast<char>(view.row));
   out.push_back(static_cast<char>(view.col));
   out.push_back(view.cursor_visible ? 1 : 0);
 }
 
-bool GetCursor(View &view, std::string_view payload) {
+bool GetCursor(View& view, std::string_view payload) {
   if (payload.size() < kCursorBytes) {
     return false;
   }
@@ -64,7 +64,7 @@ bool GetCursor(View &view, std::string_view payload) {
   return true;
 }
 
-void PutCell(std::string &out, std::uint16_t cell) {
+void PutCell(std::string& out, std::uint16_t cell) {
   out.push_back(static_cast<char>(cell & 0xFF));
   out.push_back(static_cast<char>(cell >> 8));
 }
@@ -123,7 +123,7 @@ std::optional<Message> Reader::Next() {
   return message;
 }
 
-View View::Of(const ScreenModel &screen) {
+View View::Of(const ScreenModel& screen) {
   View view;
   view.cells = screen.Save();
   view.row = screen.CursorRow();
@@ -132,7 +132,7 @@ View View::Of(const ScreenModel &screen) {
   return view;
 }
 
-void View::PaintInto(ScreenModel &screen) const {
+void View::PaintInto(ScreenModel& screen) const {
   for (int r = 1; r <= ScreenModel::kRows; ++r) {
     for (int c = 1; c <= ScreenModel::kCols; ++c) {
       const std::uint16_t cell =
@@ -152,7 +152,7 @@ void View::PaintInto(ScreenModel &screen) const {
   }
 }
 
-std::string EncodeScreen(const View &view) {
+std::string EncodeScreen(const View& view) {
   std::string out;
   out.reserve(kCursorBytes + 2 * kCells);
   PutCursor(out, view);
@@ -162,7 +162,7 @@ std::string EncodeScreen(const View &view) {
   return out;
 }
 
-std::string EncodeChanges(const View &before, const View &after) {
+std::string EncodeChanges(const View& before, const View& after) {
   std::string out;
   std::size_t i = 0;
   while (i < kCells) {
@@ -194,7 +194,7 @@ std::string EncodeChanges(const View &before, const View &after) {
   return message;
 }
 
-bool ApplyScreen(View &view, std::string_view payload) {
+bool ApplyScreen(View& view, std::string_view payload) {
   if (payload.size() != kCursorBytes + 2 * kCells) {
     return false;
   }
@@ -209,7 +209,7 @@ bool ApplyScreen(View &view, std::string_view payload) {
   return true;
 }
 
-bool ApplyChanges(View &view, std::string_view payload) {
+bool ApplyChanges(View& view, std::string_view payload) {
   View next = view;
   if (!GetCursor(next, payload)) {
     return false;

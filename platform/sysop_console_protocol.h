@@ -68,20 +68,20 @@ struct View {
   int row = 1;
   int col = 1;
   bool cursor_visible = true;
-  bool operator==(const View &) const = default;
+  bool operator==(const View&) const = default;
 
-  static View Of(const ScreenModel &screen);
+  static View Of(const ScreenModel& screen);
   // Puts the view into a model (the client's copy, which its renderer draws).
-  void PaintInto(ScreenModel &screen) const;
+  void PaintInto(ScreenModel& screen) const;
 };
 
-std::string EncodeScreen(const View &view);
+std::string EncodeScreen(const View& view);
 // The changes that turn `before` into `after`; empty when there are none.
-std::string EncodeChanges(const View &before, const View &after);
+std::string EncodeChanges(const View& before, const View& after);
 // Apply a payload of kScreen or kChanges; false (view untouched or partly changed) when it is
 // malformed.
-bool ApplyScreen(View &view, std::string_view payload);
-bool ApplyChanges(View &view, std::string_view payload);
+bool ApplyScreen(View& view, std::string_view payload);
+bool ApplyChanges(View& view, std::string_view payload);
 
 // A key as the keyboard seam gives it: one nonzero character, or a zero byte and a scan code.
 bool ValidKey(std::string_view key);

@@ -9,7 +9,7 @@
 namespace platform::sysop_wire {
 namespace {
 
-std::vector<Message> ReadAll(Reader &reader) {
+std::vector<Message> ReadAll(Reader& reader) {
   std::vector<Message> messages;
   for (auto message = reader.Next(); message; message = reader.Next()) {
     messages.push_back(*message);
@@ -28,7 +28,7 @@ TEST(SysopWireReader, GivesTheSameMessagesFedWholeOrByteByByte) {
     if (split) {
       for (const char byte : stream) {
         reader.Feed(std::string_view(&byte, 1));
-        for (auto &message : ReadAll(reader)) {
+        for (auto& message : ReadAll(reader)) {
           messages.push_back(message);
         }
       }
@@ -49,7 +49,7 @@ TEST(SysopWireReader, GivesTheSameMessagesFedWholeOrByteByByte) {
 
 TEST(SysopWireReader, AStreamThatIsNotThisProtocolIsBroken) {
   struct Case {
-    const char *name;
+    const char* name;
     std::string bytes;
   };
   const Case cases[] = {
@@ -57,7 +57,7 @@ TEST(SysopWireReader, AStreamThatIsNotThisProtocolIsBroken) {
       {"oversized frame", std::string("C\xff\xff\xff\x7f", 5)},
       {"good frame then garbage", Frame(Kind::kBeep) + "?"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reader reader;
     reader.Feed(c.bytes);
@@ -70,26 +70,26 @@ TEST(SysopWireReader, AStreamThatIsNotThisProtocolIsBroken) {
 // A door screen and the client's copy, kept in step by the changes alone.
 TEST(SysopWireChanges, CarryEveryEditToTheClientsCopy) {
   struct Case {
-    const char *name;
-    std::function<void(ScreenModel &)> edit;
+    const char* name;
+    std::function<void(ScreenModel&)> edit;
   };
   const Case cases[] = {
-      {"one cell", [](ScreenModel &s) { s.PutCell(3, 7, 'Q', 0x1E); }},
+      {"one cell", [](ScreenModel& s) { s.PutCell(3, 7, 'Q', 0x1E); }},
       {"text across a row end",
-       [](ScreenModel &s) {
+       [](ScreenModel& s) {
          s.SetCursor(5, 75);
          s.Write("\x1b[1;33;44mwrapping onto the next row");
        }},
       {"whole screen (runs longer than 255 cells)",
-       [](ScreenModel &s) {
+       [](ScreenModel& s) {
          s.SetColour(14, 1);
          s.ClearScreen();
        }},
-      {"last cell", [](ScreenModel &s) { s.PutCell(25, 80, 'Z', 0x70); }},
-      {"cursor only", [](ScreenModel &s) { s.SetCursor(24, 80); }},
-      {"cursor hidden", [](ScreenModel &s) { s.ShowCursor(false); }},
+      {"last cell", [](ScreenModel& s) { s.PutCell(25, 80, 'Z', 0x70); }},
+      {"cursor only", [](ScreenModel& s) { s.SetCursor(24, 80); }},
+      {"cursor hidden", [](ScreenModel& s) { s.ShowCursor(false); }},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScreenModel door;
     door.Write("Welcome to the track");
@@ -124,7 +124,7 @@ TEST(SysopWireChanges, MalformedPayloadsAreRejectedAndLeaveTheViewAlone) {
   const View kept = view;
   const std::string cursor("\x01\x01\x01", 3);
   struct Case {
-    const char *name;
+    const char* name;
     std::string payload;
   };
   const Case cases[] = {
@@ -136,7 +136,7 @@ TEST(SysopWireChanges, MalformedPayloadsAreRejectedAndLeaveTheViewAlone) {
       {"run shorter than its count", cursor + std::string("\x00\x00\x03", 3) + "aabb"},
       {"half a run header", cursor + std::string("\x00", 1)},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(ApplyChanges(view, c.payload));
     EXPECT_EQ(view, kept);

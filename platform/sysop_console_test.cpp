@@ -36,12 +36,12 @@ bool Readable(int fd, int timeout_ms) {
   return poll(&p, 1, timeout_ms) == 1;
 }
 
-int Connect(const std::string &path) {
+int Connect(const std::string& path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-  if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     close(fd);
     return -1;
   }
@@ -51,7 +51,7 @@ int Connect(const std::string &path) {
 // The sysop's end of the socket.
 class TestClient {
 public:
-  explicit TestClient(const std::string &path) : fd_(Connect(path)) {}
+  explicit TestClient(const std::string& path) : fd_(Connect(path)) {}
   ~TestClient() { Close(); }
   bool Connected() const { return fd_ >= 0; }
   void Close() {
@@ -60,16 +60,16 @@ public:
       fd_ = -1;
     }
   }
-  void Send(wire::Kind kind, const std::string &payload = {}) {
+  void Send(wire::Kind kind, const std::string& payload = {}) {
     const std::string frame = wire::Frame(kind, payload);
     ASSERT_EQ(send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(frame.size()));
   }
-  void SendRaw(const std::string &bytes) {
+  void SendRaw(const std::string& bytes) {
     ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
   }
-  void Key(const std::string &key) { Send(wire::Kind::kKey, key); }
+  void Key(const std::string& key) { Send(wire::Kind::kKey, key); }
   // The next message, or none when the door closed the connection (or sent nothing in time).
   std::optional<wire::Message> Next(int timeout_ms = kPatienceMs) {
     for (;;) {
@@ -124,7 +124,7 @@ struct Offer {
   TempDir temp;
   FakeClock clock;
   MapEnvironment environment;
-  ScriptedKeyboard *local_keys = nullptr;
+  ScriptedKeyboard* local_keys = nullptr;
   LocalConsole console;
 
   explicit Offer(std::string dir = {}) {
@@ -136,14 +136,14 @@ struct Offer {
   }
   std::string Listen(int node = 3) { return ListenForSysop(*console.console, node); }
   std::string Path(int node = 3) const { return SysopSocketPath(environment, node); }
-  ScreenModel &Screen() { return console.console->Screen(); }
+  ScreenModel& Screen() { return console.console->Screen(); }
   void Refresh() { console.console->Refresh(); }
   std::string ReadKey() { return console.keyboard->ReadKey(); }
 };
 
 TEST(SysopConsolePlace, FollowsTheSettingsInOrder) {
   struct Case {
-    const char *name;
+    const char* name;
     std::map<std::string, std::string> values;
     std::string socket;
   };
@@ -157,7 +157,7 @@ TEST(SysopConsolePlace, FollowsTheSettingsInOrder) {
        "/run/user/1000/racelot/node7.sock"},
       {"neither", {}, "/tmp/racelot-" + uid + "/node7.sock"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MapEnvironment environment;
     environment.values = c.values;
@@ -214,7 +214,7 @@ TEST(SysopConsoleServer, ReplacesAStaleSocketButNeverALiveOne) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-    ASSERT_EQ(bind(dead, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    ASSERT_EQ(bind(dead, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     close(dead);
   }
   ASSERT_EQ(first.Listen(), "");
@@ -227,6 +227,27 @@ TEST(SysopConsoleServer, ReplacesAStaleSocketButNeverALiveOne) {
   first.Refresh();
   EXPECT_TRUE(client.Update());
   EXPECT_EQ(client.screens, 1);
+}
+
+TEST(SysopConsoleServer, OpensOnceTheDoorKnowsItsNode) {
+  Offer offer;
+  int node = 0; // start-up has not read the drop file yet
+  ListenForSysopOnceNodeKnown(*offer.console.console, [&] { return node; });
+  offer.Refresh();
+  EXPECT_EQ(offer.ReadKey(), "");
+  EXPECT_FALSE(std::filesystem::exists(SysopConsoleDir(offer.environment)));
+  node = 4;
+  offer.Screen().Write("status line");
+  offer.Refresh();
+  TestClient client(offer.Path(4));
+  ASSERT_TRUE(client.Connected());
+  offer.Refresh();
+  ASSERT_TRUE(client.Update());
+  EXPECT_EQ(client.view, wire::View::Of(offer.Screen()));
+  // Only once: a later node number does not move the socket.
+  node = 5;
+  offer.Refresh();
+  EXPECT_FALSE(std::filesystem::exists(offer.Path(5)));
 }
 
 TEST(SysopConsoleServer, SendsTheWholeScreenOnAttachThenOnlyChanges) {
