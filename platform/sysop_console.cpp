@@ -154,8 +154,7 @@ public:
     MaybeListen();
     DrawInner();
     AcceptClients();
-    SyncClient();
-    Flush();
+    SendUpdates();
   }
 
   void Beep() {
@@ -175,8 +174,7 @@ public:
     MaybeListen();
     AcceptClients();
     ReadClient();
-    SyncClient();
-    Flush();
+    SendUpdates();
     if (keys_.empty()) {
       return {};
     }
@@ -227,6 +225,15 @@ private:
       InnerConsole().Screen() = *screen_;
     }
     InnerConsole().Refresh();
+  }
+
+  // What is still on its way first: only then are new changes made, so that a slow client
+  // gets them together in one update instead of a growing queue.
+  void SendUpdates() {
+    if (Flush()) {
+      SyncClient();
+      Flush();
+    }
   }
 
   void AcceptClients();

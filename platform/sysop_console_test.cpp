@@ -278,6 +278,30 @@ TEST(SysopConsoleServer, SendsTheWholeScreenOnAttachThenOnlyChanges) {
   EXPECT_EQ(client.beeps, 1);
 }
 
+TEST(SysopConsoleServer, ASlowClientNeverStallsTheDoorAndEndsUpWithTheLatestScreen) {
+  Offer offer;
+  ASSERT_EQ(offer.Listen(), "");
+  TestClient client(offer.Path());
+  offer.Refresh();
+  // A race animates while the sysop's client reads nothing: far more than the socket holds.
+  for (int frame = 0; frame < 2000; ++frame) {
+    offer.Screen().SetColour(frame % 16, frame % 8);
+    offer.Screen().ClearScreen();
+    offer.Screen().Write("frame " + std::to_string(frame));
+    offer.Refresh();
+  }
+  // The door now idles; once the client reads, the door is woken to send the rest.
+  const int wait_fd = offer.console.keyboard->WaitDescriptor();
+  for (int round = 0; round < 100 && client.view != wire::View::Of(offer.Screen()); ++round) {
+    client.Update(20);
+    if (Readable(wait_fd, 20)) {
+      offer.ReadKey();
+    }
+  }
+  EXPECT_EQ(client.view, wire::View::Of(offer.Screen()));
+  EXPECT_FALSE(Readable(wait_fd, 0));
+}
+
 TEST(SysopConsoleServer, ClientKeysComeAfterLocalOnesAndTellWhereTheShellGoes) {
   Offer offer;
   ASSERT_EQ(offer.Listen(), "");
