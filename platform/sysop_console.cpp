@@ -558,6 +558,18 @@ SysopCore* CoreOf(const Console& console) {
 
 } // namespace
 
+namespace {
+
+std::string TmpConsoleDir() {
+  return "/tmp/racelot-" + std::to_string(geteuid());
+}
+
+std::string SocketName(int node_number) {
+  return "/node" + std::to_string(node_number) + ".sock";
+}
+
+} // namespace
+
 std::string SysopConsoleDir(const Environment& environment) {
   if (std::string dir = environment.Get("RACELOT_SYSOP_DIR"); !dir.empty()) {
     return dir;
@@ -565,11 +577,20 @@ std::string SysopConsoleDir(const Environment& environment) {
   if (std::string runtime = environment.Get("XDG_RUNTIME_DIR"); !runtime.empty()) {
     return runtime + "/racelot";
   }
-  return "/tmp/racelot-" + std::to_string(geteuid());
+  return TmpConsoleDir();
 }
 
 std::string SysopSocketPath(const Environment& environment, int node_number) {
-  return SysopConsoleDir(environment) + "/node" + std::to_string(node_number) + ".sock";
+  return SysopConsoleDir(environment) + SocketName(node_number);
+}
+
+std::vector<std::string> SysopSocketCandidates(const Environment& environment, int node_number) {
+  std::vector<std::string> candidates = {SysopSocketPath(environment, node_number)};
+  if (environment.Get("RACELOT_SYSOP_DIR").empty() &&
+      SysopConsoleDir(environment) != TmpConsoleDir()) {
+    candidates.push_back(TmpConsoleDir() + SocketName(node_number));
+  }
+  return candidates;
 }
 
 LocalConsole OfferSysopConsole(LocalConsole inner, const Environment& environment) {

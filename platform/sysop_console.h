@@ -20,12 +20,18 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // The folder that holds the node sockets, and a node's socket in it.
 std::string SysopConsoleDir(const Environment& environment);
 std::string SysopSocketPath(const Environment& environment, int node_number);
+
+// Where a client looks for a node's socket, in order: the door's own choice first, then
+// /tmp/racelot-<uid> too when the door's choice came from XDG_RUNTIME_DIR, because a BBS often
+// starts its doors without the login session's settings.
+std::vector<std::string> SysopSocketCandidates(const Environment& environment, int node_number);
 
 // Wraps the local console: the returned pair is what the door uses. Nothing is offered yet; the
 // node number is known only once the drop file is read.

@@ -19,6 +19,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -162,7 +163,14 @@ TEST(SysopConsolePlace, FollowsTheSettingsInOrder) {
     MapEnvironment environment;
     environment.values = c.values;
     EXPECT_EQ(SysopSocketPath(environment, 7), c.socket);
+    EXPECT_EQ(SysopSocketCandidates(environment, 7).front(), c.socket);
   }
+  // A door the BBS started without the login's runtime folder is found in /tmp too.
+  MapEnvironment login;
+  login.values["XDG_RUNTIME_DIR"] = "/run/user/1000";
+  EXPECT_EQ(SysopSocketCandidates(login, 7),
+            (std::vector<std::string>{"/run/user/1000/racelot/node7.sock",
+                                      "/tmp/racelot-" + uid + "/node7.sock"}));
 }
 
 TEST(SysopConsoleServer, OnlyTheDoorsUserMayReachTheSocketAndItGoesAtTheEnd) {

@@ -27,6 +27,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,7 +36,7 @@ namespace wire = platform::sysop_wire;
 // The client's own key: Ctrl-], as telnet has it. It never reaches the node.
 constexpr char kDetachKey = 0x1D;
 
-void Say(const std::string &text) {
+void Say(const std::string& text) {
   const std::string line = "racelot-sysop: " + text + "\n";
   const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
   (void)written;
@@ -63,7 +64,7 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-int Connect(const std::string &path) {
+int Connect(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof(address.sun_path)) {
@@ -75,7 +76,7 @@ int Connect(const std::string &path) {
   if (fd < 0) {
     return -1;
   }
-  if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     const int error = errno;
     close(fd);
     errno = error;
@@ -84,7 +85,7 @@ int Connect(const std::string &path) {
   return fd;
 }
 
-bool SendAll(int fd, const std::string &bytes) {
+bool SendAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t sent = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -100,7 +101,7 @@ bool SendAll(int fd, const std::string &bytes) {
 }
 
 // Reads what the socket has into the reader; false at end of file or error.
-bool Receive(int fd, wire::Reader &reader) {
+bool Receive(int fd, wire::Reader& reader) {
   char buffer[16384];
   for (;;) {
     const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
@@ -116,7 +117,7 @@ bool Receive(int fd, wire::Reader &reader) {
 }
 
 // The door's first word: the whole screen, or why it will not have this client.
-std::optional<wire::Message> FirstMessage(int fd, wire::Reader &reader) {
+std::optional<wire::Message> FirstMessage(int fd, wire::Reader& reader) {
   for (;;) {
     if (auto message = reader.Next()) {
       return message;
@@ -129,9 +130,9 @@ std::optional<wire::Message> FirstMessage(int fd, wire::Reader &reader) {
 
 enum class End { kDetached, kSessionEnded, kBroken };
 
-End Run(int fd, wire::Reader &reader, wire::View &view, platform::LocalConsole &local) {
-  platform::Console &console = *local.console;
-  platform::Keyboard &keyboard = *local.keyboard;
+End Run(int fd, wire::Reader& reader, wire::View& view, platform::LocalConsole& local) {
+  platform::Console& console = *local.console;
+  platform::Keyboard& keyboard = *local.keyboard;
   view.PaintInto(console.Screen());
   console.Refresh();
   for (;;) {
@@ -203,25 +204,37 @@ End Run(int fd, wire::Reader &reader, wire::View &view, platform::LocalConsole &
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2 || std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help") {
     Usage();
     return 2;
   }
   const std::string target = argv[1];
   platform::ProcessEnvironment environment;
-  const std::string path =
-      AllDigits(target) ? platform::SysopSocketPath(environment, std::stoi(target)) : target;
-  const std::string name = AllDigits(target) ? "node " + target : path;
+  const bool by_node = AllDigits(target) && target.size() <= 6;
+  const std::vector<std::string> paths =
+      by_node ? platform::SysopSocketCandidates(environment, std::stoi(target))
+              : std::vector<std::string>{target};
+  const std::string name = by_node ? "node " + target : target;
 
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     Say("the console needs a terminal");
     return 1;
   }
-  const int fd = Connect(path);
+  // The first place where a session listens; the reasons of the others if none does.
+  int fd = -1;
+  std::string path;
+  std::string failures;
+  for (const std::string& candidate : paths) {
+    fd = Connect(candidate);
+    if (fd >= 0) {
+      path = candidate;
+      break;
+    }
+    failures += (failures.empty() ? "" : ", ") + candidate + ": " + std::strerror(errno);
+  }
   if (fd < 0) {
-    Say("no console to attach to at " + path + " (" + std::strerror(errno) +
-        "); is a session running on " + name + "?");
+    Say("no console to attach to (" + failures + "); is a session running on " + name + "?");
     return 1;
   }
   wire::Reader reader;
