@@ -11,6 +11,7 @@ away while one is attached.
 import os
 import re
 import shlex
+import shutil
 import stat
 import subprocess
 import sys
@@ -100,14 +101,18 @@ def minutes_left(status_row):
     return int(match.group(1)) if match else None
 
 
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
 class SysopConsoleTest(unittest.TestCase):
     def setUp(self):
         self.dir = harness.door_dir()
+        self.addCleanup(shutil.rmtree, self.dir, True)
         harness.write_lf(self.dir / "DOOR.SYS", door_sys(MINUTES_LEFT))
         harness.write_lf(self.dir / "RACELOT.CFG",
                          [str(self.dir / "DOOR.SYS"), "Test BBS", "Sam", "Sysop", "5"])
         # Inside a folder of the test's own: the socket folder is made by the door.
-        self.sockets = Path(tempfile.mkdtemp(prefix="racelot-sysop-")) / "consoles"
+        sockets_parent = Path(tempfile.mkdtemp(prefix="racelot-sysop-"))
+        self.addCleanup(shutil.rmtree, sockets_parent, True)
+        self.sockets = sockets_parent / "consoles"
         env = {"RACELOT_SYSOP_DIR": str(self.sockets)}
         self.socket = self.sockets / f"node{NODE}.sock"
         self.caller = harness.Caller(["RACELOT.CFG", "/FD"], cwd=self.dir, env=env)
