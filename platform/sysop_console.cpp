@@ -318,9 +318,11 @@ std::string SysopCore::Listen(int node_number) {
   }
   listen_fd_ = fd;
   owned_ = OwnedSocket{path, st.st_dev, st.st_ino};
+  // The list first, so that it outlives the exit handler that reads it.
+  std::vector<OwnedSocket>& owned = OwnedSockets();
   static const bool registered = std::atexit(RemoveOwnedSocketsAtExit) == 0;
   (void)registered;
-  OwnedSockets().push_back(owned_);
+  owned.push_back(owned_);
   Watch(listen_fd_, EPOLLIN);
   return {};
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -193,6 +195,25 @@ TEST(SysopConsoleServer, OnlyTheDoorsUserMayReachTheSocketAndItGoesAtTheEnd) {
     EXPECT_EQ(st.st_uid, geteuid());
   }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+}
+
+TEST(SysopConsoleServer, TheSocketGoesAlsoWhenTheProgramExitsWithoutUnwinding) {
+  TempDir temp;
+  const std::string dir = (temp.path() / "sysop").string();
+  const pid_t child = fork();
+  if (child == 0) {
+    Offer offer(dir);
+    if (!offer.Listen().empty()) {
+      _exit(2);
+    }
+    std::exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir + "/node3.sock")));
 }
 
 TEST(SysopConsoleServer, MakesItsFolderAndRefusesOneThatIsNotAFolder) {
