@@ -8,6 +8,7 @@
 #include "door/terminal/screen_primitives.h"
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
+#include "platform/sysop_console.h"
 
 #include <string>
 
@@ -112,7 +113,9 @@ void SysopChat(Door &door) {
 }
 
 void SysopShell(Door &door) {
-  if (door.environment.Get(kShellSetting) != "1") {
+  // F5 from an attached sysop console runs the shell in that console's own terminal.
+  const bool on_console_client = platform::ShellOnSysopClient(door.console);
+  if (!on_console_client && door.environment.Get(kShellSetting) != "1") {
     SysopNotice(door, " Shell is off: set RACELOT_SYSOP_SHELL=1 to allow F5");
     return;
   }
@@ -131,9 +134,13 @@ void SysopShell(Door &door) {
   door.console.Refresh();
 
   // Nothing is serviced while the shell runs: no caller keys, no guards, no status line.
-  door.console.Suspend();
-  door.processes.RunShell();
-  door.console.Resume();
+  if (on_console_client) {
+    platform::RunShellOnSysopClient(door.console);
+  } else {
+    door.console.Suspend();
+    door.processes.RunShell();
+    door.console.Resume();
+  }
 
   screen.ClearScreen();
   // The time in the shell is not the caller's inactivity (it does count against the caller's time).

@@ -87,16 +87,18 @@ class InformationalArguments(unittest.TestCase):
 class InstallAndUninstall(unittest.TestCase):
     def test_uninstall_removes_what_install_put_and_nothing_else(self):
         prefix = Path(tempfile.mkdtemp(prefix="racelot-prefix-"))
+        expected = INSTALLED + (["bin/racelot-sysop"] if (BUILD_DIR / "racelot-sysop").exists()
+                                else [])
         installed = run("cmake", "--install", BUILD_DIR, "--prefix", prefix)
         self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
-        for name in INSTALLED:
+        for name in expected:
             self.assertTrue((prefix / name).is_file(), name)
         self.assertTrue(os.access(prefix / "bin" / "racelot-stable", os.X_OK))
         (prefix / "bin" / "someone-else").write_text("not ours")
 
         removed = run("cmake", f"-DPREFIX={prefix}", "-P", SOURCE_DIR / "cmake" / "uninstall.cmake")
         self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
-        for name in INSTALLED:
+        for name in expected:
             self.assertFalse((prefix / name).exists(), name)
         self.assertFalse((prefix / "share" / "racelot").exists())
         self.assertTrue((prefix / "bin" / "someone-else").exists())
