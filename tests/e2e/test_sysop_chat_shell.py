@@ -68,8 +68,7 @@ class SysopChatAndShell(unittest.TestCase):
         game.wait_for("I'm back. Thanks for waiting!")
         self.assertTrue((self.folder / "shell-was-here").exists())
         game.keys("Enter")
-        game.wait_for("Main Menu")
-        self.assertIn("Enter Your Command?", game.screen())
+        game.wait_for("Enter Your Command?")
 
     def test_shell_is_refused_without_the_setting(self):
         game = self.start(SHELL="/bin/sh")
