@@ -94,3 +94,105 @@ def quit_to_bbs(test, caller, bbs="Test BBS"):
     # puts the caller's own setting back before the goodbye.
     colour = (7, 0) if getattr(caller, "colour_asked", False) else (14, 0)
     test.assertEqual(caller.colour(row, col), colour)
+
+
+# -- the track ---------------------------------------------------------------------------------------
+
+HORSE_PROMPT = "Enter your Horse number <1-5> (@=Quit) ? "
+PLAY_AGAIN = "Do you want to play again <Y/N> ? "
+UNPLACED = {1: "GaveItAway", 2: "Wide Turn", 3: "No Rally", 4: "Tire Early", 5: "No Threat"}
+PLACED = ["Big Win", "SecondBest", "Easy Third"]
+
+
+def read_card(test, caller):
+    """The race card once the official program is up: race number, distance, odds and runners
+    (name, owner, last finish, wins as shown)."""
+    caller.wait_until(lambda: HORSE_PROMPT in caller.row(22), "the horse prompt")
+    test.assertEqual(caller.at(22, 1, len(HORSE_PROMPT)), HORSE_PROMPT)
+    test.assertIn("OFFICIAL PROGRAM", caller.row(12))
+    card = {"race": int(caller.at(12, 3, 10).split("#")[1].split()[0]),
+            "distance": caller.at(12, 72, 6), "track": caller.at(4, 12, 6),
+            "cash": int(caller.at(8, 59, 20).split()[0]), "odds": {}, "runners": {}}
+    test.assertIn(card["distance"], ("1 Mile", "6 Furl", "5 Furl"))
+    test.assertEqual(caller.at(6, 12, 6), card["distance"])
+    test.assertIn(card["track"], (" FAST!", " WET! ", "SLOPPY"))
+    test.assertEqual(caller.at(8, 13, 1 + len(str(card["race"])) + 1), f"# {card['race']}")
+    for k in range(1, 6):
+        shown = caller.at(3 + k, 6, 3)
+        test.assertRegex(shown, r"^1/[1-9]$", caller.text())
+        card["odds"][k] = int(shown[2])
+        line = caller.row(15 + k)
+        test.assertEqual(line[:6], f"│ {k} │ ", caller.text())
+        test.assertEqual(line[74:78], f"1/{card['odds'][k]} ")
+        # Each entry line on its own background: blue, green, cyan, red, magenta.
+        test.assertEqual(caller.colour(15 + k, 7), (15, k))
+        card["runners"][k] = {"name": line[6:26], "owner": line[29:49],
+                              "last": line[53:63], "wins": line[66:71]}
+    names = [r["name"] for r in card["runners"].values()]
+    test.assertEqual(len(set(names)), 5, "a horse runs twice in one race")
+    return card
+
+
+def bet_and_watch(test, caller, card, horse, bet, user_name="JOHN SMITH"):
+    """Bets `bet` on `horse`, watches the race to the end and checks the settlement against
+    the odds shown. Returns the result: winner, the first three, amount won, cash."""
+    caller.type(f"{horse}\r")
+    caller.wait_for("Enter your Wager $<1 -")
+    caller.type(f"{bet}\r")
+    caller.wait_for("The horses are at the post!")
+    caller.wait_until(lambda: PLAY_AGAIN in caller.row(19), "the play-again question", 60.0)
+    winner_line = caller.at(8, 21, 35)
+    test.assertTrue(winner_line.startswith("And THE WINNER Racelot: Horse #"), caller.text())
+    winner = int(winner_line[len("And THE WINNER Racelot: Horse #")])
+    places = []
+    for p in range(1, 4):
+        shown = caller.at(3 + p, 27, 26)
+        test.assertEqual(shown[0], "#", caller.text())
+        k = int(shown[1])
+        test.assertIn(card["runners"][k]["name"].rstrip(), shown, caller.text())
+        places.append(k)
+    test.assertEqual(places[0], winner)
+    test.assertEqual(len(set(places)), 3)
+    won_shown = int(caller.at(6, 66, 13).split()[0])
+    cash_shown = int(caller.at(8, 59, 20).split()[0])
+    if winner == horse:
+        won = bet + card["odds"][horse] * bet
+        if card["runners"][horse]["owner"] == user_name.ljust(20)[:20]:
+            won *= 2
+        cash = card["cash"] + won
+        test.assertIn("You WIN!", caller.row(15))
+    else:
+        won = 0
+        cash = card["cash"] - bet
+        test.assertIn("You LOSE!", caller.row(15))
+    test.assertEqual(won_shown, won, caller.text())
+    test.assertEqual(cash_shown, cash, caller.text())
+    # The finished horses stand in column 77 of their lanes.
+    for k in places:
+        test.assertEqual(caller.at(11 + 2 * k, 77, 1), "π", caller.text())
+    return {"winner": winner, "places": places, "won": won, "cash": cash}
+
+
+def expected_stable(card, result):
+    """name -> (last finish, wins) of the five runners after the settlement."""
+    records = {}
+    for k, runner in card["runners"].items():
+        wins = int(runner["wins"].split()[0]) if runner["wins"].split() else 0
+        last = UNPLACED[k]
+        if k == result["winner"]:
+            wins = 1 if wins + 1 >= 9999 else wins + 1
+        if k in result["places"]:
+            last = PLACED[result["places"].index(k)]
+        records[runner["name"]] = (last, wins)
+    return records
+
+
+def stable_records(path):
+    """The stable file as (name, owner, last finish, wins text) per record."""
+    data = path.read_bytes()
+    assert len(data) % 55 == 0, f"stable file of {len(data)} bytes is torn"
+    out = []
+    for i in range(0, len(data), 55):
+        r = data[i:i + 55].decode("cp437")
+        out.append((r[:20], r[20:40], r[40:50], r[50:55]))
+    return out
