@@ -6,6 +6,7 @@
 #include "door/session/door_exit.h"
 #include "game/game.h"
 #include "game/game_main.h"
+#include "game/leaving.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -59,6 +60,7 @@ int main(int argc, char **argv) {
   // The game re-seeds from the time of day before its draws; the start state is arbitrary.
   platform::SeededRandom random(static_cast<std::uint32_t>(clock.MonotonicMs()));
   game::Game game{door, random, {}};
-  door::RunDoorSession(door, [&] { game::GameMain(game, tail); });
+  door::RunDoorSession(
+      door, [&] { game::RunUnderGameErrorTrap(game, [&] { game::GameMain(game, tail); }); });
   return 0;
 }

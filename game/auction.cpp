@@ -36,20 +36,20 @@ std::string Repeat(std::string_view piece, int count) {
 // The caller owns the horse when the owner field, taken to the length of the caller's name,
 // is the name (both in upper case). So JOHN owns JOHNSON's horse too, and a name longer than the
 // 20-character field owns none.
-bool OwnedBy(const HorseRecord &horse, std::string_view user_name) {
+bool OwnedBy(const HorseRecord& horse, std::string_view user_name) {
   if (user_name.size() > horse.Owner.size()) {
     return false;
   }
   return UpperCase(horse.Owner.substr(0, user_name.size())) == UpperCase(user_name);
 }
 
-void ShowCashLine(Game &game) {
+void ShowCashLine(Game& game) {
   door::ShowText(game.door, "You have $" + SignedText(game.state.Cash) + " on hand!", 14, 0, 0, 0,
                  13, 0, 1, 1, 0, 1);
 }
 
-void ShowOffer(Game &game, const HorseRecord &horse) {
-  door::Door &door = game.door;
+void ShowOffer(Game& game, const HorseRecord& horse) {
+  door::Door& door = game.door;
   const std::string rule = Repeat("─"_cp437, 73);
   const struct {
     int row;
@@ -68,7 +68,7 @@ void ShowOffer(Game &game, const HorseRecord &horse) {
            "  │───│───────────────────────│────────────────────────│─────────────│──────│"_cp437)},
   };
   door::ClearScreen(door, 0);
-  for (const auto &line : frame) {
+  for (const auto& line : frame) {
     door::ShowText(door, std::string_view(line.text), 15, 4, 0, 0, line.row, 1, 1, 0, 0, 1);
   }
   // The data row: horse name in columns 9-28, owner 33-52, last finish 58-67, wins 71-75.
@@ -85,8 +85,8 @@ void ShowOffer(Game &game, const HorseRecord &horse) {
   door::ShowText(door, Repeat("▀"_cp437, 14), 1, 0, 0, 0, 17, 33, 0, 0, 0, 0);
 }
 
-void ShowNotEligible(Game &game) {
-  door::Door &door = game.door;
+void ShowNotEligible(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   door::ShowText(door, "Sorry, You need at least $2000 to be eligible to buy a horse.", 14, 0, 0, 0,
                  12, 1, 1, 1, 0, 1);
@@ -94,8 +94,8 @@ void ShowNotEligible(Game &game) {
   door::PressEnter(door);
 }
 
-void ShowNoneForSale(Game &game) {
-  door::Door &door = game.door;
+void ShowNoneForSale(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   door::ShowText(door, "Sorry, there are no horses For Sale today!", 12, 0, 0, 0, 12, 1, 1, 1, 0,
                  0);
@@ -104,7 +104,7 @@ void ShowNoneForSale(Game &game) {
 
 // Draws among the stable's records until one that the caller does not own turns up; 0 when
 // the draws run out (or the stable is empty).
-int DrawHorseForSale(Game &game, const std::vector<HorseRecord> &horses) {
+int DrawHorseForSale(Game& game, const std::vector<HorseRecord>& horses) {
   const int count = static_cast<int>(horses.size());
   if (count == 0) {
     return 0;
@@ -121,15 +121,15 @@ int DrawHorseForSale(Game &game, const std::vector<HorseRecord> &horses) {
   }
 }
 
-void Purchase(Game &game, int record_no) {
-  door::Door &door = game.door;
+void Purchase(Game& game, int record_no) {
+  door::Door& door = game.door;
   const std::string owner = FitText(game.session().UserName, 20);
   // The horse is the buyer's on disk before anything else happens, so that a hang-up during the
   // screens that follow cannot take the price without handing over the horse. Only the owner
   // field is the sale's own: the other fields stay as they are on disk now.
   const std::array<int, 1> records{record_no};
   UpdateHorses(door.files, records,
-               [&](std::size_t, HorseRecord &record) { record.Owner = owner; });
+               [&](std::size_t, HorseRecord& record) { record.Owner = owner; });
   game.state.Cash -= kHorsePrice;
 
   door::CLRMOL(door, 19, 24, 37, 0);
@@ -142,7 +142,7 @@ void Purchase(Game &game, int record_no) {
 
 } // namespace
 
-void HorseAuction(Game &game) {
+void HorseAuction(Game& game) {
   if (game.state.Cash < kAuctionThreshold) {
     ShowNotEligible(game);
     return;
@@ -154,7 +154,7 @@ void HorseAuction(Game &game) {
     return;
   }
   ShowOffer(game, horses[static_cast<std::size_t>(record_no - 1)]);
-  door::SessionInfo &s = game.session();
+  door::SessionInfo& s = game.session();
   for (;;) {
     door::GetInput(game.door, 1, 0, 12, 0, 1, "Do you want buy this horse <Y/N> ? ", 14, 0, 19, 24,
                    1);

@@ -12,7 +12,7 @@ namespace {
 
 using game::HorseRecord;
 
-HorseRecord Horse(const std::string &name, const std::string &owner) {
+HorseRecord Horse(const std::string& name, const std::string& owner) {
   return {game::FitText(name, 20), game::FitText(owner, 20), game::FitText("2nd", 10),
           game::WinsText(3)};
 }
@@ -22,7 +22,7 @@ struct Auction {
   platform::SeededRandom random;
   game::Game game{t.door, random, {}};
 
-  explicit Auction(std::uint32_t seed = 1, const std::string &user = "JOHN") : random(seed) {
+  explicit Auction(std::uint32_t seed = 1, const std::string& user = "JOHN") : random(seed) {
     t.session.UserName = user;
     t.session.GameTitle = "RACELOT";
     t.session.GameFileName = "RACELOT";
@@ -32,9 +32,9 @@ struct Auction {
     t.session.LogonMinutesLeft = 60;
     t.session.MinutesLeft = 60;
   }
-  void WriteStable(const std::vector<HorseRecord> &horses) {
+  void WriteStable(const std::vector<HorseRecord>& horses) {
     std::string bytes;
-    for (const HorseRecord &horse : horses) {
+    for (const HorseRecord& horse : horses) {
       const game::HorseRecordBytes record = game::EncodeHorseRecord(horse);
       bytes.append(record.data(), record.size());
     }
@@ -45,7 +45,7 @@ struct Auction {
   std::string Glyph(int row, int col) {
     return cp437::ToUtf8(t.console.Screen().CellAt(row, col).ch);
   }
-  bool ScreenHas(const std::string &text) {
+  bool ScreenHas(const std::string& text) {
     for (int row = 1; row <= 23; ++row) {
       if (Row(row).find(text) != std::string::npos) {
         return true;

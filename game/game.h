@@ -9,11 +9,11 @@
 namespace game {
 
 struct Game {
-  door::Door &door;
-  platform::Random &random;
+  door::Door& door;
+  platform::Random& random;
   GameState state;
 
-  door::SessionInfo &session() { return door.session; }
+  door::SessionInfo& session() { return door.session; }
 };
 
 } // namespace game

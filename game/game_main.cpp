@@ -42,11 +42,11 @@ constexpr std::array<TitleRow, 7> kTitleRows = {{
 }};
 
 // The logo: RACE in solid blocks (rows 4 to 6, bright blue), LOT in double lines (rows 7 to 9,
-// yellow). Every row is 24 columns wide.
+// yellow). Every row is 23 columns wide.
 constexpr std::array<std::string_view, 6> kLogoRows = {
-    "████▌ ▐██▌ ▐███▌ ████ ■ "_cp437, "█■■█▌ █■■█ █     ██■    "_cp437,
-    "█ ▐█▌ █  █ ▐███▌ ████ ■ "_cp437, "  ║      ╔════╗ ══╦══   "_cp437,
-    "  ║      ║    ║   ║     "_cp437, "  ╚════╝ ╚════╝   ╩     "_cp437,
+    "█████ ▐███▌ ▐████ █████"_cp437, "██■■█ ██■██ ██    ██■■ "_cp437,
+    "██ ▐█ ██ ██ ▐████ █████"_cp437, " ║      ╔═════╗ ═══╦═══"_cp437,
+    " ║      ║     ║    ║   "_cp437, " ╚═════ ╚═════╝    ╩   "_cp437,
 };
 
 // The main menu's three lines under the heading, rows 4 to 6.
@@ -59,18 +59,18 @@ constexpr std::array<TitleRow, 3> kMenuMakerRows = {{
 // Menu key by menu line: P, B, V, I, A, Q.
 constexpr std::array<std::string_view, kMenuItems> kMenuKeys = {"P", "B", "V", "I", "A", "Q"};
 
-std::string TitleAndVersion(const door::SessionInfo &session) {
+std::string TitleAndVersion(const door::SessionInfo& session) {
   return session.GameTitle + " Version" + session.GameVersion;
 }
 
-void ShowTitleScreen(Game &game) {
-  door::Door &door = game.door;
+void ShowTitleScreen(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   for (std::size_t i = 0; i < kLogoRows.size(); ++i) {
     door::ShowText(door, kLogoRows[i], i < 3 ? 9 : 14, 0, 0, 0, static_cast<int>(i) + 4, 5, 1, 1, 0,
                    1);
   }
-  for (const TitleRow &line : kTitleRows) {
+  for (const TitleRow& line : kTitleRows) {
     door::ShowText(door, line.text, line.colour, 0, 0, 0, line.row, 5, 1, 1, 0, 1);
     if (line.row == 11) {
       door::ShowText(door, TitleAndVersion(game.session()), 12, 0, 0, 0, 13, 5, 1, 1, 0, 1);
@@ -79,8 +79,8 @@ void ShowTitleScreen(Game &game) {
 }
 
 // The caller's terminal must understand ANSI positioning.
-[[noreturn]] void TurnAwayWithoutAnsi(Game &game) {
-  door::Door &door = game.door;
+[[noreturn]] void TurnAwayWithoutAnsi(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   door::ShowText(door, "This Door requires ANSI.SYS compatibility!", 15, 0, 0, 0, 1, 1, 1, 0, 0, 0);
   door::ShowText(door, "Returning you to the BBS", 15, 0, 0, 0, 2, 1, 1, 0, 0, 0);
@@ -88,8 +88,8 @@ void ShowTitleScreen(Game &game) {
   throw door::SessionEnd{"Y"};
 }
 
-void AskForColour(Game &game) {
-  door::Door &door = game.door;
+void AskForColour(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   door::ShowText(door, "This Program works better in color mode!", 15, 0, 0, 1, 0, 0, 1, 1, 0, 0);
   door::GetInput(door, 1, 0, 15, 0, 1, "Do you want to turn on the ANSI Color [Y or N]? ", 15, 0, 6,
@@ -100,27 +100,18 @@ void AskForColour(Game &game) {
   }
 }
 
-void ReadDailyRaceLimit(Game &game) {
-  door::Door &door = game.door;
-  game.state.DailyRaceLimit = kDefaultDailyRaceLimit;
-  if (door.config_file && !door.config_file->AtEnd()) {
-    game.state.DailyRaceLimit = ParseDailyRaceLimit(door.config_file->ReadLine());
-  }
-  door.config_file.reset();
-}
-
-void DispatchError(Game &game) {
-  door::Door &door = game.door;
+void DispatchError(Game& game) {
+  door::Door& door = game.door;
   door::ShowText(door, "Invalid selection! Try Again!", 12, 0, 0, 1, 20, 25, 0, 0, 0, 0);
   door::WaitSeconds(door, 1);
   door::CLREOL(door, 20, 25, 0);
 }
 
-void DrawMainMenu(Game &game) {
-  door::Door &door = game.door;
+void DrawMainMenu(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   door::ShowText(door, TitleAndVersion(game.session()), 14, 0, 0, 0, 3, 1, 1, 1, 0, 0);
-  for (const TitleRow &line : kMenuMakerRows) {
+  for (const TitleRow& line : kMenuMakerRows) {
     door::ShowText(door, line.text, line.colour, 0, 0, 0, line.row, 1, 1, 1, 0, 0);
   }
   door::BOXIT(door, 9, 25, 18, 53, 2, 15, 4, 15, 4, 32, 0, "Main Menu", 0, 7);
@@ -152,9 +143,18 @@ int ParseDailyRaceLimit(std::string_view line) {
   return static_cast<int>(limit < 0 ? 0 : limit > 32767 ? 32767 : limit);
 }
 
-void GameMain(Game &game, std::string_view command_tail) {
-  door::Door &door = game.door;
-  door::SessionInfo &session = door.session;
+void ReadDailyRaceLimit(Game& game) {
+  door::Door& door = game.door;
+  game.state.DailyRaceLimit = kDefaultDailyRaceLimit;
+  if (door.config_file && !door.config_file->AtEnd()) {
+    game.state.DailyRaceLimit = ParseDailyRaceLimit(door.config_file->ReadLine());
+  }
+  door.config_file.reset();
+}
+
+void GameMain(Game& game, std::string_view command_tail) {
+  door::Door& door = game.door;
+  door::SessionInfo& session = door.session;
   session.GameTitle = "RACELOT";
   session.GameFileName = "RACELOT";
   session.GameVersion = " 1.0";
@@ -164,9 +164,9 @@ void GameMain(Game &game, std::string_view command_tail) {
   GameStart(game);
 }
 
-void GameStart(Game &game) {
-  door::Door &door = game.door;
-  door::SessionInfo &session = door.session;
+void GameStart(Game& game) {
+  door::Door& door = game.door;
+  door::SessionInfo& session = door.session;
   door::DetectAnsi(door);
 
   if (!session.AnsiDetected) {
@@ -191,8 +191,8 @@ void GameStart(Game &game) {
   MainMenu(game);
 }
 
-void MainMenu(Game &game) {
-  door::Door &door = game.door;
+void MainMenu(Game& game) {
+  door::Door& door = game.door;
   while (true) {
     DrawMainMenu(game);
     bool redraw = false;

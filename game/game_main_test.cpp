@@ -9,14 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace game {
 namespace {
 
 using testing::TestGame;
 
-int Count(const std::string &text, const std::string &what) {
+int Count(const std::string& text, const std::string& what) {
   int count = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
     ++count;
@@ -26,7 +28,7 @@ int Count(const std::string &text, const std::string &what) {
 
 // Logs in (a new player: the payday pause takes the first Enter) and runs the main menu until the
 // caller's typing runs out and the inactivity guard ends the session.
-std::string Visit(TestGame &t, const std::string &keys) {
+std::string Visit(TestGame& t, const std::string& keys) {
   t.Type(keys);
   return t.RunUntilSessionEnds([&] {
     PlayerLogIn(t.game);
@@ -35,9 +37,9 @@ std::string Visit(TestGame &t, const std::string &keys) {
 }
 
 // Every horse belongs to the caller, so a win pays double.
-void OwnStable(TestGame &t) {
+void OwnStable(TestGame& t) {
   std::vector<HorseRecord> stable = testing::NumberedStable(8);
-  for (HorseRecord &horse : stable) {
+  for (HorseRecord& horse : stable) {
     horse.Owner = "John Smith";
   }
   t.WriteStable(stable);
@@ -55,12 +57,12 @@ int WinnerOfTheSeededRace() {
 TEST(MainMenu, DrawsTheHeadingTheBoxAndTheItems) {
   TestGame t;
   EXPECT_EQ(Visit(t, "\r"), "Y");
-  EXPECT_EQ(t.Row(3).substr(30, 19), "RACELOT Version 1.0");
-  EXPECT_EQ(t.Attr(3, 31), 0x0E);
+  EXPECT_EQ(t.Row(3).substr(29, 19), "RACELOT Version 1.0"); // centred: column 30
+  EXPECT_EQ(t.Attr(3, 30), 0x0E);
   EXPECT_EQ(t.Cells(9, 25, 53), "╔═══════╡ Main Menu ╞═══════╗");
   EXPECT_EQ(t.Attr(9, 35), 0x70); // the title in black on white
   EXPECT_EQ(t.Cells(18, 25, 53), "╚═══════════════════════════╝");
-  const char *items[] = {"Play RACELOT", "Buy a Race Horse", "View Scores",
+  const char* items[] = {"Play RACELOT", "Buy a Race Horse", "View Scores",
                          "Instructions", "About RACELOT",    "Quit to BBS"};
   for (int n = 0; n < 6; ++n) {
     SCOPED_TRACE(items[n]);
@@ -134,7 +136,7 @@ TEST(Visit, ARaceFromTheMenuIsSettledOnTheCard) {
   EXPECT_EQ(t.Cells(15, 35, 47), "█ You WIN!! █");
   EXPECT_EQ(t.Attr(15, 41), 0xF4); // WIN! blinks in dim red on white
   EXPECT_EQ(t.Cells(19, 25, 58), "Do you want to play again <Y/N> ? ");
-  EXPECT_EQ(t.Cells(4, 11, 18), " FAST!  ");
+  EXPECT_EQ(t.Cells(4, 11, 18), "  FAST! ");
 
   // The stable file: the winner's record won, the other runners got their comments.
   const std::vector<HorseRecord> horses = ParseStable(t.StableBytes());
@@ -169,11 +171,11 @@ TEST(GameStart, ACallerWithoutAnsiIsTurnedAway) {
 
 TEST(GameStart, TheColourQuestionKeepsColourOffOnlyForN) {
   struct Case {
-    const char *answer;
+    const char* answer;
     bool colour;
   };
   const Case cases[] = {{"n", false}, {"N", false}, {"y", true}, {"\r", true}, {"x", true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     TestGame t;
     t.session.ColorOn = false;
@@ -205,9 +207,31 @@ TEST(GameStart, ShowsTheTitleAndDrawsTheTrackCondition) {
   EXPECT_EQ(t.Cells(11, 32, 43), "Play RACELOT");
 }
 
+TEST(ReadDailyRaceLimit, ReadsTheNextLineAndClosesTheConfigurationFile) {
+  struct Case {
+    const char* name;
+    bool open;
+    std::vector<std::string> lines;
+    int limit;
+  };
+  const Case cases[] = {{"the line after the door's own", true, {"3", "9"}, 3},
+                        {"no line left", true, {}, kDefaultDailyRaceLimit},
+                        {"local mode opened no file", false, {}, kDefaultDailyRaceLimit}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGame t;
+    if (c.open) {
+      t.door.config_file = std::make_unique<platform::TextInput>(c.lines);
+    }
+    ReadDailyRaceLimit(t.game);
+    EXPECT_EQ(t.state.DailyRaceLimit, c.limit);
+    EXPECT_EQ(t.door.config_file, nullptr);
+  }
+}
+
 TEST(ParseDailyRaceLimit, TakesTheLineAsAWholeNumberOrTheDefault) {
   struct Case {
-    const char *line;
+    const char* line;
     int limit;
   };
   const Case cases[] = {{"3", 3},
@@ -218,7 +242,7 @@ TEST(ParseDailyRaceLimit, TakesTheLineAsAWholeNumberOrTheDefault) {
                         {"-4", 0},
                         {"7 races", 7},
                         {"99999", 32767}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(ParseDailyRaceLimit(c.line), c.limit);
   }

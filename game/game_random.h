@@ -9,11 +9,11 @@
 namespace game {
 
 // The time of day in hundredths of a second since midnight.
-std::int32_t HundredthsOfDay(platform::Clock &clock);
+std::int32_t HundredthsOfDay(platform::Clock& clock);
 // Mixes the time of day into the generator's running state: two re-seeds within one tick of the
 // clock still give different draws, because the state has moved on between them.
-void Reseed(Game &game);
+void Reseed(Game& game);
 // A draw from 1 to k: INT(r * k) + 1.
-int Draw(Game &game, int k);
+int Draw(Game& game, int k);
 
 } // namespace game

@@ -21,7 +21,7 @@ namespace game::testing {
 struct TestGame : door::testing::TestDoor {
   platform::SeededRandom random;
   Game game{door, random, {}};
-  GameState &state = game.state;
+  GameState& state = game.state;
 
   explicit TestGame(std::uint32_t seed = 20261220u) : random(seed) {
     session.UserName = "John Smith";
@@ -32,6 +32,7 @@ struct TestGame : door::testing::TestDoor {
     session.MinutesLeft = 60;
     session.LogonMinutesLeft = 60;
     session.TimeAllowed = 60;
+    session.StartMinute = session.LogonMinute = 14 * 60 + 5; // the fake clock's 14:05
     state.DailyRaceLimit = 5;
     state.TrackCondition = " FAST!";
     state.MenuItems = {"}P}lay RACELOT", "}B}uy a Race Horse", "}V}iew Scores",
@@ -39,14 +40,16 @@ struct TestGame : door::testing::TestDoor {
   }
 
   // What the caller types, delivered in order as the door reads.
-  void Type(const std::string &keys) { link.Receive(keys); }
+  void Type(const std::string& keys) { link.Receive(keys); }
 
-  // Runs the body until the session ends (a guard, once the typing has run out, or leaving) and
-  // returns the exit mode; "none" when the body returned by itself.
-  std::string RunUntilSessionEnds(const std::function<void()> &body) {
+  // Runs the body until the session ends and returns the exit mode; "none" when the body returned
+  // by itself. Once the caller's typing has run out, the sysop's end key (F8) ends the session
+  // after a while, leaving the screen as the last prompt left it.
+  std::string RunUntilSessionEnds(const std::function<void()>& body) {
+    keyboard.Type(platform::ExtendedKey(platform::scan::kF8), 200000);
     try {
       body();
-    } catch (const door::SessionEnd &end) {
+    } catch (const door::SessionEnd& end) {
       return end.mode;
     }
     return "none";
@@ -57,9 +60,9 @@ struct TestGame : door::testing::TestDoor {
   std::string Cells(int row, int from, int to) const;
   unsigned char Attr(int row, int col) const { return console.Screen().CellAt(row, col).attr; }
 
-  void WriteStable(const std::vector<HorseRecord> &horses) const;
+  void WriteStable(const std::vector<HorseRecord>& horses) const;
   std::string StableBytes() const { return dir.Read(std::string(kStableFileName)); }
-  void WritePlayers(const std::vector<PlayerRecord> &players, const std::string &tail = "") const;
+  void WritePlayers(const std::vector<PlayerRecord>& players, const std::string& tail = "") const;
   std::string PlayerBytes() const { return dir.Read(std::string(kPlayerFileName)); }
 };
 
@@ -74,19 +77,19 @@ inline std::string TestGame::Cells(int row, int from, int to) const {
   return out;
 }
 
-inline void TestGame::WriteStable(const std::vector<HorseRecord> &horses) const {
+inline void TestGame::WriteStable(const std::vector<HorseRecord>& horses) const {
   std::string bytes;
-  for (const HorseRecord &horse : horses) {
+  for (const HorseRecord& horse : horses) {
     const HorseRecordBytes record = EncodeHorseRecord(horse);
     bytes.append(record.data(), record.size());
   }
   dir.Write(std::string(kStableFileName), bytes);
 }
 
-inline void TestGame::WritePlayers(const std::vector<PlayerRecord> &players,
-                                   const std::string &tail) const {
+inline void TestGame::WritePlayers(const std::vector<PlayerRecord>& players,
+                                   const std::string& tail) const {
   std::string bytes;
-  for (const PlayerRecord &player : players) {
+  for (const PlayerRecord& player : players) {
     const PlayerRecordBytes record = EncodePlayerRecord(player);
     bytes.append(record.data(), record.size());
   }

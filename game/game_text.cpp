@@ -87,7 +87,7 @@ std::string Repeat(std::string_view text, int count) {
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);
-  for (char &c : out) {
+  for (char& c : out) {
     if (c >= 'a' && c <= 'z') {
       c = static_cast<char>(c - 'a' + 'A');
     }

@@ -10,7 +10,7 @@ namespace {
 
 TEST(NumericValue, TakesTheLeadingNumberOfAnAnswer) {
   struct Case {
-    const char *text;
+    const char* text;
     double value;
   };
   const Case cases[] = {
@@ -18,7 +18,7 @@ TEST(NumericValue, TakesTheLeadingNumberOfAnAnswer) {
       {"12abc", 12}, {".4", 0.4}, {"2.5", 2.5}, {"-5", -5}, {"1e3", 1000},
       {"1E", 1},     {"1 0", 10}, {"+8", 8},    {"0", 0},   {"99x9", 99},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_DOUBLE_EQ(NumericValue(c.text), c.value);
   }
@@ -40,7 +40,7 @@ TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbourAndHoldsTheRange) {
       {1e12, std::numeric_limits<std::int32_t>::max()},
       {-1e12, std::numeric_limits<std::int32_t>::min()},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(RoundHalfEven(c.value), c.rounded);
   }

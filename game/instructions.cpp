@@ -20,10 +20,10 @@ struct ScreenLine {
   std::string text;
 };
 
-void ShowStaticScreen(Game &game, std::span<const ScreenLine> lines) {
-  door::Door &door = game.door;
+void ShowStaticScreen(Game& game, std::span<const ScreenLine> lines) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  for (const ScreenLine &line : lines) {
+  for (const ScreenLine& line : lines) {
     door::ShowText(door, std::string_view(line.text), line.colour, 0, 0, 0, line.row, line.col, 1,
                    0, 0, 1);
   }
@@ -32,7 +32,7 @@ void ShowStaticScreen(Game &game, std::span<const ScreenLine> lines) {
 
 } // namespace
 
-void ShowInstructions(Game &game) {
+void ShowInstructions(Game& game) {
   const ScreenLine lines[] = {
       {2, 1, 11, "How To Play!"},
       {3, 1, 8, std::string("▀▀▀▀▀▀▀▀▀▀▀▀"_cp437)},
@@ -55,8 +55,8 @@ void ShowInstructions(Game &game) {
   ShowStaticScreen(game, lines);
 }
 
-void ShowAbout(Game &game) {
-  const door::SessionInfo &s = game.session();
+void ShowAbout(Game& game) {
+  const door::SessionInfo& s = game.session();
   const ScreenLine lines[] = {
       // The game's lettering: RACE in solid blocks over LOT in double lines.
       {2, 1, 9, std::string("████▌ ▐███▌ ▐████ █████ "_cp437)},

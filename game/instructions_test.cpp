@@ -83,7 +83,7 @@ TEST_F(StaticScreens, AboutKeepsItsRowsColumnsAndColours) {
     int row;
     int colour;
   } colours[] = {{11, 9}, {12, 11}, {14, 13}, {15, 9}, {16, 15}, {18, 11}, {19, 13}, {20, 9}};
-  for (const auto &c : colours) {
+  for (const auto& c : colours) {
     SCOPED_TRACE(c.row);
     EXPECT_GT(Width(c.row), 0);
     EXPECT_EQ(Foreground(c.row, 1), c.colour);

@@ -22,7 +22,7 @@ constexpr int kGameLocation = 0;
 constexpr int kSubscriptOutOfRange = 9;
 constexpr int kOutOfStringSpace = 14;
 
-void ApplyCashCeiling(GameState &state) {
+void ApplyCashCeiling(GameState& state) {
   if (state.Cash >= kCashCeiling) {
     state.Cash = 0;
   }
@@ -30,7 +30,7 @@ void ApplyCashCeiling(GameState &state) {
 
 // The closing screen from the scoreboard on: the board gets the cash on hand, the colour flag goes
 // back to what the BBS handed over, and the door's exit follows.
-[[noreturn]] void FinishLeaving(Game &game) {
+[[noreturn]] void FinishLeaving(Game& game) {
   ShowClosingScreen(game);
   door::TopTenUpdate(game.door, game.state.Cash);
   game.session().ColorOn = game.state.ColorAtEntry;
@@ -39,9 +39,9 @@ void ApplyCashCeiling(GameState &state) {
 
 } // namespace
 
-void ShowClosingScreen(Game &game) {
-  door::Door &door = game.door;
-  const door::SessionInfo &s = door.session;
+void ShowClosingScreen(Game& game) {
+  door::Door& door = game.door;
+  const door::SessionInfo& s = door.session;
   // Row, colour, text; every line centred on black with a line break after it.
   const struct {
     int row;
@@ -58,19 +58,19 @@ void ShowClosingScreen(Game &game) {
       {13, 12, "Updating Scoreboard!"},
   };
   door::ClearScreen(door, 0);
-  for (const auto &line : lines) {
+  for (const auto& line : lines) {
     door::ShowText(door, std::string_view(line.text), line.colour, 0, 0, 0, line.row, 1, 1, 1, 0,
                    0);
   }
 }
 
-void ViewScores(Game &game) {
+void ViewScores(Game& game) {
   door::ClearScreen(game.door, 0);
   door::TopTenUpdate(game.door, game.state.Cash);
   door::TopTenShow(game.door, "N");
 }
 
-void LeaveGame(Game &game) {
+void LeaveGame(Game& game) {
   ApplyCashCeiling(game.state);
   PlayerSave(game);
   // Saved: a lost carrier from here on must not save a second time.
@@ -78,12 +78,12 @@ void LeaveGame(Game &game) {
   FinishLeaving(game);
 }
 
-void LeaveGameTurnedAway(Game &game) {
+void LeaveGameTurnedAway(Game& game) {
   door::TopTenShow(game.door, "y");
   FinishLeaving(game);
 }
 
-void SaveLedgerOnSessionEnd(Game &game) {
+void SaveLedgerOnSessionEnd(Game& game) {
   if (!game.state.LoggedIn) {
     return;
   }
@@ -92,24 +92,24 @@ void SaveLedgerOnSessionEnd(Game &game) {
   PlayerSave(game);
 }
 
-void RunUnderGameErrorTrap(Game &game, const std::function<void()> &body) {
+void RunUnderGameErrorTrap(Game& game, const std::function<void()>& body) {
   try {
     body();
-  } catch (const door::SessionEnd &) {
+  } catch (const door::SessionEnd&) {
     SaveLedgerOnSessionEnd(game);
     throw;
-  } catch (const platform::RuntimeError &) {
+  } catch (const platform::RuntimeError&) {
     throw;
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     throw platform::RuntimeError(platform::error_code::kOutOfMemory, kGameLocation,
                                  "out of memory");
-  } catch (const std::length_error &) {
+  } catch (const std::length_error&) {
     throw platform::RuntimeError(kOutOfStringSpace, kGameLocation, "out of string space");
-  } catch (const std::out_of_range &) {
+  } catch (const std::out_of_range&) {
     throw platform::RuntimeError(kSubscriptOutOfRange, kGameLocation, "subscript out of range");
-  } catch (const std::overflow_error &) {
+  } catch (const std::overflow_error&) {
     throw platform::RuntimeError(platform::error_code::kOverflow, kGameLocation, "overflow");
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     throw platform::RuntimeError(platform::error_code::kIllegalFunctionCall, kGameLocation,
                                  e.what());
   }

@@ -14,17 +14,17 @@ namespace game {
 inline constexpr std::int32_t kCashCeiling = 2000000001;
 
 // The closing screen: the game's lettering, its version line and "Updating Scoreboard!".
-void ShowClosingScreen(Game &game);
+void ShowClosingScreen(Game& game);
 
 // For every orderly end of the session (Quit, lost carrier, expired time, inactivity, the sysop's
 // end key) once the caller has logged in: the ledger entry is saved with the cash ceiling
 // applied, so that hanging up neither loses the day's races nor undoes a losing race. Saves at
 // most once per session; does nothing before log-in or after the Quit sequence has saved.
-void SaveLedgerOnSessionEnd(Game &game);
+void SaveLedgerOnSessionEnd(Game& game);
 
 // The game's error trap around its body: a SessionEnd saves the ledger and goes on to the door's
 // exit; a run-time error goes on to the door's error exit unchanged; the standard library's
 // faults become the matching run-time errors (exhausted memory is error 7).
-void RunUnderGameErrorTrap(Game &game, const std::function<void()> &body);
+void RunUnderGameErrorTrap(Game& game, const std::function<void()>& body);
 
 } // namespace game

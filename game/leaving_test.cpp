@@ -45,10 +45,10 @@ struct Leaving : ::testing::Test {
     return text.substr(start, text.find("\r\n", start) - start);
   }
   // Runs the body under the game's trap and returns the mode of the session's end.
-  std::string EndOf(const std::function<void()> &body) {
+  std::string EndOf(const std::function<void()>& body) {
     try {
       game::RunUnderGameErrorTrap(game, body);
-    } catch (const door::SessionEnd &end) {
+    } catch (const door::SessionEnd& end) {
       return end.mode;
     }
     ADD_FAILURE() << "the session did not end";
@@ -66,7 +66,7 @@ TEST_F(Leaving, QuitSavesTheLedgerAndEntersTheScoreWithTheCashCeiling) {
       {2000000000, 2000000000, " 2000000000 ,Jo Ray"},
       {1234, 1234, " 1234 ,Jo Ray"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.cash);
     std::filesystem::remove(t.dir.path() / "RACELOT.USR");
     std::filesystem::remove(t.dir.path() / "RACELOT.BUL");
@@ -128,7 +128,7 @@ TEST_F(Leaving, AnOrderlyEndInTheMiddleOfAVisitSavesTheLedger) {
 
 TEST_F(Leaving, ARunTimeErrorSavesNothingAndStandardFaultsGetTheirCodes) {
   const struct {
-    const char *name;
+    const char* name;
     std::function<void()> body;
     int code;
   } cases[] = {
@@ -137,12 +137,12 @@ TEST_F(Leaving, ARunTimeErrorSavesNothingAndStandardFaultsGetTheirCodes) {
       {"exhausted memory", [] { throw std::bad_alloc(); }, 7},
       {"a subscript out of range", [] { throw std::out_of_range("x"); }, 9},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
       game::RunUnderGameErrorTrap(game, c.body);
       ADD_FAILURE() << "the error must go on to the door's error exit";
-    } catch (const platform::RuntimeError &e) {
+    } catch (const platform::RuntimeError& e) {
       EXPECT_EQ(e.code(), c.code);
     }
     EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "RACELOT.USR"));

@@ -21,15 +21,15 @@ std::string NameKey(std::string_view user_name) {
   return FitText(UpperCase(user_name), kNameKeySize);
 }
 
-std::string TodayText(platform::Clock &clock) {
+std::string TodayText(platform::Clock& clock) {
   const platform::LocalTime now = clock.Now();
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
   return text;
 }
 
-void ShowPaydayScreen(Game &game) {
-  door::Door &door = game.door;
+void ShowPaydayScreen(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   door::ShowText(door, "Good news! Today was payday.", 14, 0, 0, 0, 9, 1, 0, 1, 0, 0);
   door::ShowText(door, "So you cash your $1000 check and head to the racetrack!", 10, 0, 0, 0, 11,
@@ -37,8 +37,8 @@ void ShowPaydayScreen(Game &game) {
   door::PressEnter(door);
 }
 
-void PlayerLogIn(Game &game) {
-  GameState &state = game.state;
+void PlayerLogIn(Game& game) {
+  GameState& state = game.state;
   const std::string key = NameKey(game.session().UserName);
   const std::string today = TodayText(game.door.clock);
   const std::string bytes = ReadPlayerFile(game.door.files);
@@ -73,7 +73,7 @@ void PlayerLogIn(Game &game) {
   }
 
   if (state.DailyRaceLimit < record.RacesToday) {
-    door::Door &door = game.door;
+    door::Door& door = game.door;
     door::PressEnter(door); // over the title screen, which is still up
     door::ClearScreen(door, 0);
     door::ShowText(door, "You have played the total number of games for today!", 9, 0, 0, 0, 10, 1,
@@ -87,7 +87,7 @@ void PlayerLogIn(Game &game) {
   state.LoggedIn = true;
 }
 
-bool RaceEntryCheck(Game &game) {
+bool RaceEntryCheck(Game& game) {
   if (game.state.DailyRaceLimit < game.state.RacesToday) {
     ShowClosedForToday(game);
     return false;
@@ -99,8 +99,8 @@ bool RaceEntryCheck(Game &game) {
   return true;
 }
 
-bool CountRace(Game &game) {
-  GameState &state = game.state;
+bool CountRace(Game& game) {
+  GameState& state = game.state;
   if (state.RacesToday < kRacesTodayMax) {
     ++state.RacesToday;
   }
@@ -112,8 +112,8 @@ bool CountRace(Game &game) {
   return true;
 }
 
-void ShowClosedForToday(Game &game) {
-  door::Door &door = game.door;
+void ShowClosedForToday(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   door::ShowText(
       door, "Sorry, " + game.session().BbsName + " International Racecourse is closed for today!",
@@ -123,8 +123,8 @@ void ShowClosedForToday(Game &game) {
   door::PressEnter(door);
 }
 
-void ShowBrokeScreen(Game &game) {
-  door::Door &door = game.door;
+void ShowBrokeScreen(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   door::ShowText(door, Repeat("▄"_cp437, 48), 4, 0, 0, 0, 10, 19, 0, 0, 0, 0);
   door::ShowText(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437, 4, 1, 0, 0, 11,
@@ -133,8 +133,8 @@ void ShowBrokeScreen(Game &game) {
   door::PressEnter(door);
 }
 
-void PlayerSave(Game &game) {
-  GameState &state = game.state;
+void PlayerSave(Game& game) {
+  GameState& state = game.state;
   state.Entry = PlayerRecord{NameKey(game.session().UserName), state.Cash,
                              TodayText(game.door.clock), state.RacesToday};
   state.Slot = SavePlayerRecord(game.door.files, state.Slot, state.Entry);

@@ -18,21 +18,21 @@ inline constexpr std::int32_t kDailyAllowance = 1000;
 // The caller's name key: UserName in upper case, fitted to 30 characters.
 std::string NameKey(std::string_view user_name);
 // Today's date as the system gives it: MM-DD-YYYY.
-std::string TodayText(platform::Clock &clock);
+std::string TodayText(platform::Clock& clock);
 
 // Finds or creates the caller's working state: payday on a new date, a new player with $1000.
 // A caller who is over the daily limit on the same date is turned away for the day and leaves
 // through the closing screen (does not return).
-void PlayerLogIn(Game &game);
+void PlayerLogIn(Game& game);
 // Yes when the caller may race; otherwise the closed-for-today or broke screen and no.
-bool RaceEntryCheck(Game &game);
+bool RaceEntryCheck(Game& game);
 // Counts a race; over the daily limit the closed-for-today screen and no (the count stays raised).
-bool CountRace(Game &game);
+bool CountRace(Game& game);
 // Writes the working state (name key, cash, today's date, races today) into the player file.
-void PlayerSave(Game &game);
+void PlayerSave(Game& game);
 
-void ShowPaydayScreen(Game &game);
-void ShowClosedForToday(Game &game);
-void ShowBrokeScreen(Game &game);
+void ShowPaydayScreen(Game& game);
+void ShowClosedForToday(Game& game);
+void ShowBrokeScreen(Game& game);
 
 } // namespace game

@@ -15,12 +15,12 @@ namespace {
 
 using testing::TestGame;
 
-constexpr const char *kToday = "01-28-1994"; // the fake clock's date
+constexpr const char* kToday = "01-28-1994"; // the fake clock's date
 
 TEST(PlayerLogIn, FindsOrCreatesTheCallersEntry) {
   struct Case {
-    const char *name;
-    const char *user_name;
+    const char* name;
+    const char* user_name;
     std::vector<PlayerRecord> players;
     std::int32_t cash;
     int races;
@@ -59,7 +59,7 @@ TEST(PlayerLogIn, FindsOrCreatesTheCallersEntry) {
        1,
        false},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestGame t;
     t.session.UserName = c.user_name;
@@ -74,8 +74,8 @@ TEST(PlayerLogIn, FindsOrCreatesTheCallersEntry) {
     EXPECT_EQ(t.state.Found, c.slot != 0);
     EXPECT_TRUE(t.state.LoggedIn);
     if (c.payday) {
-      EXPECT_EQ(t.Row(9).substr(26, 28), "Good news! Today was payday.");
-      EXPECT_EQ(t.Attr(9, 27), 0x0E);
+      EXPECT_EQ(t.Row(9).substr(25, 28), "Good news! Today was payday.");
+      EXPECT_EQ(t.Attr(9, 26), 0x0E);
       EXPECT_NE(t.Row(11).find("So you cash your $1000 check and head to the racetrack!"),
                 std::string::npos);
     } else {
@@ -139,7 +139,7 @@ TEST(PlayerLogIn, ADamagedPlayerFileIsARuntimeError) {
   try {
     PlayerLogIn(t.game);
     FAIL() << "no error";
-  } catch (const platform::RuntimeError &error) {
+  } catch (const platform::RuntimeError& error) {
     EXPECT_EQ(error.code(), platform::error_code::kInputPastEnd);
   }
 }

@@ -6,15 +6,15 @@
 
 namespace game {
 
-void HorseAuction(Game &game);
-void ViewScores(Game &game);
+void HorseAuction(Game& game);
+void ViewScores(Game& game);
 // Quit: ledger saved, closing screen, scoreboard, colour flag handed back, door exit "Y".
-void LeaveGame(Game &game);
+void LeaveGame(Game& game);
 // A caller turned away for the day at log-in: the top-ten list offered (TopTenShow with "y"),
 // then the closing screen, the scoreboard with the cash as read, colour handed back, door exit
 // "Y"; nothing is saved.
-void LeaveGameTurnedAway(Game &game);
-void ShowInstructions(Game &game);
-void ShowAbout(Game &game);
+void LeaveGameTurnedAway(Game& game);
+void ShowInstructions(Game& game);
+void ShowAbout(Game& game);
 
 } // namespace game

@@ -16,7 +16,7 @@ constexpr std::size_t kDateAt = 34, kDateSize = 10;
 constexpr std::size_t kRacesAt = 44;
 static_assert(kRacesAt + 2 == kPlayerRecordSize);
 
-void PutText(PlayerRecordBytes &bytes, std::size_t at, std::size_t size, std::string_view text) {
+void PutText(PlayerRecordBytes& bytes, std::size_t at, std::size_t size, std::string_view text) {
   const std::string field = FitText(text, size);
   for (std::size_t i = 0; i < size; ++i) {
     bytes[at + i] = field[i];
@@ -29,7 +29,7 @@ std::uint8_t Byte(std::string_view bytes, std::size_t at) {
 
 } // namespace
 
-PlayerRecordBytes EncodePlayerRecord(const PlayerRecord &record) {
+PlayerRecordBytes EncodePlayerRecord(const PlayerRecord& record) {
   PlayerRecordBytes bytes{};
   PutText(bytes, kNameAt, kNameSize, record.Name);
   const auto cash = static_cast<std::uint32_t>(record.Cash);
@@ -78,7 +78,7 @@ int FindPlayer(std::string_view file_bytes, std::string_view name_key) {
 namespace {
 
 // The file as it is now; the caller holds the lock or only reads.
-std::string PlayerFileBytes(platform::FileSystem &files) {
+std::string PlayerFileBytes(platform::FileSystem& files) {
   if (files.Size(kPlayerFileName) < 0) {
     files.Append(kPlayerFileName, "");
     return {};
@@ -93,12 +93,12 @@ std::string PlayerFileBytes(platform::FileSystem &files) {
 
 } // namespace
 
-std::string ReadPlayerFile(platform::FileSystem &files) {
+std::string ReadPlayerFile(platform::FileSystem& files) {
   auto lock = files.Lock(kPlayerFileName);
   return PlayerFileBytes(files);
 }
 
-int SavePlayerRecord(platform::FileSystem &files, int slot, const PlayerRecord &record) {
+int SavePlayerRecord(platform::FileSystem& files, int slot, const PlayerRecord& record) {
   auto lock = files.Lock(kPlayerFileName);
   if (slot <= 0) {
     const std::string bytes = PlayerFileBytes(files);

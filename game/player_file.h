@@ -25,7 +25,7 @@ inline constexpr std::string_view kPlayerFileName = "RACELOT.USR";
 inline constexpr std::size_t kPlayerRecordSize = 46;
 using PlayerRecordBytes = std::array<char, kPlayerRecordSize>;
 
-PlayerRecordBytes EncodePlayerRecord(const PlayerRecord &record);
+PlayerRecordBytes EncodePlayerRecord(const PlayerRecord& record);
 // `bytes` holds at least one whole record; the first is decoded.
 PlayerRecord DecodePlayerRecord(std::string_view bytes);
 
@@ -35,11 +35,11 @@ int FindPlayer(std::string_view file_bytes, std::string_view name_key);
 
 // The player file's bytes. A missing file is created empty. A file that is not empty but shorter
 // than one record is damaged: run-time error 62.
-std::string ReadPlayerFile(platform::FileSystem &files);
+std::string ReadPlayerFile(platform::FileSystem& files);
 
 // Writes the record into record `slot`, or, with no slot (0), looks for the name once more under
 // the lock (another node may have saved the same caller meanwhile) and otherwise writes it after
 // the last whole record. Returns the slot written.
-int SavePlayerRecord(platform::FileSystem &files, int slot, const PlayerRecord &record);
+int SavePlayerRecord(platform::FileSystem& files, int slot, const PlayerRecord& record);
 
 } // namespace game

@@ -36,13 +36,13 @@ constexpr std::array<std::string_view, kRunners> kEntryLeadIns = {
     "│ 1 │ "_cp437, "│ 2 │ "_cp437, "│ 3 │ "_cp437, "│ 4 │ "_cp437, "│ 5 │ "_cp437,
 };
 
-void ShowOnCard(Game &game, std::string_view text, int row, int col) {
+void ShowOnCard(Game& game, std::string_view text, int row, int col) {
   door::ShowText(game.door, text, 15, 1, 0, 0, row, col, 1, 0, 0, 1);
 }
 
 // A stable that cannot field five different horses would draw runners for ever.
-void ShowStableTooSmall(Game &game) {
-  door::Door &door = game.door;
+void ShowStableTooSmall(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   door::ShowText(door, "The stable needs at least five horses with different names to race!", 12, 0,
                  0, 0, 11, 1, 1, 1, 0, 0);
@@ -51,13 +51,13 @@ void ShowStableTooSmall(Game &game) {
   door::PressEnter(door);
 }
 
-bool StableCanRace(const std::vector<HorseRecord> &horses) {
+bool StableCanRace(const std::vector<HorseRecord>& horses) {
   return DistinctNames(horses) >= kRunners;
 }
 
 } // namespace
 
-void PlayRaces(Game &game) {
+void PlayRaces(Game& game) {
   if (!RaceEntryCheck(game)) {
     return;
   }
@@ -79,8 +79,8 @@ void PlayRaces(Game &game) {
   }
 }
 
-void RaceCardLayout(Game &game) {
-  door::Door &door = game.door;
+void RaceCardLayout(Game& game) {
+  door::Door& door = game.door;
   door::ClearScreen(door, 0);
   const std::string top = std::string("┌"_cp437) + Repeat("─"_cp437, 77) + std::string("┐"_cp437);
   const std::string blank = std::string("│"_cp437) + std::string(77, ' ') + std::string("│"_cp437);
@@ -96,14 +96,14 @@ void RaceCardLayout(Game &game) {
   ShowOnCard(game, SignedText(game.state.Cash), 8, 59);
 }
 
-void DrawRunners(Game &game, const std::vector<HorseRecord> &horses) {
-  GameState &state = game.state;
+void DrawRunners(Game& game, const std::vector<HorseRecord>& horses) {
+  GameState& state = game.state;
   const int count = static_cast<int>(horses.size());
   for (int k = 0; k < kRunners; ++k) {
     while (true) {
       Reseed(game);
       const int record_no = Draw(game, count);
-      const HorseRecord &horse = horses[static_cast<std::size_t>(record_no - 1)];
+      const HorseRecord& horse = horses[static_cast<std::size_t>(record_no - 1)];
       bool taken = false;
       for (int j = 0; j < k; ++j) {
         taken = taken || state.Entries[static_cast<std::size_t>(j)].Horse.Name == horse.Name;
@@ -116,7 +116,7 @@ void DrawRunners(Game &game, const std::vector<HorseRecord> &horses) {
   }
 }
 
-std::string EntryLine(int program_number, const HorseRecord &horse, int odds) {
+std::string EntryLine(int program_number, const HorseRecord& horse, int odds) {
   return std::string(kEntryLeadIns[static_cast<std::size_t>(program_number - 1)]) +
          FitText(horse.Name, 20) + std::string(" │ "_cp437) + FitText(horse.Owner, 20) +
          std::string("  │ "_cp437) + FitText(horse.LastFinish, 10) + std::string("  │"_cp437) +
@@ -124,9 +124,9 @@ std::string EntryLine(int program_number, const HorseRecord &horse, int odds) {
          std::string(" │"_cp437);
 }
 
-bool RaceCardPrepare(Game &game) {
-  door::Door &door = game.door;
-  GameState &state = game.state;
+bool RaceCardPrepare(Game& game) {
+  door::Door& door = game.door;
+  GameState& state = game.state;
   ShowOnCard(game, state.TrackCondition, 4, 12);
   ShowOnCard(game, state.Distance, 6, 12);
   ShowOnCard(game, "#" + SignedText(state.RacesToday), 8, 13);
@@ -143,7 +143,7 @@ bool RaceCardPrepare(Game &game) {
 
   // The odds do not depend on the horses' records.
   Reseed(game);
-  for (int &odds : state.Odds) {
+  for (int& odds : state.Odds) {
     odds = Draw(game, 9);
   }
   for (int k = 1; k <= kRunners; ++k) {

@@ -15,7 +15,7 @@ namespace {
 
 using testing::TestGame;
 
-std::string Repeat(const std::string &glyph, int count) {
+std::string Repeat(const std::string& glyph, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) {
     out += glyph;
@@ -32,7 +32,7 @@ TEST(DrawRunners, FiveDifferentHorsesByName) {
     TestGame t(seed);
     DrawRunners(t.game, stable);
     std::set<std::string> names;
-    for (const RaceEntry &entry : t.state.Entries) {
+    for (const RaceEntry& entry : t.state.Entries) {
       names.insert(entry.Horse.Name);
       records_seen.insert(entry.RecordNo);
       ASSERT_EQ(entry.Horse.Name, stable[static_cast<std::size_t>(entry.RecordNo - 1)].Name);
@@ -44,13 +44,13 @@ TEST(DrawRunners, FiveDifferentHorsesByName) {
 
 TEST(PlayRaces, AStableWithoutFiveDifferentNamesShowsAMessageInsteadOfRacing) {
   struct Case {
-    const char *name;
+    const char* name;
     int horses;
     bool duplicate;
   };
   const Case cases[] = {
       {"empty", 0, false}, {"four horses", 4, false}, {"five records, four names", 5, true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestGame t;
     t.state.Cash = 1000;
@@ -74,14 +74,14 @@ TEST(PlayRaces, AStableWithoutFiveDifferentNamesShowsAMessageInsteadOfRacing) {
 
 TEST(PlayRaces, AMissingOrDamagedStableIsARuntimeError) {
   struct Case {
-    const char *name;
-    const char *bytes; // nullptr: no file
+    const char* name;
+    const char* bytes; // nullptr: no file
     int code;
   };
   const Case cases[] = {
       {"missing", nullptr, platform::error_code::kFileNotFound},
       {"shorter than one record", "Copper Kettle", platform::error_code::kInputPastEnd}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestGame t;
     t.state.Cash = 1000;
@@ -91,7 +91,7 @@ TEST(PlayRaces, AMissingOrDamagedStableIsARuntimeError) {
     try {
       PlayRaces(t.game);
       ADD_FAILURE() << "no error";
-    } catch (const platform::RuntimeError &error) {
+    } catch (const platform::RuntimeError& error) {
       EXPECT_EQ(error.code(), c.code);
     }
   }
@@ -116,8 +116,8 @@ TEST(RaceCard, FrameRunnersOddsAndTheOfficialProgramCellForCell) {
                           std::string(15, ' ') + "│ ");
   EXPECT_EQ(t.Row(9), "└────────┴────────┴────────────────────────────────────┴──────────────"
                       "────────┘ ");
-  EXPECT_EQ(t.Cells(4, 11, 18), " FAST!  ");
-  EXPECT_EQ(t.Cells(6, 11, 18), "6 Furl  ");
+  EXPECT_EQ(t.Cells(4, 11, 18), "  FAST! ");
+  EXPECT_EQ(t.Cells(6, 11, 18), " 6 Furl ");
   EXPECT_EQ(t.Attr(1, 1), 0x1B);  // the frame: bright cyan on blue
   EXPECT_EQ(t.Attr(2, 30), 0x1C); // the title: bright red on blue
   EXPECT_EQ(t.Attr(3, 5), 0x1D);  // "Odds" in magenta
@@ -130,8 +130,8 @@ TEST(RaceCard, FrameRunnersOddsAndTheOfficialProgramCellForCell) {
     const int odds = t.state.Odds[index];
     ASSERT_GE(odds, 1);
     ASSERT_LE(odds, 9);
-    EXPECT_EQ(t.Cells(3 + k, 2, 9), " " + std::to_string(k) + ". 1/" + std::to_string(odds) + "  ");
-    const HorseRecord &horse = t.state.Entries[index].Horse;
+    EXPECT_EQ(t.Cells(3 + k, 2, 9), " " + std::to_string(k) + ". 1/" + std::to_string(odds) + " ");
+    const HorseRecord& horse = t.state.Entries[index].Horse;
     names.insert(horse.Name);
     const std::string name = FitText(horse.Name, 20);
     EXPECT_EQ(t.Row(15 + k), "│ " + std::to_string(k) + " │ " + name +
@@ -147,14 +147,14 @@ TEST(RaceCard, FrameRunnersOddsAndTheOfficialProgramCellForCell) {
                        "│ ODDs│ ");
   EXPECT_EQ(t.Row(21), "└" + Repeat("─", 77) + "┘ ");
   EXPECT_EQ(t.Attr(12, 3), 0x7E); // race number in yellow on white
-  EXPECT_EQ(t.Attr(14, 4), 0x7E); // column headings in yellow
+  EXPECT_EQ(t.Attr(14, 3), 0x7E); // column headings in yellow
   EXPECT_EQ(t.Attr(11, 1), 0x7F);
 }
 
 TEST(RaceCard, NamesAreShownAsStoredWithoutColourCodes) {
   TestGame t;
   std::vector<HorseRecord> stable = testing::NumberedStable(5);
-  for (HorseRecord &horse : stable) {
+  for (HorseRecord& horse : stable) {
     horse.Name = "{" + horse.Name + "}";
   }
   t.WriteStable(stable);

@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace game {
 namespace {
 
-std::string Bytes(const PlayerRecordBytes &bytes) {
+std::string Bytes(const PlayerRecordBytes& bytes) {
   return std::string(bytes.data(), bytes.size());
 }
-std::string Bytes(const HorseRecordBytes &bytes) {
+std::string Bytes(const HorseRecordBytes& bytes) {
   return std::string(bytes.data(), bytes.size());
 }
 
@@ -75,11 +80,11 @@ TEST(HorseRecord, ParseStableIgnoresBytesAfterTheLastWholeRecord) {
 
 TEST(HorseRecord, WinsAreReadAsANumberAndWrittenWithALeadingBlank) {
   struct Case {
-    const char *text;
+    const char* text;
     int value;
   };
   const Case cases[] = {{" 12  ", 12}, {"     ", 0}, {"9998 ", 9998}, {"  7x ", 7}, {"-3   ", -3}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(WinsValue(c.text), c.value);
   }
@@ -92,10 +97,49 @@ TEST(Records, AShortRecordIsARuntimeErrorNotARead) {
   try {
     DecodePlayerRecord("short");
     FAIL();
-  } catch (const platform::RuntimeError &error) {
+  } catch (const platform::RuntimeError& error) {
     EXPECT_EQ(error.code(), platform::error_code::kInputPastEnd);
   }
   EXPECT_THROW(DecodeHorseRecord(std::string(54, ' ')), platform::RuntimeError);
+}
+
+// The stable delivered with the system is the generator's output of its readable source.
+TEST(DeliveredStable, MatchesItsSourceAndCanFieldARace) {
+  const char* source_dir = std::getenv("RACELOT_SOURCE_DIR");
+  ASSERT_NE(source_dir, nullptr);
+  const std::filesystem::path data = std::filesystem::path(source_dir) / "data";
+  std::ifstream source(data / "stable.txt");
+  ASSERT_TRUE(source.good());
+  std::string expected;
+  std::string line;
+  while (std::getline(source, line)) {
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t bar = line.find('|');; bar = line.find('|', start)) {
+      std::string field = line.substr(start, bar == std::string::npos ? bar : bar - start);
+      field.erase(0, field.find_first_not_of(' '));
+      field.erase(field.find_last_not_of(' ') + 1);
+      fields.push_back(field);
+      if (bar == std::string::npos) {
+        break;
+      }
+      start = bar + 1;
+    }
+    ASSERT_EQ(fields.size(), 4u) << line;
+    const HorseRecordBytes bytes =
+        EncodeHorseRecord({fields[0], fields[1], fields[2], " " + fields[3]});
+    expected.append(bytes.data(), bytes.size());
+  }
+  std::ifstream stable(data / "RACELOT.DAT", std::ios::binary);
+  const std::string actual((std::istreambuf_iterator<char>(stable)),
+                           std::istreambuf_iterator<char>());
+  EXPECT_EQ(actual, expected);
+  const std::vector<HorseRecord> horses = ParseStable(actual);
+  EXPECT_GE(horses.size(), 30u);
+  EXPECT_EQ(DistinctNames(horses), static_cast<int>(horses.size()));
 }
 
 } // namespace

@@ -23,22 +23,22 @@ constexpr std::array<std::string_view, kRunners> kUnplacedComments = {
 // Last finish of the first three places.
 constexpr std::array<std::string_view, 3> kPlacedComments = {"Big Win", "SecondBest", "Easy Third"};
 
-const HorseRecord &Runner(const GameState &state, int program_number) {
+const HorseRecord& Runner(const GameState& state, int program_number) {
   return state.Entries[static_cast<std::size_t>(program_number - 1)].Horse;
 }
 
 // The runners' last finishes and the winner's wins, written back at once. Name and last finish
 // are this race's; owner and wins are taken as they are on disk now, so that a horse sold or a race
 // won on another node meanwhile is kept.
-void WriteRunnerRecords(Game &game) {
-  GameState &state = game.state;
+void WriteRunnerRecords(Game& game) {
+  GameState& state = game.state;
   std::array<int, kRunners> record_nos{};
   for (std::size_t i = 0; i < record_nos.size(); ++i) {
     record_nos[i] = state.Entries[i].RecordNo;
   }
-  UpdateHorses(game.door.files, record_nos, [&](std::size_t index, HorseRecord &record) {
+  UpdateHorses(game.door.files, record_nos, [&](std::size_t index, HorseRecord& record) {
     const int program_number = static_cast<int>(index) + 1;
-    HorseRecord &runner = state.Entries[index].Horse;
+    HorseRecord& runner = state.Entries[index].Horse;
     runner.Owner = record.Owner;
     runner.LastFinish = std::string(UnplacedComment(program_number));
     if (program_number == state.Places[0]) {
@@ -59,8 +59,8 @@ void WriteRunnerRecords(Game &game) {
   });
 }
 
-void ShowBrokeNotice(Game &game) {
-  door::Door &door = game.door;
+void ShowBrokeNotice(Game& game) {
+  door::Door& door = game.door;
   door::CLRSOL(door, 23, 36, 0);
   door::ShowText(door, Repeat("▄"_cp437, 48), 4, 0, 0, 0, 16, 19, 0, 0, 0, 0);
   door::ShowText(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437, 4, 1, 0, 0, 17,
@@ -87,9 +87,9 @@ std::string_view UnplacedComment(int program_number) {
   return kUnplacedComments[static_cast<std::size_t>(program_number - 1)];
 }
 
-bool SettleRace(Game &game) {
-  door::Door &door = game.door;
-  GameState &state = game.state;
+bool SettleRace(Game& game) {
+  door::Door& door = game.door;
+  GameState& state = game.state;
   const int winner = state.Places[0];
   if (state.ChosenHorse != winner) {
     state.Cash = Clamp32(static_cast<std::int64_t>(state.Cash) - state.Bet);
@@ -125,8 +125,8 @@ bool SettleRace(Game &game) {
   return false;
 }
 
-bool PlayAgain(Game &game) {
-  door::Door &door = game.door;
+bool PlayAgain(Game& game) {
+  door::Door& door = game.door;
   while (true) {
     door::CLRSOL(door, 23, 36, 0);
     door::ShowText(door, Repeat("▄"_cp437, 13), 1, 0, 0, 0, 14, 35, 0, 0, 0, 0);

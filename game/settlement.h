@@ -12,9 +12,9 @@ namespace game {
 
 // Yes when the caller still has cash (the play-again question follows); otherwise the broke
 // notice and no.
-bool SettleRace(Game &game);
+bool SettleRace(Game& game);
 // Yes for another race, no for the main menu.
-bool PlayAgain(Game &game);
+bool PlayAgain(Game& game);
 
 // What a winning bet brings: bet x (odds + 1), twice that on the caller's own horse; held within
 // the 32-bit range.

@@ -31,8 +31,8 @@ TEST(AmountWon, PaysTheBetTimesOddsPlusOneAndDoubleOnTheCallersOwnHorse) {
 
 TEST(OwnHorse, TheOwnerFieldMustNameTheCallerExactly) {
   struct Case {
-    const char *owner_field;
-    const char *user_name;
+    const char* owner_field;
+    const char* user_name;
     bool own;
   };
   const Case cases[] = {
@@ -42,7 +42,7 @@ TEST(OwnHorse, TheOwnerFieldMustNameTheCallerExactly) {
       {"John Smithers       ", "John Smith", false},
       {"Bartholomew Johnson ", "Bartholomew Johnson Junior", true}, // cut to 20
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.owner_field);
     EXPECT_EQ(OwnHorse(c.owner_field, c.user_name), c.own);
   }
@@ -68,13 +68,13 @@ struct SettledRace : TestGame {
 
 TEST(SettleRace, PaysOrCollectsTheBet) {
   struct Case {
-    const char *name;
+    const char* name;
     int horse;
     std::int32_t bet;
-    const char *owner;
+    const char* owner;
     std::int32_t won;
     std::int32_t cash;
-    const char *result;
+    const char* result;
   };
   const Case cases[] = {
       {"a losing bet is taken", 3, 100, "John Smith", 0, 400, "LOSE"},
@@ -82,7 +82,7 @@ TEST(SettleRace, PaysOrCollectsTheBet) {
       {"a win on another's horse", 2, 10, "Blue Ridge Stables", 80, 580, "%*^WIN!^"},
       {"the owner match counts letter case", 2, 10, "JOHN SMITH", 80, 580, "%*^WIN!^"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SettledRace t;
     t.state.Entries[1].Horse.Owner = FitText(c.owner, 20);
@@ -118,8 +118,8 @@ TEST(SettleRace, ShowsTheResultsAndWritesTheRunnersBackAtOnce) {
   const std::vector<HorseRecord> horses = ParseStable(after);
   ASSERT_EQ(horses.size(), 6u);
   struct Expected {
-    const char *finish;
-    const char *wins;
+    const char* finish;
+    const char* wins;
   };
   const Expected expected[6] = {{"Big Win   ", " 1   "}, {"Easy Third", " 2   "},
                                 {"GaveItAway", " 3   "}, {"No Rally  ", " 4   "},
@@ -148,11 +148,11 @@ TEST(SettleRace, LosingTheWholeCashShowsTheBrokeNotice) {
 
 TEST(PlayAgain, YesOrNoInEitherCaseAndAnythingElseAsksAgain) {
   struct Case {
-    const char *typed;
+    const char* typed;
     bool again;
   };
   const Case cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"N", false}, {"x\rq7Y", true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     TestGame t;
     t.state.ResultText = "LOSE";

@@ -18,14 +18,14 @@ constexpr std::size_t kFinishAt = 40, kFinishSize = 10;
 constexpr std::size_t kWinsAt = 50, kWinsSize = 5;
 static_assert(kWinsAt + kWinsSize == kHorseRecordSize);
 
-void PutText(HorseRecordBytes &bytes, std::size_t at, std::size_t size, std::string_view text) {
+void PutText(HorseRecordBytes& bytes, std::size_t at, std::size_t size, std::string_view text) {
   const std::string field = FitText(text, size);
   for (std::size_t i = 0; i < size; ++i) {
     bytes[at + i] = field[i];
   }
 }
 
-std::string StableBytes(platform::FileSystem &files) {
+std::string StableBytes(platform::FileSystem& files) {
   std::string bytes = files.ReadBytes(kStableFileName);
   if (!bytes.empty() && bytes.size() < kHorseRecordSize) {
     throw platform::RuntimeError(platform::error_code::kInputPastEnd, 0,
@@ -36,7 +36,7 @@ std::string StableBytes(platform::FileSystem &files) {
 
 } // namespace
 
-HorseRecordBytes EncodeHorseRecord(const HorseRecord &record) {
+HorseRecordBytes EncodeHorseRecord(const HorseRecord& record) {
   HorseRecordBytes bytes{};
   PutText(bytes, kNameAt, kNameSize, record.Name);
   PutText(bytes, kOwnerAt, kOwnerSize, record.Owner);
@@ -75,20 +75,20 @@ std::string WinsText(int wins) {
   return FitText(SignedText(wins), kWinsSize);
 }
 
-int DistinctNames(const std::vector<HorseRecord> &horses) {
+int DistinctNames(const std::vector<HorseRecord>& horses) {
   std::set<std::string> names;
-  for (const HorseRecord &horse : horses) {
+  for (const HorseRecord& horse : horses) {
     names.insert(horse.Name);
   }
   return static_cast<int>(names.size());
 }
 
-std::vector<HorseRecord> ReadStable(platform::FileSystem &files) {
+std::vector<HorseRecord> ReadStable(platform::FileSystem& files) {
   return ParseStable(StableBytes(files));
 }
 
-void UpdateHorses(platform::FileSystem &files, std::span<const int> record_nos,
-                  const std::function<void(std::size_t index, HorseRecord &record)> &change) {
+void UpdateHorses(platform::FileSystem& files, std::span<const int> record_nos,
+                  const std::function<void(std::size_t index, HorseRecord& record)>& change) {
   auto lock = files.Lock(kStableFileName);
   const std::string bytes = StableBytes(files);
   const std::size_t count = bytes.size() / kHorseRecordSize;

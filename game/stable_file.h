@@ -28,7 +28,7 @@ inline constexpr std::string_view kStableFileName = "RACELOT.DAT";
 inline constexpr std::size_t kHorseRecordSize = 55;
 using HorseRecordBytes = std::array<char, kHorseRecordSize>;
 
-HorseRecordBytes EncodeHorseRecord(const HorseRecord &record);
+HorseRecordBytes EncodeHorseRecord(const HorseRecord& record);
 // `bytes` holds at least one whole record; the first is decoded.
 HorseRecord DecodeHorseRecord(std::string_view bytes);
 // Every whole record of the file's bytes, record 1 first.
@@ -40,16 +40,16 @@ int WinsValue(std::string_view wins);
 std::string WinsText(int wins);
 
 // How many different names (exact, letter case counting) the stable holds.
-int DistinctNames(const std::vector<HorseRecord> &horses);
+int DistinctNames(const std::vector<HorseRecord>& horses);
 
 // The whole stable. A missing file is run-time error 53; a file that is not empty but shorter
 // than one record is damaged: run-time error 62. An empty file gives no horses.
-std::vector<HorseRecord> ReadStable(platform::FileSystem &files);
+std::vector<HorseRecord> ReadStable(platform::FileSystem& files);
 
 // One read-modify-write under the file's lock: each record of `record_nos` (from 1) is read as it
 // is on disk now, handed to `change` with its index in `record_nos`, and written back in place.
 // A record number beyond the file's whole records is run-time error 63.
-void UpdateHorses(platform::FileSystem &files, std::span<const int> record_nos,
-                  const std::function<void(std::size_t index, HorseRecord &record)> &change);
+void UpdateHorses(platform::FileSystem& files, std::span<const int> record_nos,
+                  const std::function<void(std::size_t index, HorseRecord& record)>& change);
 
 } // namespace game

@@ -34,21 +34,21 @@ constexpr std::array<Commentary, 3> kCommentary = {{
     {60, "Here they come! Final turn........ "},
 }};
 
-void ShowCommentary(Game &game, std::string_view text, int beep) {
+void ShowCommentary(Game& game, std::string_view text, int beep) {
   door::ShowText(game.door, text, 15, 1, 0, beep, 8, 21, 1, 0, 0, 1);
 }
 
-void DrawTrack(Game &game) {
-  door::Door &door = game.door;
+void DrawTrack(Game& game) {
+  door::Door& door = game.door;
   door::ShowText(door,
                  " Start                 1/4              1/2              3/4             Finish",
                  15, 0, 0, 0, 11, 1, 1, 0, 0, 1);
   door::ShowText(door, Repeat("▄"_cp437, 79), 9, 0, 0, 0, 12, 1, 1, 0, 0, 1);
   const std::string rail(
-      "█───█--|█|--------------┼----------------┼----------------┼----------------{█{--█"_cp437);
+      "█───█--|█|----------------┼----------------┼----------------┼----------------{█{--█"_cp437);
   for (int k = 1; k <= kRunners; ++k) {
     const std::string lane = std::string("█ }"_cp437) + std::to_string(k) +
-                             std::string("} █  |█|"_cp437) + std::string(65, ' ') +
+                             std::string("} █  |█|"_cp437) + std::string(67, ' ') +
                              std::string("{█{  █"_cp437);
     door::ShowText(door, lane, 9, 0, 0, 0, LaneRow(k), 1, 1, 0, 0, 1);
     if (k < kRunners) {
@@ -58,7 +58,7 @@ void DrawTrack(Game &game) {
   door::ShowText(door, Repeat("▀"_cp437, 79), 9, 0, 0, 0, 22, 1, 0, 0, 0, 1);
 }
 
-bool IsPlaced(const GameState &state, int program_number) {
+bool IsPlaced(const GameState& state, int program_number) {
   for (int place = 0; place < 3; ++place) {
     if (state.Places[static_cast<std::size_t>(place)] == program_number) {
       return true;
@@ -74,9 +74,9 @@ bool PacedRate(std::string_view connect_rate) {
          connect_rate == "16800";
 }
 
-bool PlaceWager(Game &game) {
-  door::Door &door = game.door;
-  GameState &state = game.state;
+bool PlaceWager(Game& game) {
+  door::Door& door = game.door;
+  GameState& state = game.state;
   while (true) {
     int horse = 0;
     while (true) {
@@ -114,8 +114,8 @@ bool PlaceWager(Game &game) {
   }
 }
 
-void PlaceFinishers(GameState &state) {
-  for (int &position : state.Positions) {
+void PlaceFinishers(GameState& state) {
+  for (int& position : state.Positions) {
     if (position >= kFinishColumn) {
       position = kFinishColumn;
     }
@@ -132,24 +132,24 @@ void PlaceFinishers(GameState &state) {
   }
 }
 
-void MoveRunners(Game &game) {
-  for (int &position : game.state.Positions) {
+void MoveRunners(Game& game) {
+  for (int& position : game.state.Positions) {
     if (position != kFinishColumn) {
       Reseed(game);
       position += Draw(game, 3);
     }
   }
   // No horse ever stands on a post.
-  for (int &position : game.state.Positions) {
+  for (int& position : game.state.Positions) {
     if (position == kGatePost || position == kFinishPost) {
       ++position;
     }
   }
 }
 
-void RunRace(Game &game) {
-  door::Door &door = game.door;
-  GameState &state = game.state;
+void RunRace(Game& game) {
+  door::Door& door = game.door;
+  GameState& state = game.state;
   door::ShowText(door, SignedText(state.Bet), 15, 1, 0, 0, 4, 66, 1, 0, 0, 1);
   DrawTrack(game);
   state.Positions.fill(kGateColumn);
@@ -169,7 +169,7 @@ void RunRace(Game &game) {
       door::WaitSeconds(door, 2);
       ShowCommentary(game, "And They're OFF! A Great Start!!!!!", 1);
     }
-    for (const Commentary &line : kCommentary) {
+    for (const Commentary& line : kCommentary) {
       if (lead == line.column) {
         ShowCommentary(game, line.text, 1);
       }

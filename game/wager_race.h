@@ -15,15 +15,15 @@ inline constexpr int kFinishColumn = 77;
 
 // Asks for the horse and the bet. Yes with ChosenHorse and Bet set; no when the caller answered
 // "@" (back to the main menu).
-bool PlaceWager(Game &game);
+bool PlaceWager(Game& game);
 // Draws the track and runs the race until three horses have finished; Places holds the order.
-void RunRace(Game &game);
+void RunRace(Game& game);
 
 // One race step's placing: positions of 77 or more become 77 and every horse that has just
 // arrived is placed, lowest program number first.
-void PlaceFinishers(GameState &state);
+void PlaceFinishers(GameState& state);
 // One race step's move: every horse still running moves 1 to 3 columns, past the posts.
-void MoveRunners(Game &game);
+void MoveRunners(Game& game);
 
 // The connect rates at which the race pauses one second after every third step.
 bool PacedRate(std::string_view connect_rate);

@@ -15,9 +15,9 @@ using testing::TestGame;
 
 TEST(PlaceWager, AsksUntilItHasAHorseAndABetOrTheCallerQuits) {
   struct Case {
-    const char *name;
+    const char* name;
     std::int32_t cash;
-    const char *typed;
+    const char* typed;
     bool placed;
     int horse;
     std::int32_t bet;
@@ -35,7 +35,7 @@ TEST(PlaceWager, AsksUntilItHasAHorseAndABetOrTheCallerQuits) {
       {"halves go to the even neighbour", 250, "2\r2.5\r", true, 2, 2},
       {"the leading number counts", 250, "2\r12x\r", true, 2, 12},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestGame t;
     t.state.Cash = c.cash;
@@ -60,7 +60,7 @@ TEST(PlaceWager, ShowsTheHorseOnTheCardAndTheLargestBetInThePrompt) {
 
 TEST(PlaceFinishers, PlacesHorsesArrivingTogetherByProgramNumber) {
   struct Case {
-    const char *name;
+    const char* name;
     std::array<int, kRunners> before_places;
     std::array<int, kRunners> positions;
     std::array<int, kRunners> places;
@@ -76,7 +76,7 @@ TEST(PlaceFinishers, PlacesHorsesArrivingTogetherByProgramNumber) {
        {5, 2, 0, 0, 0},
        2},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameState state;
     state.Places = c.before_places;
@@ -127,10 +127,10 @@ TEST(MoveRunners, MovesOneToThreeColumnsAndNeverOntoAPost) {
 }
 
 TEST(PacedRate, OnlyTheFourSlowRatesPause) {
-  for (const char *rate : {"LOCAL", "9600", "14400", "16800"}) {
+  for (const char* rate : {"LOCAL", "9600", "14400", "16800"}) {
     EXPECT_TRUE(PacedRate(rate)) << rate;
   }
-  for (const char *rate : {"2400", "19200", "38400", "local", "9600 ", ""}) {
+  for (const char* rate : {"2400", "19200", "38400", "local", "9600 ", ""}) {
     EXPECT_FALSE(PacedRate(rate)) << rate;
   }
 }
@@ -150,10 +150,11 @@ TEST(RunRace, DrawsTheTrackAndRunsUntilThreeHaveFinished) {
   }
   EXPECT_EQ(t.Cells(12, 1, 79), lower);
   EXPECT_EQ(t.Cells(22, 1, 79), upper);
-  EXPECT_EQ(t.Row(14), "█───█--|█|--------------┼----------------┼----------------┼--------------"
+  EXPECT_EQ(t.Row(14), "█───█--█----------------┼----------------┼----------------┼--------------"
                        "--█--█ ");
-  EXPECT_EQ(t.Cells(13, 76, 79), "█  █");
-  EXPECT_EQ(t.Attr(14, 77), 0x0E); // the finish post in yellow
+  EXPECT_EQ(t.Attr(14, 8), 0x0D);  // the gate post in magenta
+  EXPECT_EQ(t.Attr(14, 76), 0x0E); // the finish post in yellow
+  EXPECT_EQ(t.Attr(14, 25), 0x09);
   EXPECT_EQ(t.Cells(4, 66, 68), " 10");
 
   // Three distinct horses placed; each horse stands where the race left it.
@@ -165,37 +166,48 @@ TEST(RunRace, DrawsTheTrackAndRunsUntilThreeHaveFinished) {
     const int row = 11 + 2 * k;
     const int position = t.state.Positions[static_cast<std::size_t>(k - 1)];
     SCOPED_TRACE(k);
-    EXPECT_EQ(t.Cells(row, 1, 3), "█ " + std::to_string(k));
+    EXPECT_EQ(t.Cells(row, 1, 8), "█ " + std::to_string(k) + " █  █");
+    EXPECT_EQ(t.Cells(row, 76, 76), "█");
+    EXPECT_EQ(t.Cells(row, 79, 79), "█");
+    EXPECT_EQ(t.Attr(row, 3), 0x0F);
     EXPECT_EQ(t.Cells(row, position, position), "π");
     EXPECT_EQ(t.Attr(row, position), 0x0F);
     // Only the horse itself is left on its lane between the gate and the finish.
-    for (int col = 11; col <= 75; ++col) {
+    for (int col = 9; col <= 75; ++col) {
       if (col != position) {
         ASSERT_EQ(t.Cells(row, col, col), " ") << "column " << col;
       }
     }
   }
-  EXPECT_EQ(t.Cells(8, 21, 55).substr(0, 9), "And They'");
+  EXPECT_NE(t.link.sent.find("The horses are at the post!        "), std::string::npos);
+  EXPECT_NE(t.link.sent.find("And They're OFF! A Great Start!!!!!"), std::string::npos);
 }
 
 TEST(RunRace, PausesASecondEveryThirdStepOnlyAtTheSlowRates) {
-  // The same seed runs the same race, so the step count is the same at both rates.
-  TestGame fast;
-  fast.session.ConnectRate = "2400";
-  const std::int64_t fast_start = fast.clock.MonotonicMs();
-  RunRace(fast.game);
-  const std::int64_t fast_ms = fast.clock.MonotonicMs() - fast_start;
-  EXPECT_LT(fast_ms, 2500); // the 2-second start only
-
-  TestGame slow;
-  slow.session.ConnectRate = "LOCAL";
-  slow.session.LocalMode = true;
-  const std::int64_t slow_start = slow.clock.MonotonicMs();
-  RunRace(slow.game);
-  const std::int64_t slow_ms = slow.clock.MonotonicMs() - slow_start;
-  EXPECT_EQ(slow.state.Places, fast.state.Places);
-  // A race takes at least 24 steps (67 columns at most 3 a step), so 8 pauses or more.
-  EXPECT_GT(slow_ms - fast_ms, 7 * 900);
+  struct Case {
+    const char* rate;
+    bool paced;
+  };
+  const Case cases[] = {{"2400", false}, {"38400", false}, {"9600", true}, {"16800", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    TestGame t;
+    t.session.ConnectRate = c.rate;
+    const std::int64_t start = t.clock.MonotonicMs();
+    RunRace(t.game);
+    const std::int64_t elapsed = t.clock.MonotonicMs() - start;
+    // Every pass draws the five horses; the last pass ends the race before it counts.
+    int passes = 0;
+    for (char ch : t.link.sent) {
+      passes += static_cast<unsigned char>(ch) == 227 ? 1 : 0; // the horse, CP437 227
+    }
+    passes /= kRunners;
+    ASSERT_GE(passes, 24); // 67 columns, at most 3 a step
+    const int pauses = c.paced ? (passes - 1) / 3 : 0;
+    // The start's 2 seconds and one second per pause, each 18 ticks of 1/18.2 s.
+    const std::int64_t expected = (2 + pauses) * 18 * 10000 / 182;
+    EXPECT_NEAR(static_cast<double>(elapsed), static_cast<double>(expected), 60.0 * (1 + pauses));
+  }
 }
 
 } // namespace

@@ -12,6 +12,10 @@ FlowActions ReceiveRing::Receive(unsigned char byte) {
     held_ = false;
     return actions;
   }
+  if (byte == 0) {
+    // A NUL could not be told from "nothing waiting"; kept, it would stall the reader behind it.
+    return actions;
+  }
   if (count_ < kCapacity) {
     bytes_[head_] = byte;
     head_ = (head_ + 1) % kCapacity;

@@ -29,8 +29,8 @@ public:
   static constexpr std::size_t kStopAbove = 1536; // more than this many waiting: stop the caller
   static constexpr std::size_t kGoBelow = 512;    // fewer than this after a read: let it go on
 
-  // One character from the line. Flow-control characters change the hold; others are stored
-  // (dropped when the ring is full: the caller was asked to stop long before).
+  // One character from the line. Flow-control characters change the hold; NUL is dropped; others
+  // are stored (dropped when the ring is full: the caller was asked to stop long before).
   FlowActions Receive(unsigned char byte);
   // Takes the oldest character into `byte`; false when none waits.
   bool Take(unsigned char &byte, FlowActions &actions);

@@ -60,6 +60,7 @@ TEST(ReceiveRing, KeepsOrderAcrossTheWrap) {
 
 TEST(ReceiveRing, CtrlSAndCtrlQHoldAndReleaseAndAreNotStored) {
   ReceiveRing ring;
+  ring.Receive('\0'); // nor is a NUL, which would read as "nothing waiting"
   ring.Receive('a');
   ring.Receive(kXoff);
   EXPECT_TRUE(ring.Held());

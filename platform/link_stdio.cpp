@@ -3,6 +3,7 @@
 #include "platform/link.h"
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
@@ -12,6 +13,18 @@
 namespace platform {
 
 namespace {
+
+// tcsetattr from a process in the background of the sysop's shell would stop it with SIGTTOU.
+int SetTerminal(int fd, const termios &settings) {
+  struct sigaction ignore {};
+  struct sigaction old {};
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTTOU, &ignore, &old);
+  const int result = tcsetattr(fd, TCSANOW, &settings);
+  sigaction(SIGTTOU, &old, nullptr);
+  return result;
+}
 
 // Terminals to put back at program exit, whichever way the program ends through exit().
 struct ExitEntry {
@@ -26,7 +39,7 @@ void RestoreAtExit() {
   std::lock_guard lock(exit_mutex);
   for (ExitEntry &entry : exit_list) {
     if (entry.used) {
-      tcsetattr(entry.fd, TCSANOW, &entry.settings);
+      SetTerminal(entry.fd, entry.settings);
       entry.used = false;
     }
   }
@@ -92,7 +105,7 @@ void TerminalRawMode::Enter(int in_fd, int out_fd) {
       continue;
     }
     const termios raw = RawTerminal(settings);
-    if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    if (SetTerminal(fd, raw) != 0) {
       continue;
     }
     saved_[count_] = {fd, settings, RememberForExit(fd, settings)};
@@ -102,7 +115,7 @@ void TerminalRawMode::Enter(int in_fd, int out_fd) {
 
 void TerminalRawMode::Restore() {
   for (int i = count_ - 1; i >= 0; --i) {
-    tcsetattr(saved_[i].fd, TCSANOW, &saved_[i].settings);
+    SetTerminal(saved_[i].fd, saved_[i].settings);
     ForgetForExit(saved_[i].slot);
   }
   count_ = 0;

@@ -84,6 +84,23 @@ TEST_F(StdioLinkTest, TheTerminalComesBackWhenTheLinkGoes) {
   EXPECT_EQ(after.c_lflag, cooked.c_lflag);
 }
 
+TEST_F(StdioLinkTest, TheTerminalComesBackWhenTheProgramExitsWithTheLinkOpen) {
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.slave, &cooked), 0);
+  EXPECT_EXIT(
+      {
+        static auto *leaked =
+            new StreamLink(StreamKind::kStdio, environment, clock, pty.slave, pty.slave);
+        leaked->Open(Fossil());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+  EXPECT_EQ(after.c_iflag, cooked.c_iflag);
+}
+
 TEST_F(StdioLinkTest, AFloodOfInputIsStoppedAndResumedOnce) {
   ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
   pty.Type(std::string(1537, 'x'));

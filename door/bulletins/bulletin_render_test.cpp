@@ -4,7 +4,7 @@
 // high: a line that ran past column 80 would wrap and add a row. Skipped without ansilove.
 #include "door/bulletins/top_ten.h"
 
-#include "platform/testing/fakes.h"
+#include "door/terminal/test_door.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
-constexpr const char *kAnsilove = "/usr/bin/ansilove";
+constexpr const char* kAnsilove = "/usr/bin/ansilove";
 
-std::uint32_t BigEndian32(const std::string &bytes, std::size_t at) {
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < 4; ++i) {
     value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
@@ -30,29 +31,30 @@ TEST(TopTenColourBulletin, RendersAsEightyColumnsByFourteenRows) {
   if (!std::filesystem::exists(kAnsilove)) {
     GTEST_SKIP() << "ansilove is not installed (Debian package ansilove)";
   }
-  door::TopTen board;
-  board.fill({0, "NO NAME"});
-  board[0] = {2000000000, "Alexandra Worthington"};
-  board[1] = {15250, "John Smith III"};
-  board[2] = {15250, "Mary-Jane O'Neil"};
-  board[3] = {1200, "Bob"};
-  board[9] = {-5, "Zed"};
-  const door::TopTenFiles files =
-      door::RenderTopTen("RACELOT", {1994, 1, 28, 14, 5, 9}, "RACELOT.BLT", board);
-
-  platform::testing::TempDir dir;
-  std::string ansi;
-  for (const std::string &line : files.colour_bulletin) {
-    ansi += line + "\r\n";
+  // Kept beside the test program; the test door works in a folder of its own.
+  const std::filesystem::path kept =
+      std::filesystem::current_path() / "top_ten_colour_bulletin.png";
+  // The scoreboard as callers leave it: the colour bulletin comes from the real file layer.
+  door::testing::TestDoor t;
+  t.session.GameTitle = "RACELOT";
+  t.session.GameFileName = "RACELOT";
+  const std::pair<const char*, std::int32_t> callers[] = {{"ALEXANDRA WORTHINGTON", 2000000000},
+                                                          {"JOHN SMITH III", 15250},
+                                                          {"mary-jane o'neil", 15250},
+                                                          {"BOB", 1200},
+                                                          {"SAM {TILDE} LEE", 1}};
+  for (const auto& [name, cash] : callers) {
+    t.session.UserName = name;
+    door::TopTenUpdate(t.door, cash);
   }
-  const std::string input = dir.Write("RACELOTG.ans", ansi);
-  const std::string output = (dir.path() / "RACELOTG.png").string();
+  const std::string input = (t.dir.path() / "RACELOTG.BLT").string();
+  ASSERT_TRUE(std::filesystem::exists(input));
+  const std::string output = (t.dir.path() / "RACELOTG.png").string();
   const std::string command =
-      std::string(kAnsilove) + " -q -o '" + output + "' '" + input + "' > /dev/null 2>&1";
+      std::string(kAnsilove) + " -q -t ans -o '" + output + "' '" + input + "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   ASSERT_TRUE(std::filesystem::exists(output));
-  std::filesystem::copy_file(output, "top_ten_colour_bulletin.png",
-                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(output, kept, std::filesystem::copy_options::overwrite_existing);
 
   std::ifstream in(output, std::ios::binary);
   std::stringstream bytes;

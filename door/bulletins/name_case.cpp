@@ -24,9 +24,9 @@ constexpr std::array<std::string_view, 3> kRomanSuffixes = {" Ii", " Iii", " Iv"
 
 } // namespace
 
-void CapitalizeWords(std::string &name) {
+void CapitalizeWords(std::string& name) {
   bool in_word = false;
-  for (char &c : name) {
+  for (char& c : name) {
     if (IsAsciiLetter(c)) {
       c = in_word ? AsciiLower(c) : AsciiUpper(c);
       in_word = true;
@@ -36,7 +36,7 @@ void CapitalizeWords(std::string &name) {
   }
 }
 
-void ProperCaseName(std::string &name) {
+void ProperCaseName(std::string& name) {
   CapitalizeWords(name);
   const bool has_suffix = std::any_of(kRomanSuffixes.begin(), kRomanSuffixes.end(),
                                       [&](std::string_view s) { return name.ends_with(s); });

@@ -5,7 +5,7 @@
 namespace {
 
 struct NameCase {
-  const char *name;
+  const char* name;
   std::string in;
   std::string out;
 };
@@ -28,7 +28,7 @@ TEST(ProperCaseName, CasesEachWordAndKeepsRomanSuffixes) {
        "Rgen"},
       {"empty", "", ""},
   };
-  for (const NameCase &c : cases) {
+  for (const NameCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string name = c.in;
     door::ProperCaseName(name);

@@ -41,7 +41,7 @@ std::string Trimmed(std::string_view text, std::string_view blanks = " ") {
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char &c : out) {
+  for (char& c : out) {
     if (c >= 'a' && c <= 'z') {
       c = static_cast<char>(c - 'a' + 'A');
     }
@@ -97,7 +97,7 @@ std::int32_t ReadScore(std::string_view text) {
   if (number.empty()) {
     return 0;
   }
-  for (char &c : number) {
+  for (char& c : number) {
     if (c == 'D' || c == 'd') {
       c = 'E';
     }
@@ -133,7 +133,7 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-std::string UpdatedLine(const platform::LocalTime &now) {
+std::string UpdatedLine(const platform::LocalTime& now) {
   return "Last updated on " + TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" +
          std::to_string(now.year) + " at " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
 }
@@ -162,8 +162,8 @@ TopTenEntry ParseScoreEntry(std::string_view line) {
   return {ReadScore(line.substr(0, comma)), std::string(line.substr(comma + 1))};
 }
 
-void ParseScoreFile(const std::vector<std::string> &lines, std::string &bulletin_path,
-                    TopTen &entries) {
+void ParseScoreFile(const std::vector<std::string>& lines, std::string& bulletin_path,
+                    TopTen& entries) {
   if (lines.size() < 1 + kTopTenEntries) {
     throw platform::RuntimeError(platform::error_code::kInputPastEnd, 0,
                                  "score file has fewer than 11 lines");
@@ -178,7 +178,7 @@ std::string SignedDecimal(std::int32_t value) {
   return (value >= 0 ? " " : "") + std::to_string(value) + " ";
 }
 
-bool EnterScore(TopTen &entries, std::string_view user_name, std::int32_t score) {
+bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score) {
   const std::string key = Upper(user_name);
   std::size_t p = kTopTenEntries - 1; // without a listing the new entry pushes rank 10 off
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -224,8 +224,8 @@ std::string ColourBulletinPath(std::string_view bulletin_path) {
   return std::string(directory) + colour_name;
 }
 
-TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime &now,
-                         std::string_view bulletin_path, const TopTen &entries) {
+TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime& now,
+                         std::string_view bulletin_path, const TopTen& entries) {
   TopTenFiles files;
   const std::string title = std::string(game_title) + " Top Ten Scores";
   const std::string updated = UpdatedLine(now);
@@ -243,7 +243,7 @@ TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime 
   files.score_file.push_back(std::string(bulletin_path));
 
   for (int rank = 1; rank <= kTopTenEntries; ++rank) {
-    const TopTenEntry &entry = entries[static_cast<std::size_t>(rank - 1)];
+    const TopTenEntry& entry = entries[static_cast<std::size_t>(rank - 1)];
     files.score_file.push_back(SignedDecimal(entry.score) + "," + entry.name);
 
     // Rank 10 starts one column further left so that the rank digits line up.
@@ -271,8 +271,8 @@ TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime 
   return files;
 }
 
-void TopTenLoad(Door &door, std::string &score_file_name, std::string &bulletin_path,
-                TopTen &entries) {
+void TopTenLoad(Door& door, std::string& score_file_name, std::string& bulletin_path,
+                TopTen& entries) {
   score_file_name = ScoreFileName(door.session.GameFileName);
   // Missing, or too short to hold anything: start again from the template.
   if (door.files.Size(score_file_name) < 10) {
@@ -282,8 +282,8 @@ void TopTenLoad(Door &door, std::string &score_file_name, std::string &bulletin_
   door.session.BulletinPath = bulletin_path;
 }
 
-void TopTenWrite(Door &door, const std::string &score_file_name, const std::string &bulletin_path,
-                 const TopTen &entries) {
+void TopTenWrite(Door& door, const std::string& score_file_name, const std::string& bulletin_path,
+                 const TopTen& entries) {
   const TopTenFiles files =
       RenderTopTen(door.session.GameTitle, door.clock.Now(), bulletin_path, entries);
   door.files.WriteLines(bulletin_path, files.plain_bulletin);
@@ -291,7 +291,7 @@ void TopTenWrite(Door &door, const std::string &score_file_name, const std::stri
   door.files.WriteLines(ColourBulletinPath(bulletin_path), files.colour_bulletin);
 }
 
-void TopTenUpdate(Door &door, std::int32_t score) {
+void TopTenUpdate(Door& door, std::int32_t score) {
   // One read-modify-write of the scoreboard; other nodes wait for it.
   const auto lock = door.files.Lock(ScoreFileName(door.session.GameFileName));
   std::string score_file_name;

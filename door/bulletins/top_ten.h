@@ -26,7 +26,7 @@ inline constexpr int kTopTenEntries = 10;
 struct TopTenEntry {
   std::int32_t score = 0;
   std::string name;
-  bool operator==(const TopTenEntry &) const = default;
+  bool operator==(const TopTenEntry&) const = default;
 };
 
 // Entries 1 to 10 in rank order (index 0 is rank 1).
@@ -40,8 +40,8 @@ std::string ScoreFileName(std::string_view game_file_name);
 std::vector<std::string> NewScoreFileLines(std::string_view game_file_name);
 // Line 1 into bulletin_path, lines 2 to 11 into the entries; fewer than 11 lines is run-time
 // error 62 (input past end).
-void ParseScoreFile(const std::vector<std::string> &lines, std::string &bulletin_path,
-                    TopTen &entries);
+void ParseScoreFile(const std::vector<std::string>& lines, std::string& bulletin_path,
+                    TopTen& entries);
 // "score,name": split at the first comma; the text before it is read as a number (blanks around
 // it ignored, the longest numeric prefix, 0 without one); a line without a comma is 0 and "".
 TopTenEntry ParseScoreEntry(std::string_view line);
@@ -51,7 +51,7 @@ std::string SignedDecimal(std::int32_t value);
 // Enters the caller's score by the best-score rule: a name (matched case-blind) appears at most
 // once with its best score, a score equal to a listed one ranks below it, entries below the new
 // place move down by one. The new entry gets the proper-cased name. Returns true on a change.
-bool EnterScore(TopTen &entries, std::string_view user_name, std::int32_t score);
+bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score);
 
 // The colour bulletin's path: the plain bulletin's file name marked with "G" ("RACELOT.BLT" gives
 // "RACELOTG.BLT", "BULLETIN.BLT" gives "BULLETIG.BLT", "BLT12" gives "BLT12G"), same directory.
@@ -63,25 +63,25 @@ struct TopTenFiles {
   std::vector<std::string> plain_bulletin;
   std::vector<std::string> colour_bulletin;
 };
-TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime &now,
-                         std::string_view bulletin_path, const TopTen &entries);
+TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime& now,
+                         std::string_view bulletin_path, const TopTen& entries);
 
 // --- Operations on the files ---
 
 // Fills the score file name, the bulletin path (also kept in session.BulletinPath) and the
 // entries. A score file under 10 bytes counts as damaged and, like a missing one, is replaced by
 // a new one first.
-void TopTenLoad(Door &door, std::string &score_file_name, std::string &bulletin_path,
-                TopTen &entries);
+void TopTenLoad(Door& door, std::string& score_file_name, std::string& bulletin_path,
+                TopTen& entries);
 // Writes the plain bulletin, the score file and the colour bulletin, in that order, each file
 // replaced whole.
-void TopTenWrite(Door &door, const std::string &score_file_name, const std::string &bulletin_path,
-                 const TopTen &entries);
+void TopTenWrite(Door& door, const std::string& score_file_name, const std::string& bulletin_path,
+                 const TopTen& entries);
 // Enters session.UserName with the score and writes all three files, also when nothing changed
 // (the "Last updated" line then shows this update). Shows nothing.
-void TopTenUpdate(Door &door, std::int32_t score);
+void TopTenUpdate(Door& door, std::int32_t score);
 // Shows the plain bulletin to the caller, asking first when `ask` is "Y" (either case); ends with
 // PressEnter.
-void TopTenShow(Door &door, std::string_view ask);
+void TopTenShow(Door& door, std::string_view ask);
 
 } // namespace door

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string &crlf_text) {
+std::vector<std::string> Lines(const std::string& crlf_text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < crlf_text.size()) {
@@ -21,9 +21,9 @@ std::vector<std::string> Lines(const std::string &crlf_text) {
   return lines;
 }
 
-std::string Joined(const std::vector<std::string> &lines) {
+std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
-  for (const std::string &line : lines) {
+  for (const std::string& line : lines) {
     out += line + "\r\n";
   }
   return out;
@@ -96,7 +96,7 @@ TEST_F(ScoreboardFiles, AScoreFileWithTooFewLinesIsARunTimeError) {
   try {
     door::TopTenUpdate(t.door, 100);
     ADD_FAILURE() << "ten lines must be a run-time error";
-  } catch (const platform::RuntimeError &e) {
+  } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.code(), platform::error_code::kInputPastEnd);
   }
   EXPECT_EQ(t.dir.Read("RACELOT.BUL"), ten_lines);
@@ -104,7 +104,8 @@ TEST_F(ScoreboardFiles, AScoreFileWithTooFewLinesIsARunTimeError) {
 
 TEST_F(ScoreboardFiles, TheBulletinsGoWhereTheSysopPointsThem) {
   std::filesystem::create_directories(t.dir.path() / "bbs" / "blt");
-  std::string score = "BBS\\BLT\\SCORES.TXT\r\n";
+  t.environment.values["RACELOT_DRIVE_C"] = t.dir.path().string();
+  std::string score = "C:\\BBS\\BLT\\SCORES.TXT\r\n";
   for (int i = 0; i < 10; ++i) {
     score += "0,NO NAME\r\n";
   }
@@ -113,7 +114,7 @@ TEST_F(ScoreboardFiles, TheBulletinsGoWhereTheSysopPointsThem) {
   // The existing folders are found without regard to case; the files get the names as given.
   EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "bbs" / "blt" / "SCORES.TXT"));
   EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "bbs" / "blt" / "SCORESG.TXT"));
-  EXPECT_EQ(ScoreLines()[0], "BBS\\BLT\\SCORES.TXT");
+  EXPECT_EQ(ScoreLines()[0], "C:\\BBS\\BLT\\SCORES.TXT");
   EXPECT_EQ(ScoreLines()[1], " 70 ,Jo Ray");
 }
 

@@ -23,7 +23,7 @@ bool IsYes(std::string_view ask) {
 
 } // namespace
 
-void TopTenShow(Door &door, std::string_view ask) {
+void TopTenShow(Door& door, std::string_view ask) {
   ClearScreen(door, 0);
   if (IsYes(ask)) {
     ShowText(door, "                Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0, 0,
@@ -40,7 +40,7 @@ void TopTenShow(Door &door, std::string_view ask) {
     const auto lock = door.files.Lock(score_file_name);
     if (door.files.Exists(score_file_name)) {
       if (door.files.Size(score_file_name) < 10) {
-        // Emptied rather than removed: the next update starts it afresh from the template.
+        // Emptied (the file layer removes nothing); the next update starts it from the template.
         door.files.WriteBytes(score_file_name, "");
         damaged = true;
       } else {

@@ -22,7 +22,7 @@ struct ScoreboardViewer : ::testing::Test {
   }
   std::string Row(int row) { return t.console.Screen().RowText(row); }
   int Foreground(int row, int col) { return t.console.Screen().CellAt(row, col).attr & 0x0F; }
-  bool ScreenHas(const std::string &text) {
+  bool ScreenHas(const std::string& text) {
     for (int row = 1; row <= 23; ++row) {
       if (Row(row).find(text) != std::string::npos) {
         return true;
@@ -61,7 +61,7 @@ TEST_F(ScoreboardViewer, ShowsThePlainBulletinInTheBulletinsColours) {
     int colour;
   } colours[] = {{1, 30, 15}, {2, 23, 10}, {3, 1, 14},   {4, 12, 12},
                  {4, 66, 12}, {5, 12, 11}, {13, 12, 11}, {14, 1, 14}};
-  for (const auto &c : colours) {
+  for (const auto& c : colours) {
     SCOPED_TRACE(c.row);
     EXPECT_EQ(Foreground(c.row, c.col), c.colour);
   }
@@ -97,7 +97,7 @@ TEST_F(ScoreboardViewer, AShortBulletinIsARunTimeError) {
   try {
     door::TopTenShow(t.door, "N");
     ADD_FAILURE() << "a bulletin of two lines must be a run-time error";
-  } catch (const platform::RuntimeError &e) {
+  } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.code(), platform::error_code::kInputPastEnd);
   }
 }

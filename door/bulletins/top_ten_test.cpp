@@ -19,7 +19,7 @@ TopTen Board(std::initializer_list<TopTenEntry> first) {
   TopTen board;
   board.fill({0, "NO NAME"});
   std::size_t i = 0;
-  for (const TopTenEntry &e : first) {
+  for (const TopTenEntry& e : first) {
     board[i++] = e;
   }
   return board;
@@ -34,16 +34,16 @@ TopTen FullBoard() {
   return board;
 }
 
-std::string Joined(const std::vector<std::string> &lines) {
+std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
-  for (const std::string &line : lines) {
+  for (const std::string& line : lines) {
     out += line + "\r\n";
   }
   return out;
 }
 
-std::string Fixture(const std::string &name) {
-  const char *root = std::getenv("RACELOT_SOURCE_DIR");
+std::string Fixture(const std::string& name) {
+  const char* root = std::getenv("RACELOT_SOURCE_DIR");
   std::ifstream in(std::string(root ? root : ".") + "/door/bulletins/testdata/" + name,
                    std::ios::binary);
   std::stringstream bytes;
@@ -51,7 +51,7 @@ std::string Fixture(const std::string &name) {
   return bytes.str();
 }
 
-std::vector<std::string> Lines(const std::string &crlf_text) {
+std::vector<std::string> Lines(const std::string& crlf_text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < crlf_text.size()) {
@@ -63,7 +63,7 @@ std::vector<std::string> Lines(const std::string &crlf_text) {
 }
 
 struct UpdateCase {
-  const char *name;
+  const char* name;
   TopTen before;
   std::string user;
   std::int32_t score;
@@ -110,7 +110,7 @@ TEST(TopTenUpdateRule, KeepsEachNameOnceWithItsBestScore) {
       {"a longer name is another caller", Board({{500, "Bob"}}), "BOBBY", 400,
        Board({{500, "Bob"}, {400, "Bobby"}})},
   };
-  for (const UpdateCase &c : cases) {
+  for (const UpdateCase& c : cases) {
     SCOPED_TRACE(c.name);
     TopTen board = c.before;
     const bool changed = door::EnterScore(board, c.user, c.score);
@@ -133,14 +133,14 @@ TEST(TopTenScoreFile, EntryLinesAreReadLeniently) {
       {"2147483647,Largest", {2147483647, "Largest"}},
       {"no comma at all", {0, ""}},
   };
-  for (const auto &[line, entry] : cases) {
+  for (const auto& [line, entry] : cases) {
     SCOPED_TRACE(line);
     EXPECT_EQ(door::ParseScoreEntry(line), entry);
   }
   try {
     door::ParseScoreEntry("99999999999,Too big");
     ADD_FAILURE() << "a score beyond 32 bits is an overflow";
-  } catch (const platform::RuntimeError &e) {
+  } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.code(), platform::error_code::kOverflow);
   }
 }
@@ -156,7 +156,7 @@ TEST(TopTenScoreFile, ShortFileIsInputPastEnd) {
   try {
     door::ParseScoreFile(lines, path, board);
     ADD_FAILURE() << "ten lines must not parse";
-  } catch (const platform::RuntimeError &e) {
+  } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.code(), platform::error_code::kInputPastEnd);
   }
   EXPECT_EQ(door::ScoreFileName(" RACELOT "), "RACELOT.BUL");
@@ -207,7 +207,7 @@ TEST(TopTenBulletins, ColourFileNameIsMarkedWithG) {
       {"C:\\BBS.DIR\\BLT", "C:\\BBS.DIR\\BLTG"},
       {"/srv/bbs/blt/scores.txt", "/srv/bbs/blt/scoresG.txt"},
   };
-  for (const auto &[plain, colour] : cases) {
+  for (const auto& [plain, colour] : cases) {
     SCOPED_TRACE(plain);
     EXPECT_EQ(door::ColourBulletinPath(plain), colour);
   }

@@ -3,6 +3,7 @@
 // the format's writer gives back. Screen rows and columns count from 1.
 #include "door/session/drop_files.h"
 
+#include "door/session/door_exit.h"
 #include "door/session/door_start.h"
 #include "door/session/drop_door32.h"
 #include "door/session/drop_doorsys.h"
@@ -11,7 +12,6 @@
 #include "door/session/drop_text.h"
 #include "door/terminal/guards.h"
 #include "door/terminal/screen_primitives.h"
-#include "door/terminal/show_text.h"
 #include "platform/runtime_error.h"
 
 namespace door {
@@ -75,17 +75,6 @@ void ReadPcbUser(Door &door, int code) {
                s.DropFileKind);
 }
 
-// The pause of the start-up error messages: `seconds`, or until the sysop presses a key.
-void PauseOrKey(Door &door, int seconds) {
-  const std::int64_t until = door.clock.MonotonicMs() + seconds * std::int64_t{1000};
-  while (door.clock.MonotonicMs() < until) {
-    if (!door.keyboard.ReadKey().empty()) {
-      return;
-    }
-    door.clock.WaitForInput(door.keyboard.WaitDescriptor(), -1, until - door.clock.MonotonicMs());
-  }
-}
-
 void WritePcboardSys(Door &door) {
   const SessionInfo &s = door.session;
   // Both images are built before anything is written: a value that does not fit leaves both
@@ -110,10 +99,15 @@ void WriteUsersSys(Door &door) {
 
 // The exit found no drop file to write back to.
 void ShowWriteError(Door &door) {
+  auto &screen = door.screen();
   door.console.Beep();
-  door.screen().ClearScreen();
+  screen.SetColour(7, 0);
+  screen.ClearScreen();
   BigText(door, "ERROR!", "#", 8, 20, PackAttribute(31, 4));
-  ShowText(door, std::string_view("Error writing System File!!"), 12, 0, 0, 0, 20, 20, 0, 0, 0, 0);
+  screen.SetColour(7, 0);
+  screen.SetCursor(20, 20);
+  screen.WritePlain("Error writing System File!!");
+  door.console.Refresh();
   WaitSeconds(door, 4);
 }
 
@@ -134,9 +128,11 @@ void ReadUsersSys(Door &door) {
   s.DropFileKind = kUsersSys;
   const std::string pcboard_sys = PcboardSysBesideUsersSys(s);
   if (door.files.Size(pcboard_sys) < static_cast<std::int64_t>(kPcbSysSize)) {
+    // Start-up has not opened the link yet: the message is the sysop's.
     door.console.Beep();
-    ShowText(door, std::string_view("Error reading PCBOARD.SYS"), 7, 0, 0, 0, 0, 0, 1, 0, 0, 0);
-    PauseOrKey(door, 4);
+    door.screen().WritePlain("Error reading PCBOARD.SYS\r\n");
+    door.console.Refresh();
+    PauseUnlessKey(door, 4);
     throw ProgramEnd{};
   }
   ParsePcboardSys(s, ToRecord(door.files.ReadBytes(pcboard_sys)), kUsersSys);

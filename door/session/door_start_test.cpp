@@ -1,0 +1,499 @@
+// Door start-up against the test doubles and real files in a temporary folder: the command tail,
+// the configuration file, the drop-file selection, local mode, the link and every way start-up
+// ends the program.
+#include "door/session/door_start.h"
+
+#include "door/session/door_exit.h"
+#include "door/terminal/test_door.h"
+#include "platform/runtime_error.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace door {
+namespace {
+
+using platform::LinkBackend;
+
+// A DOOR.SYS as a BBS program on Linux writes it: LF line ends, 52 lines.
+std::string DoorSys(const std::string& com_port, const std::string& rate) {
+  const char* lines[] = {com_port.c_str(),
+                         rate.c_str(),
+                         "8",
+                         "2",
+                         "38400",
+                         "Y",
+                         "N",
+                         "N",
+                         "N",
+                         "Ada Lovelace",
+                         "Mudville",
+                         "555-1212",
+                         "555-1213",
+                         "SECRET",
+                         "110",
+                         "12",
+                         "01/27/94",
+                         "5400",
+                         "90",
+                         "GR",
+                         "23",
+                         "N",
+                         "1,2",
+                         "1",
+                         "12/31/99",
+                         "42",
+                         "Z",
+                         "3",
+                         "4",
+                         "0",
+                         "9999",
+                         "12/10/15",
+                         "C:\\BBS",
+                         "C:\\BBS\\GEN",
+                         "Sysop Name",
+                         "Ada",
+                         "02:00",
+                         "Y",
+                         "Y",
+                         "N",
+                         "7",
+                         "0",
+                         "01/27/94",
+                         "14:00",
+                         "13:00",
+                         "99",
+                         "0",
+                         "10",
+                         "20",
+                         "comment",
+                         "5",
+                         "6"};
+  std::string text;
+  for (const char* line : lines) {
+    text += std::string(line) + "\n";
+  }
+  return text;
+}
+
+// Start-up begins with a zero-filled record, the game's names set and no link open.
+void FreshStart(testing::TestDoor& td) {
+  td.session = SessionInfo{};
+  td.session.GameTitle = "RACELOT";
+  td.session.GameFileName = "RACELOT";
+  td.session.GameVersion = " 1.0";
+  td.link.Close();
+  td.link.opens = 0;
+  td.environment.values["RACELOT_DRIVE_C"] = td.dir.path().string();
+}
+
+// The door's pauses count PC timer ticks, 18 to the second.
+bool PausedAtLeast(testing::TestDoor& td, int seconds) {
+  return platform::TickCount(td.clock) >= 18 * seconds;
+}
+
+class StartTest : public ::testing::Test {
+protected:
+  StartTest() { FreshStart(td_); }
+
+  // Writes the configuration file RACELOT.CFG with the given lines (LF ends).
+  void Config(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+      text += line + "\n";
+    }
+    td_.dir.Write("RACELOT.CFG", text);
+  }
+
+  bool ScreenHas(std::string_view text) {
+    for (int row = 1; row <= 25; ++row) {
+      if (td_.door.screen().RowText(row).find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Runs start-up and gives the run-time error code it ended with, if any.
+  std::optional<int> StartError(std::string_view tail) {
+    try {
+      DoorStart(td_.door, tail);
+    } catch (const platform::RuntimeError& error) {
+      return error.code();
+    }
+    return std::nullopt;
+  }
+
+  testing::TestDoor td_;
+  SessionInfo& s_ = td_.session;
+};
+
+TEST_F(StartTest, CommandTailSetsTheOptions) {
+  // No configuration file exists, so a tail that is not local ends in error 53 after its options
+  // have been taken.
+  struct Case {
+    std::string tail;
+    std::string irq_variable;
+    std::string command_tail;
+    int irq;
+    bool fossil;
+    bool local;
+  } cases[] = {
+      {"racelot.cfg", "", "RACELOT.CFG", 0, false, false},
+      {"   racelot.cfg /05", "", "RACELOT.CFG", 5, false, false},
+      {"racelot.cfg /7", "", "RACELOT.CFG", 7, false, false},
+      {"racelot.cfg /fd", "", "RACELOT.CFG", 0, true, false},
+      {"racelot.cfg /FD /3", "", "RACELOT.CFG", 0, true, false},
+      {"racelot.cfg * %irq%", "11", "RACELOT.CFG", 11, false, false},
+      {"racelot.cfg /4 %IRQ%", "11", "RACELOT.CFG", 11, false, false},
+      {"racelot.cfg %IRQ%", "11", "RACELOT.CFG", 0, false, false},
+      {"5x.cfg *", "", "5X.CFG", 5, false, false},
+      {"r\x82sum\x82.cfg", "", "R\x82SUM\x82.CFG", 0, false, false},
+      {"racelot.cfg local", "", "RACELOT.CFG ", 0, false, true},
+      {"localrace.cfg", "", "LOCALRACE.CFG", 0, false, true},
+      {"LOCAL", "", "LOCAL", 0, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    testing::TestDoor td;
+    FreshStart(td);
+    td.environment.values["IRQ"] = c.irq_variable;
+    std::optional<int> error;
+    try {
+      DoorStart(td.door, c.tail);
+    } catch (const platform::RuntimeError& e) {
+      error = e.code();
+    }
+    EXPECT_EQ(td.session.CommandTail, c.command_tail);
+    EXPECT_EQ(td.session.Irq, c.irq);
+    EXPECT_EQ(td.session.UseFossil, c.fossil);
+    EXPECT_EQ(td.session.LocalMode, c.local);
+    EXPECT_EQ(error, c.local ? std::nullopt : std::optional<int>(53));
+  }
+}
+
+TEST_F(StartTest, DropFileKindByTheEndOfThePath) {
+  struct Case {
+    std::string path;
+    int kind;
+  } cases[] = {
+      {"C:\\PCB\\PCBOARD.SYS", kPcboardSys},
+      {"C:\\PCB\\USERS.SYS", kUsersSys},
+      {"C:\\BBS\\DOOR.SYS", kDoorSys},
+      {"DOOR.SYS", kDoorSys},
+      {"C:\\WC\\CALLINFO.BBS", kCallinfoBbs},
+      {"C:\\RA\\DORINFO1.DEF", kDorinfoDef},
+      {"C:\\RA\\DORINFO.DEF", kDorinfoDef},
+      {"C:\\RA\\DORINFOA.DEF", kDorinfoDef},
+      {"C:\\SF\\SFDOORS.DAT", kSfdoorsDat},
+      {"C:\\BBS\\USERINFO.DAT", kUserinfoDat},
+      {"C:\\GT\\GTUSER.BBS", kGtuserBbs},
+      {"C:\\TRI\\TRIBBS.SYS", kTribbsSys},
+      {"/srv/bbs/node1/DOOR32.SYS", kDoor32Sys},
+      // The first test that holds wins.
+      {"C:\\DORINFO\\USERS.SYS", kUsersSys},
+      {"C:\\DORINFO\\SFDOORS.DAT", kSfdoorsDat},
+      {"C:\\DORINFO\\X\\DOOR32.SYS", kDoor32Sys},
+      {"C:\\BBS\\DOOR.SYS.BAK", kNoDropFile},
+      {"C:\\BBS\\EXITINFO.BBS", kNoDropFile},
+      {"", kNoDropFile},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DropFileKindOf(c.path), c.kind) << c.path;
+  }
+}
+
+TEST_F(StartTest, LocalModeByCommandLineFillsTheSession) {
+  td_.clock.Set({2026, 3, 7, 9, 5, 30});
+  DoorStart(td_.door, "RACELOT.CFG LOCAL");
+  EXPECT_EQ(s_.UserName, "SysOp");
+  EXPECT_EQ(s_.FirstName, "SysOp");
+  EXPECT_EQ(s_.LogonMinutesLeft, 999);
+  EXPECT_EQ(s_.TimesOn, 1);
+  EXPECT_EQ(s_.BbsName, "Local");
+  EXPECT_EQ(s_.ComPort, 1);
+  EXPECT_EQ(s_.NodeNumber, 1);
+  EXPECT_TRUE(s_.LocalMode);
+  EXPECT_TRUE(s_.LocalDisplay);
+  EXPECT_TRUE(s_.AnsiDetected);
+  EXPECT_TRUE(s_.ColorOn);
+  EXPECT_EQ(s_.LogonTime, "09:05");
+  EXPECT_EQ(s_.LogonMinute, 545);
+  EXPECT_EQ(s_.StartMinute, 545);
+  EXPECT_EQ(s_.LastKeySecond, 9 * 3600 + 5 * 60 + 30);
+  EXPECT_EQ(s_.LastDateOn, "030726");
+  EXPECT_EQ(s_.ConnectRate, "LOCAL");
+  EXPECT_EQ(s_.PortRate, "LOCAL");
+  EXPECT_EQ(s_.DropFileKind, kNoDropFile);
+  EXPECT_EQ(s_.CrLf, "\r\n");
+  EXPECT_EQ(s_.EscChar, "\x1b");
+  EXPECT_EQ(s_.SpaceChar, " ");
+  EXPECT_EQ(td_.door.config_file, nullptr);
+  EXPECT_EQ(td_.link.opens, 0);
+  EXPECT_FALSE(s_.CarrierEventArmed);
+}
+
+TEST_F(StartTest, ConfigurationFileNamesTheDropFileAndStaysOpenForTheGame) {
+  td_.dir.Write("pcb/node2/door.sys", DoorSys("COM1:", "19200"));
+  td_.environment.values["PCBDRIVE"] = "c:";
+  td_.environment.values["PCBNODE"] = "node2";
+  Config({"  %pcbdrive%\\pcb\\%pcbnode%\\door.sys  ", "  The Mudville BBS ", " Casey ", " Jones",
+          "5", "extra"});
+  DoorStart(td_.door, "racelot.cfg");
+
+  // The line is upper-cased, the values go in as they are.
+  EXPECT_EQ(s_.DropFilePath, "c:\\PCB\\node2\\DOOR.SYS");
+  EXPECT_EQ(s_.DropFileKind, kDoorSys);
+  EXPECT_EQ(s_.BbsName, "The Mudville BBS");
+  EXPECT_EQ(s_.SysopFirstName, "Casey");
+  EXPECT_EQ(s_.SysopLastName, "Jones");
+  EXPECT_EQ(s_.SysopName, "Casey Jones");
+  EXPECT_EQ(s_.UserName, "Ada Lovelace");
+  EXPECT_EQ(s_.FirstName, "Ada");
+  EXPECT_FALSE(s_.LocalMode);
+  ASSERT_NE(td_.door.config_file, nullptr);
+  EXPECT_EQ(td_.door.config_file->ReadLine(), "5");
+}
+
+TEST_F(StartTest, OnlyTheFirstOccurrenceOfATokenIsReplaced) {
+  td_.environment.values["PCBDIR"] = "Node1";
+  td_.environment.values["WCNODEID"] = "7";
+  Config({"C:\\%PCBDIR%\\%PCBDIR%\\%WCNODEID%DOOR.SYS", "BBS", "A", "B"});
+  EXPECT_EQ(StartError("RACELOT.CFG"), platform::error_code::kFileNotFound);
+  EXPECT_EQ(s_.DropFilePath, "C:\\Node1\\%PCBDIR%\\7DOOR.SYS");
+}
+
+TEST_F(StartTest, GtuserTakesPortAndNodeFromTheConfigurationFile) {
+  struct Case {
+    std::vector<std::string> extra_lines;
+    int com_port;
+    int node;
+    std::string game_line; // what the game reads next; empty: at the end
+  } cases[] = {
+      {{}, 1, 1, ""},
+      {{"2"}, 2, 1, ""},
+      {{"COM2", "3", "10"}, 1, 3, "10"},
+      {{"2", "0", "10"}, 2, 1, "10"},
+      {{"-4", "5"}, 1, 5, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.extra_lines));
+    testing::TestDoor td;
+    FreshStart(td);
+    std::vector<std::string> lines = {"GTUSER.BBS", "BBS", "A", "B"};
+    lines.insert(lines.end(), c.extra_lines.begin(), c.extra_lines.end());
+    std::string text;
+    for (const auto& line : lines) {
+      text += line + "\r\n";
+    }
+    td.dir.Write("RACELOT.CFG", text);
+    td.dir.Write("GTUSER.BBS", "5 Ada Lovelace X 38400 ANSI 01-27-94 60 90 14:00\r\n");
+    try {
+      DoorStart(td.door, "RACELOT.CFG");
+    } catch (const SessionEnd&) {
+    }
+    EXPECT_EQ(td.session.ComPort, c.com_port);
+    EXPECT_EQ(td.session.NodeNumber, c.node);
+    ASSERT_NE(td.door.config_file, nullptr);
+    if (c.game_line.empty()) {
+      EXPECT_TRUE(td.door.config_file->AtEnd());
+    } else {
+      EXPECT_EQ(td.door.config_file->ReadLine(), c.game_line);
+    }
+  }
+}
+
+TEST_F(StartTest, RemoteCallerGetsTheSerialLinkAndTheCarrierWatch) {
+  td_.dir.Write("door.sys", DoorSys("COM2:", "14400"));
+  Config({"c:\\door.sys", "BBS", "A", "B"});
+  DoorStart(td_.door, "RACELOT.CFG /5");
+  EXPECT_FALSE(s_.LocalMode);
+  EXPECT_EQ(td_.link.opens, 1);
+  EXPECT_EQ(td_.link.last_settings.backend, LinkBackend::kUart);
+  EXPECT_EQ(td_.link.last_settings.port, 2);
+  EXPECT_EQ(td_.link.last_settings.irq, 5);
+  EXPECT_EQ(td_.link.last_settings.rate, "14400");
+  EXPECT_EQ(s_.OpenedLinkSettings.port, 2);
+  EXPECT_TRUE(s_.CarrierEventArmed);
+  // The first status line has been drawn and the cursor taken from the local screen.
+  EXPECT_EQ(s_.CursorRow, td_.door.screen().CursorRow());
+  EXPECT_EQ(s_.CursorCol, td_.door.screen().CursorCol());
+}
+
+TEST_F(StartTest, LocalDropFileIsLocalUnlessTheBbsHandsOverItsConnection) {
+  td_.dir.Write("DOOR.SYS", DoorSys("COM0:", "LOCAL"));
+  Config({"C:\\DOOR.SYS", "BBS", "A", "B"});
+  DoorStart(td_.door, "RACELOT.CFG");
+  EXPECT_TRUE(s_.LocalMode);
+  EXPECT_EQ(td_.link.opens, 0);
+  EXPECT_FALSE(s_.CarrierEventArmed);
+
+  testing::TestDoor td;
+  FreshStart(td);
+  td.dir.Write("DOOR.SYS", DoorSys("COM0:", "LOCAL"));
+  td.dir.Write("RACELOT.CFG", "DOOR.SYS\nBBS\nA\nB\n");
+  DoorStart(td.door, "RACELOT.CFG /FD");
+  EXPECT_FALSE(td.session.LocalMode);
+  EXPECT_EQ(td.session.ConnectRate, "LOCAL");
+  EXPECT_EQ(td.link.last_settings.backend, LinkBackend::kFossil);
+  EXPECT_EQ(td.session.FossilStatus, platform::kFossilPresent);
+  EXPECT_TRUE(td.session.CarrierEventArmed);
+}
+
+TEST_F(StartTest, Door32WithASocketOpensTheSocketLink) {
+  td_.dir.Write("DOOR32.SYS", "2\n7\n38400\nMudville BBS\n42\nAda Lovelace\nAda\n110\n90\n1\n2\n");
+  Config({"C:\\DOOR32.SYS", "BBS", "A", "B"});
+  DoorStart(td_.door, "RACELOT.CFG");
+  EXPECT_EQ(s_.DropFileKind, kDoor32Sys);
+  EXPECT_EQ(td_.link.last_settings.backend, LinkBackend::kSocket);
+  EXPECT_EQ(td_.link.last_settings.port, 7);
+}
+
+TEST_F(StartTest, FossilThatDoesNotAnswerEndsTheSession) {
+  td_.dir.Write("DOOR.SYS", DoorSys("COM1:", "38400"));
+  Config({"C:\\DOOR.SYS", "BBS", "A", "B"});
+  td_.link.fossil_status = 0;
+  try {
+    DoorStart(td_.door, "RACELOT.CFG /FD");
+    FAIL() << "start-up went on";
+  } catch (const SessionEnd& end) {
+    EXPECT_EQ(end.mode, "Y");
+  }
+  EXPECT_EQ(s_.FossilStatus, 0);
+  EXPECT_TRUE(ScreenHas("Fossil driver not initialized!"));
+  EXPECT_TRUE(PausedAtLeast(td_, 5));
+  EXPECT_FALSE(s_.CarrierEventArmed);
+}
+
+TEST_F(StartTest, StartUpFailuresShowTheirMessagesAndEnd) {
+  // No configuration file named: the banner and the message, then the program ends.
+  for (const char* tail : {"", "   "}) {
+    testing::TestDoor td;
+    FreshStart(td);
+    EXPECT_THROW(DoorStart(td.door, tail), ProgramEnd);
+    EXPECT_EQ(td.door.screen().RowText(20).substr(19, 41),
+              "No Configuration file has been specified!");
+    EXPECT_EQ(td.door.screen().CellAt(8, 20).attr, 207) << "the ERROR! banner";
+    EXPECT_TRUE(PausedAtLeast(td, 3));
+  }
+
+  // An unknown drop-file ending: the three lines, then the program ends.
+  Config({"C:\\BBS\\EXITINFO.BBS", "BBS", "A", "B"});
+  EXPECT_THROW(DoorStart(td_.door, "RACELOT.CFG"), ProgramEnd);
+  EXPECT_TRUE(
+      ScreenHas("Configuration error!  You must specify the path to one of the following:"));
+  EXPECT_TRUE(ScreenHas("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"));
+  EXPECT_TRUE(ScreenHas("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"));
+  EXPECT_EQ(td_.link.opens, 0);
+}
+
+TEST_F(StartTest, ConfigurationFileMissingOrShortIsARuntimeError) {
+  EXPECT_EQ(StartError("NOSUCH.CFG"), platform::error_code::kFileNotFound);
+  Config({"C:\\DOOR.SYS", "BBS", "Casey"});
+  EXPECT_EQ(StartError("RACELOT.CFG"), platform::error_code::kInputPastEnd);
+}
+
+TEST_F(StartTest, MissingDropFileShowsTheErrorAndGivesTheReadersCode) {
+  Config({"C:\\BBS\\USERINFO.DAT", "BBS", "A", "B"});
+  td_.dir.Write("BBS/USERINFO.DAT", "Ada Lovelace\r\n");
+  // The sysop's key ends the pause early.
+  td_.keyboard.Type(" ", 1500);
+  try {
+    DoorStart(td_.door, "RACELOT.CFG");
+    FAIL() << "start-up went on";
+  } catch (const platform::RuntimeError& error) {
+    EXPECT_EQ(error.code(), platform::error_code::kFileNotFound);
+    EXPECT_EQ(error.line(), 30) << "the DOOR.SYS reader's code";
+  }
+  EXPECT_EQ(td_.door.screen().RowText(19).substr(19, 27), "Error reading System File!!");
+  EXPECT_EQ(td_.clock.MonotonicMs(), 1500);
+  EXPECT_EQ(s_.DropFilePath, "C:\\BBS\\DOOR.SYS") << "the DOOR.SYS of the same directory";
+}
+
+TEST_F(StartTest, UnmappedDriveOfTheDropFileNamesTheMissingSetting) {
+  EXPECT_THROW(CheckDropFile(td_.door, "D:\\BBS\\DOOR.SYS", 30), platform::RuntimeError);
+  EXPECT_EQ(td_.door.screen().RowText(19).substr(19, 27), "Error reading System File!!");
+  EXPECT_NE(td_.door.screen().RowText(21).find("RACELOT_DRIVE_D"), std::string::npos);
+}
+
+TEST_F(StartTest, OldSystemVersionEndsWithoutClosingMessages) {
+  struct Case {
+    DosVersionNumber version;
+    bool passes;
+  } cases[] = {{{2, 11}, false}, {{0, 0}, false}, {{3, 0}, true}, {DosVersion(), true}};
+  for (const auto& c : cases) {
+    testing::TestDoor td;
+    FreshStart(td);
+    if (c.passes) {
+      DoorStart(td.door, "LOCAL", c.version);
+      EXPECT_TRUE(td.session.LocalMode);
+      continue;
+    }
+    try {
+      DoorStart(td.door, "LOCAL", c.version);
+      FAIL() << "start-up went on";
+    } catch (const SessionEnd& end) {
+      EXPECT_EQ(end.mode, "N");
+    }
+    const std::string message = "This program requires the use of DOS 3.x and above!!";
+    EXPECT_EQ(td.door.screen().RowText(2).substr(0, message.size()), message);
+    EXPECT_TRUE(PausedAtLeast(td, 3));
+  }
+}
+
+int PositionRequests(const std::string& sent) {
+  int count = 0;
+  for (auto at = sent.find("\x1b[6n"); at != std::string::npos; at = sent.find("\x1b[6n", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(DetectAnsi, AnswerToThePositionRequestSetsAnsi) {
+  struct Case {
+    std::string answer;
+    std::int64_t after_ms;
+    bool detected;
+    int requests;
+  } cases[] = {
+      {"\x1b[12;1R", 300, true, 1},
+      {"\x1b[12;1R", 2500, true, 2}, // arrives during the second wait
+      {"xyz", 300, false, 2},
+      {"", 0, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.answer) + " after " + std::to_string(c.after_ms));
+    testing::TestDoor td;
+    td.session.AnsiDetected = false;
+    if (!c.answer.empty()) {
+      td.link.Receive(c.answer, c.after_ms);
+    }
+    DetectAnsi(td.door);
+    EXPECT_EQ(td.session.AnsiDetected, c.detected);
+    EXPECT_EQ(PositionRequests(td.link.sent), c.requests);
+  }
+}
+
+TEST(DetectAnsi, LocalSessionIsAnsiWithoutAsking) {
+  testing::TestDoor td;
+  td.session.AnsiDetected = false;
+  td.session.LocalMode = true;
+  DetectAnsi(td.door);
+  EXPECT_TRUE(td.session.AnsiDetected);
+  EXPECT_EQ(PositionRequests(td.link.sent), 0);
+}
+
+TEST(FileExists, TakesTheNameAsDosDoes) {
+  testing::TestDoor td;
+  td.dir.Write("door.sys", "x");
+  EXPECT_TRUE(FileExists(td.door, "DOOR.SYS"));
+  EXPECT_TRUE(FileExists(td.door, std::string_view("DOOR.SYS\0junk", 13)));
+  EXPECT_FALSE(FileExists(td.door, ""));
+  EXPECT_FALSE(FileExists(td.door, "NOSUCH.SYS"));
+  EXPECT_FALSE(FileExists(td.door, "Q:\\DOOR.SYS")) << "an unmapped drive";
+  EXPECT_FALSE(FileExists(td.door, std::string(100, 'A')));
+}
+
+} // namespace
+} // namespace door

@@ -1,0 +1,228 @@
+#include "door/session/drop_files.h"
+
+#include "door/session/drop_door32.h"
+#include "door/session/drop_doorsys.h"
+#include "door/session/drop_dorinfo.h"
+#include "door/session/drop_test_support.h"
+#include "door/terminal/test_door.h"
+#include "platform/runtime_error.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace door {
+namespace {
+
+using namespace testing;
+
+std::string Bytes(const RecordBytes &r) {
+  return std::string(r.begin(), r.end());
+}
+
+RecordBytes ToRecord(const std::string &s) {
+  return RecordBytes(s.begin(), s.end());
+}
+
+std::string CrLf(std::string_view lf_text) {
+  std::string out;
+  for (const char c : lf_text) {
+    out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return out;
+}
+
+constexpr std::string_view kDoorSysFile =
+    "COM1:\n38400\n8\n2\n115200\nY\nN\nN\nN\nJo Ray\nTulsa, OK\n918-555-0100\n918-555-0199\n"
+    "SECRET\n110\n42\n01-28-94\n3600\n60\nGR\n24\nN\n1,2,3\n1\n12/31/99\n17\nZ\n5\n12\n100\n"
+    "2048\n07/04/70\n/bbs/main\n";
+
+TEST(DropFiles, ADoorSysFromABbsOnLinuxIsReadAndReplacedWithCrLfLines) {
+  TestDoor t;
+  t.dir.Write("node1/door.sys", std::string(kDoorSysFile) + "\x1a");
+  t.session.DropFilePath = "NODE1/DOOR.SYS";
+  ReadDoorSys(t.door);
+  EXPECT_EQ(t.session.DropFileKind, kDoorSys);
+  EXPECT_EQ(t.session.UserName, "Jo Ray");
+  t.session.MinutesLeft = t.session.LogonMinutesLeft - 5;
+  WriteDropFile(t.door);
+  std::string expected = CrLf(kDoorSysFile);
+  expected.replace(expected.find("\r\n60\r\n"), 6, "\r\n55\r\n");
+  EXPECT_EQ(t.dir.Read("node1/door.sys"), expected);
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "NODE1"));
+}
+
+TEST(DropFiles, AMissingDropFileIsFileNotFoundWithTheReadersCode) {
+  struct Case {
+    const char *name;
+    void (*read)(Door &);
+    int code;
+  };
+  const Case cases[] = {
+      {"DOOR.SYS", ReadDoorSys, kDoorSysCode}, {"CALLINFO.BBS", ReadCallinfo, kCallinfoCode},
+      {"TRIBBS.SYS", ReadTribbs, kTribbsCode}, {"DORINFO1.DEF", ReadDorinfo, kDorinfoCode},
+      {"DOOR32.SYS", ReadDoor32, kDoor32Code}, {"PCBOARD.SYS", ReadPcboardSys, kPcboardSysCode},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor t;
+    t.session.DropFilePath = c.name;
+    try {
+      c.read(t.door);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RuntimeError &e) {
+      EXPECT_EQ(e.code(), platform::error_code::kFileNotFound);
+      EXPECT_EQ(e.line(), c.code);
+    }
+  }
+}
+
+TEST(DropFiles, ALowerCaseDoor32SysIsFoundAndNeverWrittenBack) {
+  TestDoor t;
+  const std::string file = "2\n5\n115200\nMystic 1.12\n17\nJo Ray\nJR\n110\n60\n1\n3\n";
+  t.dir.Write("door32.sys", file);
+  t.session.DropFilePath = "DOOR32.SYS";
+  ReadDoor32(t.door);
+  EXPECT_EQ(t.session.SocketHandle, 5);
+  EXPECT_EQ(t.session.NodeNumber, 3);
+  WriteDropFile(t.door);
+  EXPECT_EQ(t.dir.Read("door32.sys"), file);
+}
+
+TEST(DropFiles, AKindWithoutAWriterShowsTheWriteErrorAndWritesNothing) {
+  TestDoor t;
+  t.session.DropFileKind = kNoDropFile;
+  WriteDropFile(t.door);
+  EXPECT_NE(t.door.screen().RowText(20).find("Error writing System File!!"), std::string::npos);
+  EXPECT_EQ(t.door.screen().RowText(20).find("Error"), 19u); // column 20
+  EXPECT_EQ(t.console.beeps, 1);
+
+  TestDoor gt;
+  gt.dir.Write("GTUSER.BBS", "b JO RAY X 2400 ANSI 01-28-94 60 90 14:00\n");
+  gt.session.DropFilePath = "GTUSER.BBS";
+  ReadGtuser(gt.door);
+  WriteDropFile(gt.door);
+  EXPECT_EQ(gt.dir.Read("GTUSER.BBS"), "b JO RAY X 2400 ANSI 01-28-94 60 90 14:00\n");
+  EXPECT_EQ(gt.console.beeps, 0);
+}
+
+// PCBoard on disk: PCBOARD.SYS, PCBOARD.DAT naming the user file, five user records with the
+// caller at record 3.
+struct PcboardFiles {
+  TestDoor t;
+  std::string users_before;
+  explicit PcboardFiles(const std::string &dat_path = "pcb/PCBOARD.DAT") {
+    t.dir.Write("pcb/pcboard.sys", Bytes(PcboardSys()));
+    std::string dat;
+    for (int line = 1; line <= 119; ++line) {
+      dat += (line == 29 ? std::string("main/users") : "setting " + std::to_string(line)) + "\n";
+    }
+    t.dir.Write(dat_path, dat);
+    for (int record = 1; record <= 5; ++record) {
+      users_before += record == 3 ? Bytes(PcbUser()) : Bytes(Pattern(kPcbUserSize, record * 11));
+    }
+    t.dir.Write("main/users", users_before);
+    t.session.DropFilePath = "PCB/PCBOARD.SYS";
+  }
+};
+
+TEST(DropFiles, PcboardSysAndTheCallersUserRecordGoBackWithOnlyTheSessionsChanges) {
+  for (const bool from_environment : {false, true}) {
+    SCOPED_TRACE(from_environment ? "PCBDAT" : "PCBOARD.DAT beside PCBOARD.SYS");
+    PcboardFiles f(from_environment ? "elsewhere/pcb.dat" : "pcb/PCBOARD.DAT");
+    if (from_environment) {
+      f.t.environment.values["PCBDAT"] = "elsewhere/pcb.dat";
+    }
+    SessionInfo &s = f.t.session;
+    ReadPcboardSys(f.t.door);
+    EXPECT_EQ(s.DropFileKind, kPcboardSys);
+    EXPECT_EQ(s.UsersFilePath, "main/users");
+    EXPECT_EQ(s.City, "TULSA, OK");
+    s.MinutesLeft = s.LogonMinutesLeft - 5;
+    s.MinutesUsed += 5;
+    s.SecurityLevel = 120;
+    WriteDropFile(f.t.door);
+
+    std::string users_after = f.users_before;
+    users_after[2 * kPcbUserSize + 107] = static_cast<char>(120);
+    EXPECT_EQ(f.t.dir.Read("main/users"), users_after);
+    RecordBytes sys = PcboardSys();
+    Put(sys, 11, "N");
+    PutInt(sys, 54, 15);
+    PutInt(sys, 109, 55);
+    ExpectBytes(ToRecord(f.t.dir.Read("pcb/pcboard.sys")), sys);
+  }
+}
+
+TEST(DropFiles, ALevelBeyondOneByteLeavesBothPcboardFilesAsTheyWere) {
+  PcboardFiles f;
+  ReadPcboardSys(f.t.door);
+  f.t.session.SecurityLevel = 300;
+  f.t.session.MinutesLeft = 1;
+  try {
+    WriteDropFile(f.t.door);
+    FAIL() << "no error";
+  } catch (const platform::RuntimeError &e) {
+    EXPECT_EQ(e.code(), platform::error_code::kIllegalFunctionCall);
+  }
+  EXPECT_EQ(f.t.dir.Read("main/users"), f.users_before);
+  EXPECT_EQ(f.t.dir.Read("pcb/pcboard.sys"), Bytes(PcboardSys()));
+}
+
+TEST(DropFiles, PcboardSysThatIsShortOrHasNoCallerEndsTheReading) {
+  {
+    PcboardFiles f;
+    f.t.dir.Write("pcb/pcboard.sys", Bytes(PcboardSys()).substr(0, 100));
+    EXPECT_THROW(ReadPcboardSys(f.t.door), platform::RuntimeError);
+  }
+  {
+    PcboardFiles f;
+    RecordBytes sys = PcboardSys();
+    Put(sys, 18, "     "); // no connect speed: no caller
+    f.t.dir.Write("pcb/pcboard.sys", Bytes(sys));
+    EXPECT_THROW(ReadPcboardSys(f.t.door), ProgramEnd);
+  }
+  {
+    PcboardFiles f;
+    RecordBytes sys = PcboardSys();
+    PutInt(sys, 23, 6); // beyond the five records of the user file
+    f.t.dir.Write("pcb/pcboard.sys", Bytes(sys));
+    try {
+      ReadPcboardSys(f.t.door);
+      FAIL() << "no error";
+    } catch (const platform::RuntimeError &e) {
+      EXPECT_EQ(e.code(), platform::error_code::kBadRecordNumber);
+    }
+  }
+}
+
+TEST(DropFiles, UsersSysWritesTheUserRecordPcboardSysAndItself) {
+  PcboardFiles f;
+  f.t.dir.Write("pcb/users.sys", Bytes(UsersSys(1500)));
+  SessionInfo &s = f.t.session;
+  s.DropFilePath = "PCB/USERS.SYS";
+  ReadUsersSys(f.t.door);
+  EXPECT_EQ(s.DropFileKind, kUsersSys);
+  EXPECT_EQ(s.UsersSysVersion, 1500);
+  s.MinutesLeft = s.LogonMinutesLeft - 5;
+  s.MinutesUsed += 5;
+  WriteDropFile(f.t.door);
+  EXPECT_EQ(f.t.dir.Read("pcb/users.sys").size(), kUsersSysLongSize);
+  EXPECT_EQ(f.t.dir.Read("pcb/users.sys")[39], 1);
+  const std::string sys = f.t.dir.Read("pcb/pcboard.sys");
+  EXPECT_EQ(sys[109] | sys[110] << 8, 55);
+  EXPECT_EQ(f.t.dir.Read("main/users").size(), 5 * kPcbUserSize);
+}
+
+TEST(DropFiles, UsersSysWithoutItsPcboardSysEndsWithAMessage) {
+  TestDoor t;
+  t.dir.Write("pcb/users.sys", Bytes(UsersSys(1500)));
+  t.session.DropFilePath = "PCB/USERS.SYS";
+  EXPECT_THROW(ReadUsersSys(t.door), ProgramEnd);
+  EXPECT_NE(t.door.screen().RowText(1).find("Error reading PCBOARD.SYS"), std::string::npos);
+  EXPECT_EQ(t.console.beeps, 1);
+  EXPECT_TRUE(t.link.sent.empty());
+}
+
+} // namespace
+} // namespace door

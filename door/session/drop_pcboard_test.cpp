@@ -1,0 +1,237 @@
+#include "door/session/drop_pcboard.h"
+
+#include "door/session/drop_test_support.h"
+#include "platform/runtime_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace door {
+namespace {
+
+using namespace testing;
+
+const platform::LocalTime kNow{1994, 1, 28, 14, 5, 9};
+
+void UseFiveMinutes(SessionInfo &s) {
+  s.MinutesLeft = s.LogonMinutesLeft - 5;
+  s.MinutesUsed += 5;
+}
+
+TEST(PcboardSys, ReadsTheCallerAndWritesBackOnlyTheSessionFields) {
+  SessionInfo s;
+  const RecordBytes sys = PcboardSys();
+  const RecordBytes user = PcbUser();
+  ParsePcboardSys(s, sys, kPcboardSys);
+  ParsePcbUser(s, user, kPcboardSys);
+  EXPECT_EQ(s.ConnectRate, "14400");
+  EXPECT_EQ(s.PortRate, "38400");
+  EXPECT_TRUE(s.LocalDisplay);
+  EXPECT_FALSE(s.PrinterOn);
+  EXPECT_TRUE(s.ErrorCorrected);
+  EXPECT_FALSE(s.ColorOn);
+  EXPECT_EQ(s.GraphicsText, "N");
+  EXPECT_EQ(s.SysopNext, "N");
+  EXPECT_EQ(s.UserRecordNo, 3);
+  EXPECT_EQ(s.FirstName, "JO");
+  EXPECT_EQ(s.UserName, "JO RAY");
+  EXPECT_EQ(s.LogonMinute, 840);
+  EXPECT_EQ(s.LogonTime, "14:00");
+  EXPECT_EQ(s.DailyByteLimit, 2048 * 1024);
+  EXPECT_EQ(s.LanguageExt, "ENG ");
+  EXPECT_EQ(s.LogonMinutesLeft, 60);
+  EXPECT_EQ(s.NodeNumber, 2);
+  EXPECT_EQ(s.ComPort, 1);
+  EXPECT_EQ(s.City, "TULSA, OK");
+  EXPECT_EQ(s.LastDateOn, "01-28-94");
+  EXPECT_EQ(s.SecurityLevel, 110);
+  EXPECT_EQ(s.PageLength, 24);
+  EXPECT_EQ(s.UserComment, "LIKES HORSES                  ");
+
+  UseFiveMinutes(s);
+  RecordBytes expected_sys = sys;
+  Put(expected_sys, 11, "N"); // a graphics byte other than "Y" goes back as "N"
+  PutInt(expected_sys, 54, 15);
+  PutInt(expected_sys, 109, 55);
+  ExpectBytes(FormatPcboardSys(s, kPcboardSys), expected_sys);
+  // Nothing of the user record changed in the session: it goes back byte for byte.
+  ExpectBytes(FormatPcbUser(s, kPcboardSysCode), user);
+}
+
+TEST(PcboardSys, SysopChangesReachTheirFields) {
+  SessionInfo s;
+  const RecordBytes sys = PcboardSys();
+  const RecordBytes user = PcbUser();
+  ParsePcboardSys(s, sys, kPcboardSys);
+  ParsePcbUser(s, user, kPcboardSys);
+  UseFiveMinutes(s);
+  s.LocalDisplay = false;
+  s.CallerAlarm = true;
+  s.SysopNext = "X";
+  s.SecurityLevel = 120;
+  RecordBytes expected_sys = sys;
+  Put(expected_sys, 0, " 0");
+  Put(expected_sys, 6, "-1");
+  Put(expected_sys, 8, "X");
+  Put(expected_sys, 11, "N");
+  PutInt(expected_sys, 54, 15);
+  PutInt(expected_sys, 109, 55);
+  ExpectBytes(FormatPcboardSys(s, kPcboardSys), expected_sys);
+  RecordBytes expected_user = user;
+  expected_user[107] = 120;
+  ExpectBytes(FormatPcbUser(s, kPcboardSysCode), expected_user);
+}
+
+TEST(PcboardSys, FlagsThatReadBackAsTheyWere) {
+  struct Case {
+    const char *name;
+    std::size_t offset;
+    const char *byte;
+    const char *session_text;
+  };
+  const Case cases[] = {
+      {"blank sysop-next", 8, " ", ""},
+      {"sysop-next N", 8, "N", "N"},
+      {"graphics Y", 11, "Y", "Y"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordBytes sys = PcboardSys();
+    Put(sys, c.offset, c.byte);
+    SessionInfo s;
+    ParsePcboardSys(s, sys, kPcboardSys);
+    EXPECT_EQ(c.offset == 8 ? s.SysopNext : s.GraphicsText, c.session_text);
+    EXPECT_EQ(int{FormatPcboardSys(s, kPcboardSys)[c.offset]}, int{sys[c.offset]});
+  }
+}
+
+TEST(PcboardSys, AShortRecordIsARunTimeError) {
+  SessionInfo s;
+  try {
+    ParsePcboardSys(s, RecordBytes(100, ' '), kPcboardSys);
+    FAIL() << "no error";
+  } catch (const platform::RuntimeError &e) {
+    EXPECT_EQ(e.code(), platform::error_code::kInputPastEnd);
+    EXPECT_EQ(e.line(), kPcboardSysCode);
+  }
+}
+
+TEST(PcbUser, ALevelOrPageLengthBeyondOneByteStopsTheWriteBack) {
+  struct Case {
+    const char *name;
+    int level;
+    int page_length;
+  };
+  for (const Case &c :
+       {Case{"level 256", 256, 24}, Case{"level -1", -1, 24}, Case{"page length 300", 110, 300}}) {
+    SCOPED_TRACE(c.name);
+    SessionInfo s;
+    ParsePcbUser(s, PcbUser(), kPcboardSys);
+    s.SecurityLevel = c.level;
+    s.PageLength = c.page_length;
+    try {
+      FormatPcbUser(s, kPcboardSysCode);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RuntimeError &e) {
+      EXPECT_EQ(e.code(), platform::error_code::kIllegalFunctionCall);
+    }
+  }
+  SessionInfo s;
+  ParsePcbUser(s, PcbUser(), kPcboardSys);
+  s.SecurityLevel = 255;
+  EXPECT_EQ(int{FormatPcbUser(s, kPcboardSysCode)[107]}, 255);
+}
+
+TEST(PcboardDat, Line29NamesTheUserFile) {
+  std::vector<std::string> lines(119, "x");
+  lines[28] = "/bbs/main/USERS ";
+  EXPECT_EQ(PcboardDatUsersFile(lines, kPcboardSysCode), "/bbs/main/USERS");
+  lines.resize(118);
+  EXPECT_THROW(PcboardDatUsersFile(lines, kPcboardSysCode), platform::RuntimeError);
+}
+
+TEST(ExpireDayNumber, CountsDaysFromTheEndOf1899) {
+  struct Case {
+    const char *date;
+    int day;
+  };
+  const Case cases[] = {
+      {"941231", 94 * 36525 / 100 + 31 + 334},
+      {"940128", 94 * 36525 / 100 + 28},
+      {"000101", 1},
+      {"941301", 94 * 36525 / 100 + 1}, // a month beyond December adds nothing
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.date);
+    EXPECT_EQ(ExpireDayNumber(c.date), c.day);
+  }
+}
+
+TEST(UsersSys, EachVersionReadsAndWritesBackOnlyItsListedFields) {
+  for (const int version : {1400, 1500}) {
+    SCOPED_TRACE(version);
+    const RecordBytes record = UsersSys(version);
+    SessionInfo s;
+    // PCBOARD.SYS and the user record come first, as the reader takes them.
+    ParsePcboardSys(s, PcboardSys(), kUsersSys);
+    ParsePcbUser(s, PcbUser(), kUsersSys);
+    ParseUsersSys(s, record);
+    EXPECT_EQ(s.UsersSysRecord.size(), version < 1500 ? 258u : 285u);
+    EXPECT_EQ(s.UserName, "JO RAY");
+    EXPECT_EQ(s.City, "TULSA, OK");
+    EXPECT_EQ(s.ExpertMode, "Y");
+    EXPECT_EQ(s.SecurityLevel, 110);
+    EXPECT_EQ(s.DailyDownloadBytes, 70000);
+    EXPECT_EQ(s.UserComment, "LIKES HORSES");
+    EXPECT_EQ(s.MessagesRead, 7);
+    EXPECT_EQ(s.MessagesLeft, -2);
+    EXPECT_EQ(s.ExpireDate, "941231");
+    EXPECT_EQ(s.LastDateOn, "01-28-94");
+    EXPECT_EQ(s.AliasName, "");
+
+    UseFiveMinutes(s);
+    s.SysopTimeAdjust = -10; // the sysop gave ten minutes
+    RecordBytes expected = record;
+    expected[39] = 1;             // updated
+    Put(expected, 134, "14:05 "); // last time on: now
+    PutInt(expected, 220, 10);    // elapsed + the sysop's adjustment
+    PutInt(expected, 222, 94 * 36525 / 100 + 31 + 334);
+    PutLong(expected, 250, 7);
+    if (version >= 1500) {
+      Put(expected, 259, std::string(26, ' ')); // an empty alias is 26 blanks
+    }
+    ExpectBytes(FormatUsersSys(s, kNow), expected);
+
+    // PCBOARD.SYS beside USERS.SYS keeps its language field.
+    RecordBytes expected_sys = PcboardSys();
+    Put(expected_sys, 11, "N");
+    PutInt(expected_sys, 54, 5);
+    PutInt(expected_sys, 109, 55);
+    ExpectBytes(FormatPcboardSys(s, kUsersSys), expected_sys);
+  }
+}
+
+TEST(UsersSys, AnAliasFlagOtherThanZeroGivesTheAlias) {
+  RecordBytes record = UsersSys(1500);
+  Put(record, 258, "1");
+  SessionInfo s;
+  ParseUsersSys(s, record);
+  EXPECT_EQ(s.AliasName, "SHADOW");
+  s.AliasName = "JOEY";
+  const RecordBytes written = FormatUsersSys(s, kNow);
+  EXPECT_EQ(std::string(written.begin() + 259, written.end()), "JOEY" + std::string(22, ' '));
+}
+
+TEST(UsersSys, AShortFileIsARunTimeError) {
+  for (const std::size_t size : {std::size_t{100}, kUsersSysShortSize}) {
+    SCOPED_TRACE(size);
+    RecordBytes record = UsersSys(1500);
+    record.resize(size);
+    SessionInfo s;
+    EXPECT_THROW(ParseUsersSys(s, record), platform::RuntimeError);
+  }
+}
+
+} // namespace
+} // namespace door

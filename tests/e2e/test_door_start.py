@@ -1,0 +1,82 @@
+"""Door start-up and exit as a BBS on Linux runs the door: a configuration file that names the
+drop file by a DOS drive letter, a DOOR.SYS written with LF line ends under a lower-case name,
+the caller's connection on standard input and output ("/FD"). Also the ends that never reach the
+caller: a missing drop file (error log) and a drop file of no known kind."""
+
+import shutil
+import sys
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+
+DOOR_SYS = ["COM1:", "38400", "8", "1", "38400", "Y", "N", "Y", "Y", "Ada Lovelace", "Mudville",
+            "555-1212", "555-1213", "SECRET", "110", "12", "01/27/94", "5400", "90", "GR", "23",
+            "N", "1,2", "1", "12/31/99", "42", "Z", "3", "4", "0", "9999", "12/10/15"]
+
+
+def start(directory, drop_file_line):
+    harness.write_lf(directory / "racelot.cfg",
+                     [drop_file_line, "Mudville BBS", "Casey", "Jones", "3"])
+    return harness.Caller(["racelot.cfg", "/FD"], cwd=directory,
+                          env={"RACELOT_DRIVE_C": str(directory)})
+
+
+class DoorStartTest(unittest.TestCase):
+    def door_dir(self):
+        directory = harness.door_dir()
+        self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
+        return directory
+
+    def test_finds_the_lower_case_drop_file_and_writes_it_back_on_quit(self):
+        directory = self.door_dir()
+        (directory / "node1").mkdir()
+        harness.write_lf(directory / "node1" / "door.sys", DOOR_SYS)
+        caller = start(directory, "c:\\node1\\door.sys")
+        try:
+            deadline = time.monotonic() + 20
+            while "Enter Your Command?" not in caller.text():
+                self.assertLess(time.monotonic(), deadline, caller.text())
+                if "Press (ENTER) to Continue" in caller.text():
+                    caller.type("\r")
+                caller.pump(0.5)
+            caller.type("Q")
+            caller.wait_for("Thank you for using RACELOT")
+            self.assertEqual(caller.wait_exit(), 0)
+        finally:
+            caller.close()
+        self.assertEqual(sorted(p.name for p in (directory / "node1").iterdir()), ["door.sys"])
+        written = (directory / "node1" / "door.sys").read_bytes()
+        self.assertTrue(written.endswith(b"\r\n"))
+        lines = written.decode("cp437").split("\r\n")
+        self.assertEqual(lines[9], "Ada Lovelace")
+        self.assertIn(int(lines[18]), range(88, 91), "minutes left written back")
+        self.assertFalse((directory / "KELVOR.ERR").exists())
+
+    def test_missing_drop_file_ends_in_the_error_log(self):
+        directory = self.door_dir()
+        caller = start(directory, "C:\\NODE1\\DOOR.SYS")
+        try:
+            self.assertEqual(caller.wait_exit(20), 0)
+            caller.pump(0.2)
+            self.assertEqual(bytes(caller.received), b"", "nothing reaches the caller")
+        finally:
+            caller.close()
+        log = (directory / "KELVOR.ERR").read_bytes().decode("cp437")
+        self.assertRegex(log, r"^Kelvor: ERROR #  53  in Line 30  ON \d\d-\d\d-\d{4} AT "
+                              r"\d\d:\d\d:\d\d\r\n$")
+
+    def test_drop_file_of_no_known_kind_ends_without_a_log(self):
+        directory = self.door_dir()
+        caller = start(directory, "C:\\NODE1\\EXITINFO.BBS")
+        try:
+            self.assertEqual(caller.wait_exit(20), 0)
+        finally:
+            caller.close()
+        self.assertFalse((directory / "KELVOR.ERR").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
