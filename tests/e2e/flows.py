@@ -189,7 +189,10 @@ def expected_stable(card, result):
 
 def stable_records(path):
     """The stable file as (name, owner, last finish, wins text) per record."""
-    data = path.read_bytes()
+    return stable_records_of(path.read_bytes())
+
+
+def stable_records_of(data):
     assert len(data) % 55 == 0, f"stable file of {len(data)} bytes is torn"
     out = []
     for i in range(0, len(data), 55):

@@ -593,14 +593,19 @@ class _Result(unittest.TextTestResult):
 
 
 def main():
-    """Runs the calling script's cases; prints 'N passed, N failed' and exits nonzero on
+    """Runs the calling script's cases (and its test_ functions); prints 'N passed, N failed' and exits nonzero on
     failure."""
     if not Path(BINARY).exists():
         print(f"racelot binary not found at {BINARY} (set RACELOT_BIN)")
         sys.exit(1)
     if shutil.which("tmux") is None:
         os.environ["RACELOT_E2E_NO_TMUX"] = "1"
-    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"])
+    module = sys.modules["__main__"]
+    suite = unittest.defaultTestLoader.loadTestsFromModule(module)
+    # Plain test functions of the script run as cases too.
+    for name, value in sorted(vars(module).items()):
+        if name.startswith("test_") and callable(value) and not isinstance(value, type):
+            suite.addTest(unittest.FunctionTestCase(value, description=name))
     runner = unittest.TextTestRunner(verbosity=2, resultclass=_Result, stream=sys.stdout)
     result = runner.run(suite)
     # A case with failing subtests counts once.

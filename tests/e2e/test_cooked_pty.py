@@ -3,6 +3,7 @@ pseudo-terminal left cooked (echo and line mode on, Ctrl-C live), an LF-only DOO
 port is COM0:, and "/FD". The caller sees every key once, single keys act without Enter, Ctrl-C
 does not end the door, and the line's settings come back when the door ends."""
 
+import struct
 import termios
 import time
 
@@ -10,6 +11,11 @@ import harness
 import dropfiles
 import flows
 from harness import Caller, DoorTest, door_dir, now_minute, write_config, write_lf
+
+
+def paid_today():
+    return (b"JOHN SMITH".ljust(30) + struct.pack("<i", 1000)
+            + dropfiles.today_mmddyyyy().encode() + struct.pack("<h", 0))
 
 
 class CookedPty(DoorTest):
@@ -68,8 +74,8 @@ class CookedPty(DoorTest):
         self.assertEqual(caller.wait_exit(3.0), 0)
         self.assertLess(time.monotonic() - hung_up, 3.0)
         dropfiles.check_write_back(self, fixture, folder, dropfiles.Window(first, now_minute()))
-        # The player file was opened (created empty) at log-in; leaving this way saves nothing.
-        self.assertEqual((folder / "RACELOT.USR").read_bytes(), b"")
+        # The session ended in order after log-in: the ledger holds the day's payday.
+        self.assertEqual((folder / "RACELOT.USR").read_bytes(), paid_today())
 
 
 if __name__ == "__main__":

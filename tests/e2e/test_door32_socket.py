@@ -5,6 +5,7 @@ connection open for the BBS, writes nothing to standard error, and DOOR32.SYS st
 Bad values in the file end the door at once with an error-log line instead of a hang."""
 
 import os
+import struct
 import subprocess
 import tempfile
 
@@ -64,7 +65,9 @@ class Door32Socket(DoorTest):
         caller.hang_up()
         self.assertEqual(caller.wait_exit(3.0), 0)
         self.assertEqual(caller.stderr, b"")
-        self.assertEqual((folder / "RACELOT.USR").read_bytes(), b"")
+        self.assertEqual((folder / "RACELOT.USR").read_bytes(),
+                         b"JOHN SMITH".ljust(30) + struct.pack("<i", 1000)
+                         + dropfiles.today_mmddyyyy().encode() + struct.pack("<h", 0))
         self.assertFalse((folder / "KELVOR.ERR").exists())
 
     def test_bad_values_are_logged_not_hung_on(self):

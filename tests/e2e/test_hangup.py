@@ -28,7 +28,22 @@ class HangUp(DoorTest):
     def test_hang_up_in_the_middle_of_a_race(self):
         for how, controlling in HANG_UPS:
             with self.subTest(how=how):
-                self.hang_up_during_race(how, controlling)
+                folder, card, fixture, window = self.hang_up_during_race(how, controlling)
+                dropfiles.check_write_back(self, fixture, folder, window)
+                # The ledger is saved with the day's payday and the race that was counted.
+                name, _, date, races = ledger(folder)
+                self.assertEqual((name, date, races),
+                                 ("JOHN SMITH".ljust(30), dropfiles.today_mmddyyyy(), 1))
+                self.check_stable_whole(folder, fixture, card)
+                self.assertFalse((folder / "KELVOR.ERR").exists())
+
+    def test_hang_up_during_a_race_does_not_hand_back_the_stake(self):
+        # A caller who sees the chosen horse trailing must not be able to hang up and keep the
+        # money: once the race is under way the bet is at stake.
+        folder, card, _, _ = self.hang_up_during_race("caller's side of the line closes", False)
+        _, cash, _, _ = ledger(folder)
+        self.assertEqual(cash, settled_cash(folder, card, before=1350, horse=3, bet=200),
+                         "the bet of a race under way came back to the caller")
 
     def hang_up_during_race(self, how, controlling):
         folder = door_dir()
@@ -70,11 +85,38 @@ class HangUp(DoorTest):
         self.assertEqual(code, 0)
         # Nobody is listening: no goodbye.
         self.assertNotIn(b"Thank you", bytes(caller.received[mark:]))
-        dropfiles.check_write_back(self, fixture, folder, dropfiles.Window(first, now_minute()))
-        # The ledger keeps the last regular save; the race was never settled.
-        self.assertEqual((folder / "RACELOT.USR").read_bytes(), YESTERDAY)
-        self.assertEqual((folder / "RACELOT.DAT").read_bytes(), fixture.before["RACELOT.DAT"])
-        self.assertFalse((folder / "KELVOR.ERR").exists())
+        # The ledger and the stable are checked apart from the BBS's own files.
+        fixture.before.pop("RACELOT.USR")
+        return folder, card, fixture, dropfiles.Window(first, now_minute())
+
+    def check_stable_whole(self, folder, fixture, card):
+        """No record torn or moved; at most the five runners' records rewritten."""
+        before = flows.stable_records_of(fixture.before["RACELOT.DAT"])
+        after = flows.stable_records(folder / "RACELOT.DAT")
+        self.assertEqual(len(after), len(before))
+        runners = {r["name"] for r in card["runners"].values()}
+        for old, new in zip(before, after):
+            if old[0] not in runners:
+                self.assertEqual(new, old)
+            else:
+                self.assertEqual(new[:2], old[:2])
+
+
+def ledger(folder):
+    data = (folder / "RACELOT.USR").read_bytes()
+    assert len(data) == 46, f"ledger of {len(data)} bytes"
+    return (data[:30].decode("cp437"), struct.unpack("<i", data[30:34])[0],
+            data[34:44].decode("ascii"), struct.unpack("<h", data[44:46])[0])
+
+
+def settled_cash(folder, card, before, horse, bet):
+    """The cash after the race: the stake lost, unless the door settled the race on the way out
+    (then the stable file shows the winner) and the chosen horse won."""
+    for record in flows.stable_records(folder / "RACELOT.DAT"):
+        if record[2] == "Big Win".ljust(10) and record[0] == card["runners"][horse]["name"] \
+                and record[3] != card["runners"][horse]["wins"]:
+            return before + bet * (card["odds"][horse] + 1)
+    return before - bet
 
 
 if __name__ == "__main__":
