@@ -2,6 +2,8 @@
 (rows and columns from 1, colours as PC colour numbers)."""
 
 MENU_PROMPT = "Enter Your Command? "
+TITLE_COLOURS = [(4, 9), (5, 9), (6, 9), (7, 14), (8, 14), (9, 14), (10, 13), (11, 9), (13, 12),
+                 (14, 9), (15, 11), (16, 13), (17, 15), (18, 9)]
 
 
 def centred_column(text):
@@ -22,7 +24,14 @@ def through_title(test, caller, timeout=15.0):
         caller.wait_for("PRESENTS")
         caller.wait_for("Press (ENTER) to Continue")
     test.assertEqual(caller.row(13).strip(), "RACELOT Version 1.0")
-    test.assertEqual(caller.colour(*caller.find("RACELOT Version")), (12, 0))
+    test.assertEqual(caller.find("RACELOT Version")[1], centred_column("RACELOT Version 1.0"))
+    test.assertEqual(caller.find("PRESENTS")[1], centred_column("PRESENTS"))
+    # The title rows' colours: the logo in bright blue and yellow, the rule, PRESENTS, the name
+    # and version, the five lines under it.
+    for row, colour in TITLE_COLOURS:
+        line = caller.row(row)
+        col = len(line) - len(line.lstrip()) + 1
+        test.assertEqual(caller.colour(row, col), (colour, 0), f"title row {row}")
     check_press_enter(test, caller)
     caller.type("\r")
 
@@ -133,13 +142,15 @@ def read_card(test, caller):
     return card
 
 
-def bet_and_watch(test, caller, card, horse, bet, user_name="JOHN SMITH"):
-    """Bets `bet` on `horse`, watches the race to the end and checks the settlement against
-    the odds shown. Returns the result: winner, the first three, amount won, cash."""
-    caller.type(f"{horse}\r")
-    caller.wait_for("Enter your Wager $<1 -")
-    caller.type(f"{bet}\r")
-    caller.wait_for("The horses are at the post!")
+def bet_and_watch(test, caller, card, horse, bet, user_name="JOHN SMITH", typed=False):
+    """Bets `bet` on `horse` (unless the caller has `typed` both already), watches the race to
+    the end and checks the settlement against the odds shown. Returns the result: winner, the
+    first three, amount won, cash."""
+    if not typed:
+        caller.type(f"{horse}\r")
+        caller.wait_for("Enter your Wager $<1 -")
+        caller.type(f"{bet}\r")
+        caller.wait_for("The horses are at the post!")
     caller.wait_until(lambda: PLAY_AGAIN in caller.row(19), "the play-again question", 60.0)
     winner_line = caller.at(8, 21, 35)
     test.assertTrue(winner_line.startswith("And THE WINNER Racelot: Horse #"), caller.text())

@@ -412,9 +412,11 @@ class SysopPane:
         conf = self.cwd / "tmux.conf"
         conf.write_text("set -g status off\nset -g remain-on-exit on\n"
                         "set -g default-terminal screen\n")
+        # The pane's own TERM (tmux's "screen") stays, so that the door's curses decodes the keys
+        # tmux sends.
         environment = door_environment(env)
         assignments = " ".join(f"{name}={shell_quote(value)}" for name, value in environment.items()
-                               if name.startswith("RACELOT_") or name in ("TERM", "PATH", "HOME"))
+                               if name.startswith("RACELOT_") or name in ("PATH", "HOME"))
         command = (f"env {assignments} {shell_quote(BINARY)} "
                    + " ".join(shell_quote(a) for a in args)
                    + f"; echo $? > {shell_quote(str(self.rc_path))}")

@@ -4,14 +4,14 @@ line shows the caller and the minutes; Up gives the caller 5 more minutes, seen 
 and in the written-back drop file; F9 blanks the local screen; F8 ends the session with the
 closing messages."""
 
-import os
 import shutil
 import unittest
 
 import harness
 import dropfiles
 import flows
-from harness import DoorTest, SerialCaller, SysopPane, door_dir, now_minute, write_config
+from harness import (DoorTest, SerialCaller, SysopPane, door_dir, now_minute, write_config,
+                     write_lf)
 
 
 @unittest.skipIf(shutil.which("tmux") is None, "tmux is not installed")
@@ -49,6 +49,16 @@ class SysopInTmux(DoorTest):
         # Nothing of the status line reaches the caller.
         self.assertNotIn("HOME=Help", caller.text())
 
+        # Home: the legend of the sysop keys in place of the status line, the toggles' marks
+        # as DOOR.SYS gave them (printer N, page bell Y, caller alarm Y); Home again: back.
+        sysop.keys("Home")
+        sysop.wait_until(lambda: "= Add Time" in sysop.row(24), "the help page")
+        legend = sysop.row(25)
+        self.assertEqual(legend[:79], "  F3=Print[N]  F4=Page[Y]  F5=Shell  F7=Alarm[Y]  F8=Dump  "
+                                      "F9=Display  F10=Chat")
+        sysop.keys("Home")
+        sysop.wait_until(lambda: "HOME=Help" in sysop.row(25), "the status line again")
+
         sysop.keys("F9")
         sysop.wait_until(lambda: sysop.text().strip() == "", "a blank local screen")
         caller.type("I")
@@ -68,6 +78,25 @@ class SysopInTmux(DoorTest):
         # F9 turned the local display off; the drop file hands that back to the BBS.
         fixture.text_changes["door.sys"][6] = lambda w: {"N"}
         dropfiles.check_write_back(self, fixture, folder, window)
+
+    def test_down_key_can_use_up_the_callers_time(self):
+        folder = door_dir()
+        lines = dropfiles.door_sys_lines((now_minute() - 10) % 1440)
+        lines[17], lines[18] = "360", "6"
+        write_lf(folder / "door.sys", lines)
+        config = write_config(folder, folder / "door.sys")
+        caller = self.track(SerialCaller())
+        sysop = self.track(SysopPane([str(config)], cwd=folder,
+                                     env={"RACELOT_COM1": caller.device}))
+        flows.through_title(self, caller, timeout=20.0)
+        caller.release_slave()
+        flows.through_payday(self, caller)
+        flows.at_main_menu(self, caller)
+        sysop.wait_until(lambda: "HOME=Help" in sysop.row(25), "the status line")
+        sysop.keys("Down")
+        caller.wait_for("Sorry, but your time has expired!")
+        self.assertEqual(sysop.exit_code(pump=caller.pump), 0)
+        self.assertIn(harness.text_lines(folder / "door.sys")[18], ("0", "1"))
 
 
 if __name__ == "__main__":
