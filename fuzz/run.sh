@@ -4,7 +4,7 @@
 # New inputs go to BUILD-DIR/fuzz-corpus/<target> (the seed corpus in fuzz/corpus/ is only read);
 # a finding is written to BUILD-DIR/findings/ and ends the run with a failure.
 set -u
-build=$1
+build=$(cd "$1" && pwd)
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 status=0

@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/screen_model.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -20,9 +21,17 @@ platform::ScreenModel CallerScreen(const std::string& sent) {
   return screen;
 }
 
-bool PrintableAscii(std::string_view text) {
+// Printable text whose colour codes all come in pairs, without dim or blink marks: markup that
+// the plain copy shows exactly as the coloured one. (Unpaired codes and stray marks are shown
+// differently to the two callers, and meant to be.)
+bool WellFormed(std::string_view text) {
   for (const char c : text) {
-    if (c < 0x20 || c > 0x7e) {
+    if (c < 0x20 || c > 0x7e || c == '*' || c == '%') {
+      return false;
+    }
+  }
+  for (const char code : std::string_view("~`@^|{}")) {
+    if (std::count(text.begin(), text.end(), code) % 2 != 0) {
       return false;
     }
   }
@@ -69,9 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sent[colour] = rig.link.sent;
   }
 
-  // Raw control bytes and escape sequences inside the text act on the caller's terminal in
-  // their own ways; for printable text the two callers' screens hold the same characters.
-  if (PrintableAscii(text)) {
+  // For well-formed markup the two callers' screens hold the same characters.
+  if (WellFormed(text)) {
     const platform::ScreenModel mono = CallerScreen(sent[0]);
     const platform::ScreenModel colour = CallerScreen(sent[1]);
     for (int row = 1; row <= platform::ScreenModel::kRows; ++row) {
