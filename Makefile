@@ -45,3 +45,11 @@ install: build
 
 uninstall:
 	cmake -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
+
+# The libFuzzer targets (clang++-14), each run for FUZZ_SECONDS; findings go to build-fuzz/findings/.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: setup
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DRACELOT_FUZZ=ON -DRACELOT_TESTS=OFF > /dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	@sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
