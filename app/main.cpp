@@ -3,6 +3,7 @@
 //
 //   racelot CONFIG-FILE [/FD] [/IRQ]    a caller handed over by the BBS
 //   racelot LOCAL                       a local game for the sysop
+#include "app/usage.h"
 #include "door/session/door_exit.h"
 #include "game/game.h"
 #include "game/game_main.h"
@@ -45,6 +46,10 @@ bool HasFossilOption(const std::string& tail) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version: no BBS passes these words, and they touch no file.
+  if (app::HandleInformationalArguments(argc, argv)) {
+    return 0;
+  }
   const std::string tail = CommandTail(argc, argv);
   platform::ProcessEnvironment environment;
   platform::SystemClock clock;
