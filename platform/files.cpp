@@ -45,12 +45,12 @@ namespace {
 
 constexpr char kCtrlZ = '\x1a';
 
-bool IsDirectory(const std::string &path) {
+bool IsDirectory(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string ParentOf(const std::string &path) {
+std::string ParentOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) {
     return ".";
@@ -58,14 +58,14 @@ std::string ParentOf(const std::string &path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string BaseOf(const std::string &path) {
+std::string BaseOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Every failed system call ends here. A missing file in a missing directory is "path not found"
 // rather than "file not found", as DOS reports it.
-[[noreturn]] void Fail(const char *operation, const std::string &path, int errno_value) {
+[[noreturn]] void Fail(const char* operation, const std::string& path, int errno_value) {
   int code = ErrorCodeFromErrno(errno_value);
   if (code == error_code::kFileNotFound && !IsDirectory(ParentOf(path))) {
     code = error_code::kPathNotFound;
@@ -76,7 +76,7 @@ std::string BaseOf(const std::string &path) {
 
 class Descriptor {
 public:
-  Descriptor(const std::string &path, int flags, const char *operation, mode_t mode = 0666)
+  Descriptor(const std::string& path, int flags, const char* operation, mode_t mode = 0666)
       : path_(path) {
     do {
       fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
@@ -85,8 +85,8 @@ public:
       Fail(operation, path, errno);
     }
   }
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() {
     if (fd_ >= 0) {
       ::close(fd_);
@@ -107,7 +107,7 @@ private:
   int fd_ = -1;
 };
 
-void WriteAll(int fd, std::string_view bytes, const std::string &path, std::int64_t offset = -1) {
+void WriteAll(int fd, std::string_view bytes, const std::string& path, std::int64_t offset = -1) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = offset < 0
@@ -124,7 +124,7 @@ void WriteAll(int fd, std::string_view bytes, const std::string &path, std::int6
   }
 }
 
-std::string ReadAll(const std::string &path) {
+std::string ReadAll(const std::string& path) {
   Descriptor file(path, O_RDONLY, "open");
   std::string content;
   std::array<char, 65536> buffer{};
@@ -244,13 +244,13 @@ bool SameLettersIgnoringCase(std::string_view a, std::string_view b) {
 
 // The entry of the directory whose name equals the wanted one without regard to case; the
 // alphabetically first when several do, so that every node picks the same one.
-std::string FindIgnoringCase(const std::string &directory, const std::string &wanted) {
-  DIR *dir = ::opendir(directory.c_str());
+std::string FindIgnoringCase(const std::string& directory, const std::string& wanted) {
+  DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) {
     return {};
   }
   std::string found;
-  while (const dirent *entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (SameLettersIgnoringCase(name, wanted) && (found.empty() || name < found)) {
       found = name;
@@ -260,14 +260,14 @@ std::string FindIgnoringCase(const std::string &directory, const std::string &wa
   return found;
 }
 
-bool EntryExists(const std::string &path) {
+bool EntryExists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
 class LockOnFile final : public FileLock {
 public:
-  explicit LockOnFile(const std::string &path) : file_(path, O_RDWR | O_CREAT, "lock") {
+  explicit LockOnFile(const std::string& path) : file_(path, O_RDWR | O_CREAT, "lock") {
     struct flock request {};
     request.l_type = F_WRLCK;
     request.l_whence = SEEK_SET;
@@ -302,11 +302,11 @@ private:
 class DosFileSystem final : public FileSystem {
 public:
   // The drive settings are read on every use, so a setting made after start-up counts.
-  explicit DosFileSystem(const Environment &environment) : environment_(environment) {}
+  explicit DosFileSystem(const Environment& environment) : environment_(environment) {}
 
   std::string Resolve(std::string_view dos_path) override {
     std::string path(dos_path);
-    for (char &c : path) {
+    for (char& c : path) {
       if (c == '\\') {
         c = '/';
       }
@@ -385,9 +385,9 @@ public:
     return std::make_unique<TextInput>(ReadLines(dos_path));
   }
 
-  void WriteLines(std::string_view dos_path, const std::vector<std::string> &lines) override {
+  void WriteLines(std::string_view dos_path, const std::vector<std::string>& lines) override {
     std::string text;
-    for (const auto &line : lines) {
+    for (const auto& line : lines) {
       text += line;
       text += "\r\n";
     }
@@ -438,7 +438,7 @@ public:
   std::unique_ptr<FileLock> Lock(std::string_view dos_path) override {
     const std::string path = Resolve(dos_path);
     std::string name = BaseOf(path);
-    for (char &c : name) {
+    for (char& c : name) {
       c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     const std::string parent = ParentOf(path);
@@ -446,12 +446,12 @@ public:
   }
 
 private:
-  const Environment &environment_;
+  const Environment& environment_;
 };
 
 } // namespace
 
-std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment &environment) {
+std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment& environment) {
   return std::make_unique<DosFileSystem>(environment);
 }
 
