@@ -326,19 +326,7 @@ def whole_session(binary, players):
             "race_seconds": race_seconds, "session_bytes": caller.received}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
-    parser.add_argument("out")
-    parser.add_argument("--idle-seconds", type=int, default=60)
-    args = parser.parse_args()
-    binary = os.path.realpath(args.binary)
-    results = {}
-
-    local = idle_local_start(binary, args.idle_seconds)
-    results["idle_remote"] = idle_remote(binary, args.idle_seconds)
-    results["idle_local"] = idle_local_finish(local)
-
+def start_up(binary):
     # The door's runs and the reference's alternate, so that both see the same load.
     runs = []
     true_runs = []
@@ -346,16 +334,37 @@ def main():
         true_runs.append(exec_and_reap_true(10))
         runs.append(start_up_once(binary))
     door_runs = [r["to_request_s"] + r["after_wait_s"] for r in runs]
-    results["start_up"] = {"true_s": statistics.median(true_runs),
-                           "door_s": statistics.median(door_runs),
-                           "door_min_s": min(door_runs), "true_min_s": min(true_runs),
-                           "runs": runs}
+    return {"true_s": statistics.median(true_runs), "door_s": statistics.median(door_runs),
+            "door_min_s": min(door_runs), "true_min_s": min(true_runs), "runs": runs}
 
-    results["session"] = whole_session(binary, 0)
-    results["session_100k"] = whole_session(binary, 100000)
-    results["connect_rate"] = CONNECT_RATE
+
+def measured(results, key, what):
+    """One figure; a failure is recorded as the figure's error and the others still run."""
+    try:
+        results[key] = what()
+    except Exception as error:  # noqa: BLE001 - reported in the table
+        results[key] = {"error": f"{type(error).__name__}: {error}"}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("out")
+    parser.add_argument("--idle-seconds", type=int, default=60)
+    args = parser.parse_args()
+    binary = os.path.realpath(args.binary)
+    results = {"connect_rate": CONNECT_RATE}
+
+    local = idle_local_start(binary, args.idle_seconds)
+    measured(results, "idle_remote", lambda: idle_remote(binary, args.idle_seconds))
+    measured(results, "idle_local", lambda: idle_local_finish(local))
+    measured(results, "start_up", lambda: start_up(binary))
+    measured(results, "session", lambda: whole_session(binary, 0))
+    measured(results, "session_100k", lambda: whole_session(binary, 100000))
     Path(args.out).write_text(json.dumps(results, indent=2))
     print(json.dumps(results, indent=2))
+    return 1 if any("error" in value for value in results.values()
+                    if isinstance(value, dict)) else 0
 
 
 if __name__ == "__main__":

@@ -95,8 +95,8 @@ def idle_rows(table, session):
 
 def start_up_row(table, session):
     start = session.get("start_up")
-    if not start:
-        table.missing("start-up to title screen", "not measured")
+    if not start or "error" in start:
+        table.missing("start-up to title screen", (start or {}).get("error", "not measured"))
         return
     limit = 10 * start["true_s"]
     table.add("start-up to title (less the ANSI wait)",
@@ -109,8 +109,8 @@ def memory_rows(table, session):
     for key, label in (("session", "peak RSS, whole session"),
                        ("session_100k", "peak RSS, session with 100,000 players")):
         run = session.get(key)
-        if not run:
-            table.missing(label, "not measured")
+        if not run or "error" in run:
+            table.missing(label, (run or {}).get("error", "not measured"))
             continue
         table.add(label, f"{run['peak_rss_kib'] / 1024:.2f} MiB", "8 MiB",
                   run["peak_rss_kib"] / limit_kib)
@@ -152,7 +152,7 @@ def scale_rows(table, runs, path):
 
 def output_rows(table, session, pacing):
     race = session.get("session")
-    if race:
+    if race and "error" not in race:
         rate = session.get("connect_rate", 38400)
         table.add("bytes to the caller for one race",
                   f"{race['race_bytes']} bytes ({race['race_seconds']:.1f} s at {rate}; "
@@ -200,7 +200,7 @@ def main():
     output_rows(table, session, load_benchmarks(results / "link_pacing_bench.json"))
     multi_node_rows(table, load_benchmarks(results / "multi_node_bench.json"))
     table.print()
-    return 0
+    return 1 if any(row[4] == "MISSING" for row in table.rows) else 0
 
 
 if __name__ == "__main__":
