@@ -194,12 +194,13 @@ def idle_remote(binary, seconds):
         caller.pump(seconds)
         cpu1, switches1 = process_cpu(caller.pid)
         wall = time.monotonic() - start
-        still_at_prompt = "Enter Your Command?" in caller.text()
+        if "Enter Your Command?" not in caller.text():
+            raise RuntimeError("the door left the main-menu prompt")
     finally:
         caller.close()
         shutil.rmtree(folder, ignore_errors=True)
     return {"cpu_s": (cpu1 - cpu0) / 1e9, "wall_s": wall,
-            "wakeups_per_s": (switches1 - switches0) / wall, "at_prompt": still_at_prompt}
+            "wakeups_per_s": (switches1 - switches0) / wall}
 
 
 def idle_local_start(binary, seconds):
