@@ -170,8 +170,9 @@ def output_rows(table, session, pacing):
 
 
 def multi_node_rows(table, runs):
-    one = find(runs, "BM_Nodes/1")
-    many = find(runs, "BM_Nodes/16")
+    one = find(runs, "BM_Nodes/1/0")
+    many = find(runs, "BM_Nodes/16/0")
+    what_if = find(runs, "BM_Nodes/16/1")
     if not one or not many:
         table.missing("16 nodes", "not measured")
         return
@@ -185,6 +186,11 @@ def multi_node_rows(table, runs):
         key = f"worst_wait_ms_{name}"
         if key in many:
             table.add(f"  worst wait for {name}", f"{many[key]:.1f} ms", "-", None)
+    if what_if:
+        table.add("  what if the bulletins were not flushed",
+                  f"{what_if['ops_per_s']:.0f} ops/s, worst wait "
+                  f"{what_if['worst_lock_wait_ms']:.1f} ms (mean {what_if['mean_lock_wait_ms']:.2f} ms)",
+                  "-", None)
 
 
 def main():
