@@ -32,6 +32,7 @@
 #include "platform/random.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/fakes.h"
+#include "tests/stress/node_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -92,24 +93,6 @@ platform::LocalTime SessionTime(int iteration) {
 }
 
 // --- The doubles of one child ---
-
-// The sysop's keyboard of a node nobody watches: queued keys first, then Enter for every pause.
-class AnsweringKeyboard final : public platform::Keyboard {
-public:
-  void Queue(const std::string& key) { keys_.push_back(key); }
-  std::string ReadKey() override {
-    if (keys_.empty()) {
-      return "\r";
-    }
-    std::string key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  int WaitDescriptor() const override { return -1; }
-
-private:
-  std::deque<std::string> keys_;
-};
 
 class NoLock final : public platform::FileLock {};
 
@@ -186,15 +169,29 @@ void Problem(Model& model, const std::string& text) {
   }
 }
 
+// The side file: "key=value" lines; the numbers by this table.
+constexpr std::pair<std::string_view, int Model::*> kModelNumbers[] = {
+    {"cash", &Model::cash},
+    {"races", &Model::races},
+    {"best_score", &Model::best_score},
+    {"errors_logged", &Model::errors_logged},
+    {"sessions", &Model::sessions},
+    {"races_run", &Model::races_run},
+    {"purchases", &Model::purchases},
+    {"score_updates", &Model::score_updates},
+    {"lost_records", &Model::lost_records},
+    {"login_mismatches", &Model::login_mismatches},
+    {"session_faults", &Model::session_faults},
+};
+
 void WriteModel(const fs::path& file, const Model& m) {
   std::ofstream out(file);
-  out << "name=" << m.name << "\nsaved=" << m.saved << "\ncash=" << m.cash << "\nraces=" << m.races
-      << "\ndate=" << m.date << "\nbest_score=" << m.best_score << "\nscored=" << m.scored
-      << "\nerrors_logged=" << m.errors_logged << "\nsessions=" << m.sessions
-      << "\nraces_run=" << m.races_run << "\npurchases=" << m.purchases
-      << "\nscore_updates=" << m.score_updates << "\nlost_records=" << m.lost_records
-      << "\nlogin_mismatches=" << m.login_mismatches << "\nsession_faults=" << m.session_faults
-      << "\nwins=";
+  out << "name=" << m.name << "\ndate=" << m.date << "\nsaved=" << m.saved
+      << "\nscored=" << m.scored << "\n";
+  for (const auto& [key, field] : kModelNumbers) {
+    out << key << "=" << m.*field << "\n";
+  }
+  out << "wins=";
   for (const auto& [record_no, count] : m.wins) {
     out << record_no << ":" << count << " ";
   }
@@ -215,45 +212,25 @@ Model ReadModel(const fs::path& file) {
     }
     const std::string key = line.substr(0, eq);
     const std::string value = line.substr(eq + 1);
-    const auto number = [&] { return std::atoi(value.c_str()); };
-    if (key == "name")
+    if (key == "name") {
       m.name = value;
-    else if (key == "saved")
-      m.saved = number() != 0;
-    else if (key == "cash")
-      m.cash = number();
-    else if (key == "races")
-      m.races = number();
-    else if (key == "date")
+    } else if (key == "date") {
       m.date = value;
-    else if (key == "best_score")
-      m.best_score = number();
-    else if (key == "scored")
-      m.scored = number() != 0;
-    else if (key == "errors_logged")
-      m.errors_logged = number();
-    else if (key == "sessions")
-      m.sessions = number();
-    else if (key == "races_run")
-      m.races_run = number();
-    else if (key == "purchases")
-      m.purchases = number();
-    else if (key == "score_updates")
-      m.score_updates = number();
-    else if (key == "lost_records")
-      m.lost_records = number();
-    else if (key == "login_mismatches")
-      m.login_mismatches = number();
-    else if (key == "session_faults")
-      m.session_faults = number();
-    else if (key == "problem")
+    } else if (key == "saved" || key == "scored") {
+      (key == "saved" ? m.saved : m.scored) = value == "1";
+    } else if (key == "problem") {
       m.problems.push_back(value);
-    else if (key == "wins") {
+    } else if (key == "wins") {
       std::istringstream pairs(value);
       std::string pair;
       while (pairs >> pair) {
         const auto colon = pair.find(':');
         m.wins[std::atoi(pair.substr(0, colon).c_str())] = std::atoi(pair.c_str() + colon + 1);
+      }
+    }
+    for (const auto& [number_key, field] : kModelNumbers) {
+      if (key == number_key) {
+        m.*field = std::atoi(value.c_str());
       }
     }
   }
@@ -265,37 +242,16 @@ Model ReadModel(const fs::path& file) {
 // One session of the caller, as a node runs it. Updates the model with what the files must now
 // hold for this caller.
 void PlaySession(Model& model, const Options& options, int caller, int iteration) {
-  platform::testing::FakeClock clock(SessionTime(iteration));
-  platform::HeadlessConsole console;
-  AnsweringKeyboard keyboard;
-  platform::testing::RecordingLink link(clock);
   platform::MapEnvironment environment;
-  platform::testing::FakeProcesses processes;
   const auto real_files = platform::MakeDosFileSystem(environment);
   StressFiles files(*real_files, options.locks, caller);
-  door::Door door{{}, console, keyboard, link, clock, files, environment, processes, nullptr};
-  platform::SeededRandom random(static_cast<std::uint32_t>(caller * 100003 + iteration));
+  stress::NodeSession node(files, model.name, SessionTime(iteration),
+                           static_cast<std::uint32_t>(caller * 100003 + iteration));
   platform::SeededRandom chance(static_cast<std::uint32_t>(caller * 7919 + iteration * 31 + 1));
-  game::Game g{door, random, {}};
-
-  door::SessionInfo& s = door.session;
-  s.UserName = model.name;
-  s.BbsName = "Stress Test";
-  s.GameTitle = "RACELOT";
-  s.GameFileName = "RACELOT";
-  s.GameVersion = " 1.0";
-  s.MinutesLeft = s.LogonMinutesLeft = s.TimeAllowed = 600;
-  s.StartMinute = s.LogonMinute = 10 * 60;
-  s.CursorRow = s.CursorCol = 1;
-  s.AnsiDetected = s.ColorOn = s.LocalDisplay = true;
-  s.ConnectRate = "38400";
-  s.CrLf = "\r\n";
-  s.EscChar = "\x1b";
-  s.SpaceChar = " ";
-  link.Open({});
+  game::Game& g = node.game;
   game::GameState& state = g.state;
-  state.DailyRaceLimit = 99;
-  state.TrackCondition = " FAST!";
+  door::Door& door = node.door;
+  platform::testing::FakeClock& clock = node.clock;
 
   ++model.sessions;
   const std::string today = game::TodayText(clock);
@@ -322,31 +278,18 @@ void PlaySession(Model& model, const Options& options, int caller, int iteration
     }
     // The model follows the session's own changes from what the log-in should have found, so
     // that a wrong log-in shows in the final totals too.
-    const std::int32_t expected_cash = after_login(model.cash, model.races).first;
+    const auto [expected_cash, expected_races] = after_login(model.cash, model.races);
     const std::int32_t cash_at_login = state.Cash;
+    const int races_at_login = state.RacesToday;
 
     if (game::RaceEntryCheck(g) && game::CountRace(g) && game::RaceCardPrepare(g)) {
-      state.ChosenHorse = platform::DrawFrom1To(chance, game::kRunners);
-      // A bet of 1% to 20% of the cash: the caller stays in the game and now and then can buy.
-      state.Bet = std::clamp<std::int32_t>(state.Cash / 100 * platform::DrawFrom1To(chance, 20), 1,
-                                           std::min<std::int32_t>(state.Cash, 1000));
-      state.MaxBet = std::min<std::int32_t>(state.Cash, 1000);
-      std::vector<int> order(game::kRunners);
-      std::iota(order.begin(), order.end(), 1);
-      for (int i = game::kRunners - 1; i > 0; --i) {
-        std::swap(order[static_cast<std::size_t>(i)],
-                  order[static_cast<std::size_t>(platform::DrawFrom1To(chance, i + 1) - 1)]);
-      }
-      std::copy(order.begin(), order.end(), state.Places.begin());
-      state.Finishers = 3;
-      const int winner_record = state.Entries[static_cast<std::size_t>(order[0] - 1)].RecordNo;
-      game::SettleRace(g);
+      const int winner_record = stress::SettleDrawnRace(g, chance);
       ++model.wins[winner_record];
       ++model.races_run;
     }
 
     if (state.Cash >= 2000) {
-      keyboard.Queue("Y");
+      node.keyboard.Queue("Y");
       files.recording_sales = true;
       game::HorseAuction(g);
       files.recording_sales = false;
@@ -364,7 +307,7 @@ void PlaySession(Model& model, const Options& options, int caller, int iteration
     model.scored = true;
 
     const std::int32_t cash = expected_cash + (state.Cash - cash_at_login);
-    const int races = state.RacesToday;
+    const int races = expected_races + (state.RacesToday - races_at_login);
     try {
       game::LeaveGame(g);
       Problem(model, "session " + std::to_string(iteration) + ": the leaving sequence returned");
@@ -374,7 +317,7 @@ void PlaySession(Model& model, const Options& options, int caller, int iteration
     ++model.score_updates;
     model.saved = true;
     model.saved_cash = state.Cash;
-    model.saved_races = races;
+    model.saved_races = state.RacesToday;
     model.cash = cash;
     model.races = races;
     model.date = today;
