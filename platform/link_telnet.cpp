@@ -83,7 +83,12 @@ void TelnetCodec::Decode(std::string_view in, std::string &data, std::string &wi
   }
   data_ = &data;
   wire_ = &wire;
-  telnet_recv(telnet_, in.data(), in.size());
+  // One byte at a time: after a broken subnegotiation libtelnet treats the rest of the buffer
+  // differently from bytes that come later, so the caller's bytes would otherwise depend on how
+  // the network cut them.
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    telnet_recv(telnet_, in.data() + i, 1);
+  }
   data_ = nullptr;
   wire_ = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "door/session/door_exit.h"
 
 #include "door/session/drop_files.h"
+#include "door/session/drop_text.h"
 #include "door/terminal/screen_primitives.h"
 #include "door/terminal/show_text.h"
 #include "platform/runtime_error.h"
@@ -35,15 +36,6 @@ int CentringBlanks(std::size_t plain_length) {
   return blanks;
 }
 
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // A closing line: centred by ShowText for an ANSI terminal, else led by blanks counted from the
 // plain text.
 void ClosingLine(Door& door, const std::string& coded, std::string_view plain, int foreground,
@@ -58,7 +50,7 @@ void ClosingLine(Door& door, const std::string& coded, std::string_view plain, i
 
 void ClosingMessages(Door& door) {
   const SessionInfo& s = door.session;
-  const std::string bbs_name = Trim(s.BbsName);
+  const std::string bbs_name = drop::Trim(s.BbsName);
   NewLines(door, 1);
   ClosingLine(door, "Thank you for using ^" + s.GameTitle + "^",
               "Thank YOU FOR USING " + s.GameTitle, 14, 1);

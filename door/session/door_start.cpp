@@ -241,23 +241,6 @@ void ReadConfiguration(Door& door) {
   ReadDropFile(door, config);
 }
 
-// The link by the way the BBS connected the caller: its own connection on standard input and
-// output ("/FD"), an inherited socket (DOOR32.SYS comm type 2), or the serial port.
-platform::LinkSettings LinkSettingsFor(const SessionInfo& s) {
-  platform::LinkSettings settings;
-  settings.rate = s.ConnectRate;
-  settings.port = s.ComPort;
-  settings.irq = s.Irq;
-  if (s.UseFossil) {
-    settings.backend = platform::LinkBackend::kFossil;
-  } else if (s.DropFileKind == kDoor32Sys && s.SocketHandle >= 0) {
-    settings.backend = platform::LinkBackend::kSocket;
-    settings.port = s.SocketHandle;
-  } else {
-    settings.backend = platform::LinkBackend::kUart;
-  }
-  return settings;
-}
 
 void OpenLink(Door& door) {
   SessionInfo& s = door.session;

@@ -1,0 +1,125 @@
+// Door start-up fed any command tail, configuration file and drop file. Input layout: the first
+// line is what follows the configuration file's name on the command line, then the
+// configuration file's lines up to a line holding only GS (0x1d), then the drop file's bytes,
+// stored under the name of the kind that the configuration file's first line names. Start-up
+// either ends cleanly (a run-time error, the session's end, the program's end) or hands over a
+// session that names its drop-file kind, keeps the cursor on the screen and has the link open
+// unless it is local.
+#include "door/session/door_start.h"
+#include "door/session/session_info.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/runtime_error.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+const std::filesystem::path& Folder() {
+  static const std::filesystem::path folder = [] {
+    auto path = std::filesystem::temp_directory_path() /
+                ("racelot-fuzz-start-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    std::filesystem::current_path(path);
+    return path;
+  }();
+  return folder;
+}
+
+void WriteFile(const std::string& name, std::string_view bytes) {
+  std::ofstream out(Folder() / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The file name under which a drop file of the kind is found in the folder.
+std::string NameOfKind(int kind) {
+  switch (kind) {
+  case door::kPcboardSys:
+    return "PCBOARD.SYS";
+  case door::kUsersSys:
+    return "USERS.SYS";
+  case door::kDoorSys:
+    return "DOOR.SYS";
+  case door::kCallinfoBbs:
+    return "CALLINFO.BBS";
+  case door::kDorinfoDef:
+    return "DORINFO1.DEF";
+  case door::kSfdoorsDat:
+    return "SFDOORS.DAT";
+  case door::kUserinfoDat:
+    return "USERINFO.DAT";
+  case door::kGtuserBbs:
+    return "GTUSER.BBS";
+  case door::kTribbsSys:
+    return "TRIBBS.SYS";
+  case door::kDoor32Sys:
+    return "DOOR32.SYS";
+  default:
+    return "";
+  }
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::filesystem::path& folder = Folder();
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::filesystem::remove_all(entry.path());
+  }
+  const std::string_view all(reinterpret_cast<const char*>(data), size);
+  const std::size_t tail_end = std::min(all.find('\n'), all.size());
+  const std::string tail_words(all.substr(0, tail_end));
+  std::string_view rest = all.substr(std::min(tail_end + 1, all.size()));
+  std::string_view config = rest, drop;
+  if (const auto mark = rest.find("\n\x1d\n"); mark != std::string_view::npos) {
+    config = rest.substr(0, mark + 1);
+    drop = rest.substr(mark + 3);
+  }
+  WriteFile("RACELOT.CFG", config);
+  const auto config_lines = fuzz::LinesOf(config);
+  if (!config_lines.empty()) {
+    const std::string name = NameOfKind(door::DropFileKindOf(Upper(config_lines[0])));
+    if (!name.empty()) {
+      WriteFile(name, drop);
+      if (name == "USERINFO.DAT") {
+        WriteFile("DOOR.SYS", drop);
+      }
+    }
+  }
+
+  fuzz::FuzzDoor rig;
+  rig.link.Close();
+  rig.environment.values["PCBDRIVE"] = "";
+  rig.environment.values["PCBDIR"] = "";
+  rig.environment.values["PCBNODE"] = "1";
+  const std::string tail = "RACELOT.CFG " + tail_words;
+  try {
+    door::DoorStart(rig.door, tail);
+  } catch (const platform::RuntimeError&) {
+    return 0;
+  } catch (const door::SessionEnd&) {
+    return 0;
+  } catch (const door::ProgramEnd&) {
+    return 0;
+  }
+  const auto& s = rig.door.session;
+  FUZZ_CHECK(fuzz::CursorOnScreen(rig.door.screen()));
+  FUZZ_CHECK(s.LocalByCommandLine == (Upper(tail).find("LOCAL") != std::string::npos));
+  if (!s.LocalByCommandLine) {
+    FUZZ_CHECK(s.DropFileKind != door::kNoDropFile);
+    FUZZ_CHECK(rig.door.config_file != nullptr);
+  }
+  FUZZ_CHECK(rig.link.IsOpen() == !s.LocalMode);
+  return 0;
+}
