@@ -635,12 +635,19 @@ int main(int argc, char** argv) {
   }
   fs::path dir = options.dir;
   if (dir.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "node_stress.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    // The temporary folder asked for (TMPDIR), else /tmp.
+    std::error_code no_tmpdir;
+    for (const fs::path& base : {fs::temp_directory_path(no_tmpdir), fs::path("/tmp")}) {
+      std::string pattern = (base / "node_stress.XXXXXX").string();
+      if (!base.empty() && ::mkdtemp(pattern.data()) != nullptr) {
+        dir = pattern;
+        break;
+      }
+    }
+    if (dir.empty()) {
       std::printf("cannot create a temporary directory\n");
       return 1;
     }
-    dir = pattern;
   }
   Prepare(dir);
   std::printf("%d callers x %d sessions in %s%s\n", options.callers, options.iterations,
