@@ -46,6 +46,7 @@ def check_press_enter(test, caller):
 
 def through_payday(test, caller):
     caller.wait_for("Good news! Today was payday.")
+    caller.wait_for("Press (ENTER) to Continue")
     row, col = caller.find("Good news! Today was payday.")
     test.assertEqual(row, 9)
     test.assertEqual(caller.colour(row, col), (14, 0))
