@@ -42,6 +42,15 @@ class SysopInTmux(DoorTest):
         left = int(row25[70:73])
         self.assertIn(left, dropfiles.Window(first, now_minute()).minutes_left(59))
 
+        # The caller's own arrow keys are only characters: they give no time.
+        caller.type("I")
+        caller.wait_for("Press (ENTER) to Continue")
+        caller.type("\x1b[A\x1b[A\x1bOA")
+        caller.pump(0.7)
+        self.assertIn(int(sysop.row(25)[70:73]), (left, left - 1))
+        caller.type("\r")
+        flows.at_main_menu(self, caller)
+
         sysop.keys("Up")
         sysop.wait_until(lambda: int(sysop.row(25)[70:73]) >= left + 4,
                          "5 more minutes on the status line")
@@ -97,6 +106,42 @@ class SysopInTmux(DoorTest):
         caller.wait_for("Sorry, but your time has expired!")
         self.assertEqual(sysop.exit_code(pump=caller.pump), 0)
         self.assertIn(harness.text_lines(folder / "door.sys")[18], ("0", "1"))
+
+
+    def play_locally_and_quit(self):
+        """A local game ("LOCAL"): the sysop is the caller on the pane. Returns the pane and the
+        door folder after the door ended."""
+        folder = door_dir()
+        sysop = self.track(SysopPane(["LOCAL"], cwd=folder))
+        sysop.wait_until(lambda: "Press (ENTER) to Continue" in sysop.row(23), "the title")
+        self.assertEqual(sysop.row(13).strip(), "RACELOT Version 1.0")
+        self.assertEqual(sysop.row(24)[:16], "1 (LOCAL) SysOp ")
+        self.assertEqual(sysop.row(25)[70:73], "999")
+        sysop.keys("Enter")
+        sysop.wait_until(lambda: "Good news! Today was payday." in sysop.row(9), "payday")
+        sysop.keys("Enter")
+        sysop.wait_until(lambda: flows.MENU_PROMPT.strip() in sysop.row(20), "the main menu")
+        self.assertEqual(sysop.row(20)[29:48], flows.MENU_PROMPT.strip())
+        self.assertEqual(sysop.row(9)[24], "╔")
+        self.assertEqual(sysop.row(18)[52], "╝")
+        self.assertEqual(sysop.row(11)[31:43], "Play RACELOT")
+        sysop.keys("q")
+        self.assertEqual(sysop.exit_code(), 0)
+        return sysop, folder
+
+    def test_local_game(self):
+        _, folder = self.play_locally_and_quit()
+        ledger = (folder / "RACELOT.USR").read_bytes()
+        self.assertEqual(ledger[:30], b"SYSOP".ljust(30))
+        self.assertIn(b" 1000 ,Sysop", (folder / "RACELOT.BUL").read_bytes())
+        self.assertFalse((folder / "KELVOR.ERR").exists())
+
+    # Fault: in local mode the door's last words, "Returning you to DOS", go to the curses screen
+    # just before curses ends; leaving curses restores the sysop's terminal, so the message is
+    # never seen (it should stay on the sysop's terminal after the door has ended).
+    def test_local_quit_leaves_the_message_on_the_sysops_terminal(self):
+        sysop, _ = self.play_locally_and_quit()
+        self.assertIn("Returning you to DOS", sysop.text())
 
 
 if __name__ == "__main__":
