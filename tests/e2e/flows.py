@@ -70,7 +70,8 @@ def at_main_menu(test, caller):
              "Quit to BBS"]
     for offset, item in enumerate(items):
         test.assertEqual(caller.at(11 + offset, 32, len(item)), item, caller.text())
-        # The text after the key letter is yellow on red.
+        # The key letter stands out in bright white; the rest is yellow on red.
+        test.assertEqual(caller.colour(11 + offset, 32), (15, 4))
         test.assertEqual(caller.colour(11 + offset, 33), (14, 4))
 
 
