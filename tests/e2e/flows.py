@@ -89,10 +89,15 @@ def view_scores(test, caller, name, cash):
     at_main_menu(test, caller)
 
 
-def quit_to_bbs(test, caller, bbs="Test BBS"):
-    """Q: the closing screen, then the door's goodbye; the door ends with exit code 0."""
+def quit_to_bbs(test, caller, bbs="Test BBS", sysop=None):
+    """Q: the closing screen, then the door's goodbye; the door ends with exit code 0 (the door
+    runs in the `sysop` pane when there is one)."""
     caller.type("Q")
-    code = caller.wait_exit(15.0)
+    if sysop is not None:
+        code = sysop.exit_code(15.0, pump=caller.pump)
+        caller.pump(0.3)
+    else:
+        code = caller.wait_exit(15.0)
     test.assertEqual(code, 0)
     text = caller.plain_received()
     test.assertIn("Updating Scoreboard!", text)

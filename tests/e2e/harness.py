@@ -416,7 +416,8 @@ class SysopPane:
         # tmux sends.
         environment = door_environment(env)
         assignments = " ".join(f"{name}={shell_quote(value)}" for name, value in environment.items()
-                               if name.startswith("RACELOT_") or name in ("PATH", "HOME"))
+                               if name.startswith("RACELOT_") or name in ("PATH", "HOME")
+                               or name in (env or {}))
         command = (f"env {assignments} {shell_quote(BINARY)} "
                    + " ".join(shell_quote(a) for a in args)
                    + f"; echo $? > {shell_quote(str(self.rc_path))}")

@@ -108,6 +108,58 @@ class SysopInTmux(DoorTest):
         self.assertIn(harness.text_lines(folder / "door.sys")[18], ("0", "1"))
 
 
+    def test_chat_and_shell(self):
+        folder = door_dir()
+        fixture = dropfiles.prepare(dropfiles.door_sys, folder, (now_minute() - 10) % 1440)
+        config = write_config(folder, fixture.drop_path)
+        shell = folder / "shell.sh"
+        shell.write_text("#!/bin/sh\necho ran > shell-ran\n")
+        shell.chmod(0o755)
+        caller = self.track(SerialCaller())
+        sysop = self.track(SysopPane([str(config)], cwd=folder, env={
+            "RACELOT_COM1": caller.device, "RACELOT_SYSOP_SHELL": "1", "SHELL": str(shell)}))
+        flows.through_title(self, caller, timeout=20.0)
+        caller.release_slave()
+        flows.through_payday(self, caller)
+        flows.at_main_menu(self, caller)
+        sysop.wait_until(lambda: "HOME=Help" in sysop.row(25), "the status line")
+
+        # F10: both sides type into one line; the caller's ESC does not end the chat.
+        sysop.keys("F10")
+        caller.wait_for("Sysop CHAT active at ")
+        self.assertEqual(caller.find("Sysop CHAT active at "), (1, 1))
+        sysop.keys("-l", "Hello caller")
+        sysop.keys("Enter")
+        caller.wait_for("Hello caller")
+        self.assertEqual(caller.find("Hello caller")[0], 3)
+        caller.type("Hi sysop\r")
+        sysop.wait_until(lambda: "Hi sysop" in sysop.text(), "the caller's line on the pane")
+        caller.type("\x1b")
+        caller.pump(0.5)
+        self.assertNotIn("Sysop CHAT ended", caller.text())
+        sysop.keys("Escape")
+        caller.wait_for("Sysop CHAT ended at ")
+        caller.wait_for("Press (ENTER) to Continue")
+        caller.type("\r")
+        # Both screens are as before the chat, and the menu still takes its key.
+        flows.at_main_menu(self, caller)
+        sysop.wait_until(lambda: "Enter Your Command?" in sysop.row(20), "the menu redrawn")
+
+        # F5: the sysop's shell runs, the caller is told, and gets the menu back.
+        sysop.keys("F5")
+        caller.wait_for("I'm back. Thanks for waiting!")
+        self.assertIn("Sysop has exited to DOS ...", caller.plain_received())
+        self.assertTrue((folder / "shell-ran").exists())
+        caller.wait_for("Press (ENTER) to Continue")
+        caller.type("\r")
+        flows.at_main_menu(self, caller)
+        caller.type("I")
+        caller.wait_for("How To Play!")
+        caller.wait_for("Press (ENTER) to Continue")
+        caller.type("\r")
+        flows.at_main_menu(self, caller)
+        flows.quit_to_bbs(self, caller, sysop=sysop)
+
     def play_locally_and_quit(self):
         """A local game ("LOCAL"): the sysop is the caller on the pane. Returns the pane and the
         door folder after the door ended."""
