@@ -311,9 +311,19 @@ def door_sys_com0(folder, logon):
     return fixture
 
 
+def door_sys_dos(folder, logon):
+    """DOOR.SYS as a DOS BBS under an emulator writes it: CR LF line ends and a final Ctrl-Z."""
+    fixture = door_sys(folder, logon)
+    fixture.drop_path.write_bytes(
+        ("\r\n".join(door_sys_lines(logon)) + "\r\n").encode("cp437") + b"\x1a")
+    return fixture
+
+
 # What BBS programs on Linux write for a door on standard input and output: a local port or
 # rate. With "/FD" the caller is there all the same, and the file comes back as it was written.
-STDIO_VARIANTS = [
+# And one file with DOS line ends.
+VARIANTS = [
+    ("DOOR.SYS with CR LF and Ctrl-Z", door_sys_dos),
     ("DOOR.SYS COM0:", door_sys_com0),
     ("DORINFO1.DEF COM0", lambda f, logon: dorinfo_def(f, logon, com="COM0")),
     ("CALLINFO.BBS rate code 5", lambda f, logon: callinfo_bbs(f, logon, rate_code="5")),

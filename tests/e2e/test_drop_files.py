@@ -14,8 +14,8 @@ class DropFileKinds(DoorTest):
             with self.subTest(kind=builder.__name__):
                 self.run_kind(builder)
 
-    def test_local_ports_and_rates_of_stdio_doors(self):
-        for what, builder in dropfiles.STDIO_VARIANTS:
+    def test_local_ports_and_rates_of_stdio_doors_and_dos_line_ends(self):
+        for what, builder in dropfiles.VARIANTS:
             with self.subTest(file=what):
                 self.run_kind(builder)
 
