@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Known and left as it is: a bulletin whose eight-character name ends in "G" ("BULLETIG.BLT",
   // "BULLETIG") gets its colour bulletin under the same name, which then replaces it.
   const auto slash = path.find_last_of("\\/");
-  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  const auto dot = name.find('.');
+  const std::string file_name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const auto dot = file_name.find('.');
   const bool known_clash =
-      (dot == 8 || (dot == std::string::npos && name.size() == 8)) && name[7] == 'G';
+      (dot == 8 || (dot == std::string::npos && file_name.size() == 8)) && file_name[7] == 'G';
   if (!path.empty() && !known_clash) {
     FUZZ_CHECK(door::ColourBulletinPath(path) != path);
   }
