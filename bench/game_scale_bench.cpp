@@ -11,7 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +59,40 @@ void BM_FindPlayer(benchmark::State& state) {
   const std::string key = game::NameKey("John Smith");
   for (auto _ : state) {
     benchmark::DoNotOptimize(game::FindPlayer(bytes, key));
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// The same search over the file read in fixed chunks of whole records, as a streaming log-in
+// would do it: one 64 KiB buffer whatever the file's size. For comparison with BM_LogIn, which
+// reads the whole file into memory first.
+void BM_ChunkedScan(benchmark::State& state) {
+  TestGame t;
+  WritePlayerFile(t, state.range(0));
+  const std::string key = game::NameKey("John Smith");
+  constexpr std::size_t kChunk = 1424 * game::kPlayerRecordSize; // 65,504 bytes
+  std::string buffer(kChunk, '\0');
+  for (auto _ : state) {
+    const int fd = open(std::string(game::kPlayerFileName).c_str(), O_RDONLY | O_CLOEXEC);
+    int found = 0;
+    int records_before = 0;
+    for (;;) {
+      const ssize_t n = read(fd, buffer.data(), kChunk);
+      if (n <= 0) {
+        break;
+      }
+      const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+      if (const int at = game::FindPlayer(chunk, key); at != 0) {
+        found = records_before + at;
+        break;
+      }
+      records_before += static_cast<int>(chunk.size() / game::kPlayerRecordSize);
+    }
+    close(fd);
+    if (found != state.range(0)) {
+      state.SkipWithError("the caller was not found as the last entry");
+      break;
+    }
   }
   state.SetComplexityN(state.range(0));
 }
@@ -118,6 +154,11 @@ void BM_ScoreboardUpdate(benchmark::State& state) {
 BENCHMARK(BM_LogIn)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Complexity()->Unit(
     benchmark::kMicrosecond);
 BENCHMARK(BM_FindPlayer)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChunkedScan)
     ->RangeMultiplier(10)
     ->Range(1000, 100000)
     ->Complexity()

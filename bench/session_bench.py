@@ -95,6 +95,7 @@ class Caller:
         self.stream = pyte.Stream(self.screen)
         self.received = 0
         argv = [binary, "racelot.cfg", "/FD"]
+        self.hwm_kib = 0
         if rss_file:
             # The kernel's peak resident size of a process counts the memory of the process it was
             # spawned from until its exec (a posix_spawn child starts in this Python's memory), so
@@ -104,7 +105,17 @@ class Caller:
         os.close(slave)
         self.rusage = None
 
+    def sample_hwm(self):
+        """The door's VmHWM so far (when it is not started through GNU time)."""
+        try:
+            for line in Path(f"/proc/{self.pid}/status").read_text().splitlines():
+                if line.startswith("VmHWM:"):
+                    self.hwm_kib = max(self.hwm_kib, int(line.split()[1]))
+        except OSError:
+            pass
+
     def pump(self, seconds):
+        self.sample_hwm()
         deadline = time.monotonic() + seconds
         while (left := deadline - time.monotonic()) > 0:
             ready, _, _ = select.select([self.master], [], [], left)
@@ -282,7 +293,10 @@ def start_up_once(binary):
 def whole_session(binary, players):
     """Title, payday, main menu, one race (horse 1, $10), back to the menu, quit."""
     folder = door_folder(players)
-    rss_file = Path(tempfile.mkdtemp(prefix="racelot-rss-")) / "peak"
+    rss_dir = Path(tempfile.mkdtemp(prefix="racelot-rss-"))
+    # Without GNU time the peak is sampled from /proc while the door runs (its last moments
+    # before the exit can be missed).
+    rss_file = rss_dir / "peak" if os.path.exists(GNU_TIME) else None
     caller = Caller(binary, folder, rss_file=rss_file)
     try:
         caller.to_main_menu()
@@ -302,13 +316,13 @@ def whole_session(binary, players):
         caller.wait_for("Enter Your Command?")
         caller.type("Q")
         exit_code = caller.reap()
-        peak_kib = int(rss_file.read_text().split()[-1])
+        peak_kib = int(rss_file.read_text().split()[-1]) if rss_file else caller.hwm_kib
     finally:
         caller.close()
         shutil.rmtree(folder, ignore_errors=True)
-        shutil.rmtree(rss_file.parent, ignore_errors=True)
+        shutil.rmtree(rss_dir, ignore_errors=True)
     return {"players": players, "exit_code": exit_code,
-            "peak_rss_kib": peak_kib, "race_bytes": race_bytes,
+            "peak_rss_kib": peak_kib, "peak_from": "wait4" if rss_file else "VmHWM sampled", "race_bytes": race_bytes,
             "race_seconds": race_seconds, "session_bytes": caller.received}
 
 
@@ -325,10 +339,17 @@ def main():
     results["idle_remote"] = idle_remote(binary, args.idle_seconds)
     results["idle_local"] = idle_local_finish(local)
 
-    true_s = exec_and_reap_true()
-    runs = [start_up_once(binary) for _ in range(7)]
-    door_s = statistics.median(r["to_request_s"] + r["after_wait_s"] for r in runs)
-    results["start_up"] = {"true_s": true_s, "door_s": door_s, "runs": runs}
+    # The door's runs and the reference's alternate, so that both see the same load.
+    runs = []
+    true_runs = []
+    for _ in range(9):
+        true_runs.append(exec_and_reap_true(10))
+        runs.append(start_up_once(binary))
+    door_runs = [r["to_request_s"] + r["after_wait_s"] for r in runs]
+    results["start_up"] = {"true_s": statistics.median(true_runs),
+                           "door_s": statistics.median(door_runs),
+                           "door_min_s": min(door_runs), "true_min_s": min(true_runs),
+                           "runs": runs}
 
     results["session"] = whole_session(binary, 0)
     results["session_100k"] = whole_session(binary, 100000)

@@ -100,7 +100,7 @@ def start_up_row(table, session):
         return
     limit = 10 * start["true_s"]
     table.add("start-up to title (less the ANSI wait)",
-              f"{human_time(start['door_s'])}",
+              f"{human_time(start['door_s'])} (fastest {human_time(start['door_min_s'])})",
               f"10 x exec /bin/true = {human_time(limit)}", start["door_s"] / limit)
 
 
@@ -131,6 +131,13 @@ def scale_rows(table, runs, path):
         table.add(f"  growth 1,000 -> 100,000",
                   f"x{growth:.1f}, about N^{max(exponent, 0):.2f} ({big_o(path, prefix)})",
                   f"linear: x100 = {human_time(100 * seconds(small))}", growth / 100)
+    small = runs.get("BM_ChunkedScan/1000")
+    large = runs.get("BM_ChunkedScan/100000")
+    if small and large:
+        growth = seconds(large) / seconds(small)
+        table.add("  the same search read in 64 KiB chunks",
+                  f"{human_time(seconds(large))}, growth x{growth:.1f}", "linear: x100",
+                  growth / 100)
     small = runs.get("BM_SettlementByStable/1000")
     large = runs.get("BM_SettlementByStable/100000")
     if small and large:
