@@ -108,8 +108,11 @@ inline std::string Dump(const door::SessionInfo& s, const std::set<std::string>&
   FIELD(TimeAllowed);
   FIELD(SecondsLeftText);
 #undef FIELD
+  // A carried slot the file did not fill reads as empty text: absent and empty are the same.
   for (const auto& [key, value] : s.Carried) {
-    out << "Carried[" << key << "]=" << value << '\n';
+    if (!value.empty()) {
+      out << "Carried[" << key << "]=" << value << '\n';
+    }
   }
   return out.str();
 }

@@ -49,12 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                error.code() == platform::error_code::kOverflow);
     return 0;
   }
-  // Known and left as it is: a bulletin whose name has a "G" as its eighth character
-  // ("BULLETIG.BLT") gets its colour bulletin under the same name, which then replaces it.
-  const auto name_at =
-      path.find_last_of("\\/:") == std::string::npos ? 0 : path.find_last_of("\\/:") + 1;
-  const std::string file_name = path.substr(name_at, path.find('.', name_at) - name_at);
-  if (!path.empty() && !(file_name.size() >= 8 && file_name[7] == 'G')) {
+  // Known and left as it is: a bulletin whose eight-character name ends in "G" ("BULLETIG.BLT",
+  // "BULLETIG") gets its colour bulletin under the same name, which then replaces it.
+  const auto slash = path.find_last_of("\\/");
+  const std::string file_name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const auto dot = file_name.find('.');
+  const bool known_clash =
+      (dot == 8 || (dot == std::string::npos && file_name.size() == 8)) && file_name[7] == 'G';
+  if (!path.empty() && !known_clash) {
     FUZZ_CHECK(door::ColourBulletinPath(path) != path);
   }
 

@@ -95,10 +95,10 @@ def userinfo_dat(folder, logon):
                        line_counts={"userinfo.dat": 19})
 
 
-def callinfo_bbs(folder, logon):
+def callinfo_bbs(folder, logon, rate_code="4"):
     path = folder / "callinfo.bbs"
     write_lf(path, [
-        "JOHN SMITH", "4", "Springfield, IL", "50", str(MINUTES_LEFT), "COLOR", "HORSES", "42",
+        "JOHN SMITH", rate_code, "Springfield, IL", "50", str(MINUTES_LEFT), "COLOR", "HORSES", "42",
         "10", "0", f"{hhmm(logon)} 12/20/26", "ABCDEFG", "0", "2048", "0", "0", "217-555-0142",
         "12/19/26 14:02", "N", "Z", "12/18/26", "27", "24", "0", "12", "34", "8", "REMOTE",
         "COM1", "03/15/75", "38400", "FALSE", "MNP/V42BIS", "12/20/26 14:05", "1", "0"])
@@ -108,9 +108,9 @@ def callinfo_bbs(folder, logon):
         line_counts={"callinfo.bbs": 36})
 
 
-def dorinfo_def(folder, logon):
+def dorinfo_def(folder, logon, com="COM1"):
     path = folder / "dorinfo1.def"
-    write_lf(path, ["TEST BBS", "SAM", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "JOHN", "SMITH",
+    write_lf(path, ["TEST BBS", "SAM", "SYSOP", com, "38400 BAUD,N,8,1", "0", "JOHN", "SMITH",
                     "Springfield, IL", "1", "50", str(MINUTES_LEFT), "-1"])
     # Security level and minutes come back as signed numbers: a blank before them.
     return DropFixture("DORINFO1.DEF", path, text_changes={"dorinfo1.def": {
@@ -119,10 +119,10 @@ def dorinfo_def(folder, logon):
         line_counts={"dorinfo1.def": 13})
 
 
-def sfdoors_dat(folder, logon):
+def sfdoors_dat(folder, logon, rate="38400"):
     path = folder / "sfdoors.dat"
     write_lf(path, [
-        "42", "JOHN SMITH", "HORSES", "JOHN", "38400", "1", str(MINUTES_LEFT), "50400",
+        "42", "JOHN SMITH", "HORSES", "JOHN", rate, "1", str(MINUTES_LEFT), "50400",
         "/home/bbs/gfiles/", "TRUE", "50", "12", "34", "60", str(logon * 60), "60", "FALSE",
         "FALSE", "FALSE", "0", "TRUE", "FALSE", "FALSE", "1", "0", "0", "2048", "0", "120", "860",
         "217-555-0142", "Springfield, IL", "TRUE"])
@@ -138,10 +138,10 @@ def gtuser_bbs(folder, logon):
     return DropFixture("GTUSER.BBS", path, extra_config=("1", "1"))
 
 
-def tribbs_sys(folder, logon):
+def tribbs_sys(folder, logon, rate="38400"):
     path = folder / "tribbs.sys"
     write_lf(path, ["42", "JOHN SMITH", "HORSES", "50", "N", "Y", str(MINUTES_LEFT),
-                    "217-555-0142", "Springfield, IL", "03/15/75", "1", "1", "38400", "38400",
+                    "217-555-0142", "Springfield, IL", "03/15/75", "1", "1", rate, rate,
                     "Y", "Y", "Test BBS", "Sam Sysop"])
     return DropFixture("TRIBBS.SYS", path,
                        text_changes={"tribbs.sys": {7: minutes_texts(MINUTES_LEFT)}},
@@ -303,6 +303,33 @@ def users_sys(folder, logon):
 
 KINDS = [pcboard_sys, users_sys, door_sys, userinfo_dat, callinfo_bbs, dorinfo_def, sfdoors_dat,
          gtuser_bbs, tribbs_sys, door32_sys]
+
+
+def door_sys_com0(folder, logon):
+    fixture = door_sys(folder, logon)
+    write_lf(fixture.drop_path, door_sys_lines(logon, com="COM0:"))
+    return fixture
+
+
+def door_sys_dos(folder, logon):
+    """DOOR.SYS as a DOS BBS under an emulator writes it: CR LF line ends and a final Ctrl-Z."""
+    fixture = door_sys(folder, logon)
+    fixture.drop_path.write_bytes(
+        ("\r\n".join(door_sys_lines(logon)) + "\r\n").encode("cp437") + b"\x1a")
+    return fixture
+
+
+# What BBS programs on Linux write for a door on standard input and output: a local port or
+# rate. With "/FD" the caller is there all the same, and the file comes back as it was written.
+# And one file with DOS line ends.
+VARIANTS = [
+    ("DOOR.SYS with CR LF and Ctrl-Z", door_sys_dos),
+    ("DOOR.SYS COM0:", door_sys_com0),
+    ("DORINFO1.DEF COM0", lambda f, logon: dorinfo_def(f, logon, com="COM0")),
+    ("CALLINFO.BBS rate code 5", lambda f, logon: callinfo_bbs(f, logon, rate_code="5")),
+    ("SFDOORS.DAT rate 0", lambda f, logon: sfdoors_dat(f, logon, rate="0")),
+    ("TRIBBS.SYS rate 0", lambda f, logon: tribbs_sys(f, logon, rate="0")),
+]
 
 
 def prepare(builder, folder, logon_minute):

@@ -46,6 +46,7 @@ def check_press_enter(test, caller):
 
 def through_payday(test, caller):
     caller.wait_for("Good news! Today was payday.")
+    caller.wait_for("Press (ENTER) to Continue")
     row, col = caller.find("Good news! Today was payday.")
     test.assertEqual(row, 9)
     test.assertEqual(caller.colour(row, col), (14, 0))
@@ -69,7 +70,8 @@ def at_main_menu(test, caller):
              "Quit to BBS"]
     for offset, item in enumerate(items):
         test.assertEqual(caller.at(11 + offset, 32, len(item)), item, caller.text())
-        # The text after the key letter is yellow on red.
+        # The key letter stands out in bright white; the rest is yellow on red.
+        test.assertEqual(caller.colour(11 + offset, 32), (15, 4))
         test.assertEqual(caller.colour(11 + offset, 33), (14, 4))
 
 
@@ -87,10 +89,15 @@ def view_scores(test, caller, name, cash):
     at_main_menu(test, caller)
 
 
-def quit_to_bbs(test, caller, bbs="Test BBS"):
-    """Q: the closing screen, then the door's goodbye; the door ends with exit code 0."""
+def quit_to_bbs(test, caller, bbs="Test BBS", sysop=None):
+    """Q: the closing screen, then the door's goodbye; the door ends with exit code 0 (the door
+    runs in the `sysop` pane when there is one)."""
     caller.type("Q")
-    code = caller.wait_exit(15.0)
+    if sysop is not None:
+        code = sysop.exit_code(15.0, pump=caller.pump)
+        caller.pump(0.3)
+    else:
+        code = caller.wait_exit(15.0)
     test.assertEqual(code, 0)
     text = caller.plain_received()
     test.assertIn("Updating Scoreboard!", text)

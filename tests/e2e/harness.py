@@ -14,8 +14,8 @@ told to play a plain terminal), and keeps an 80 x 25 screen that tests read by r
 (counted from 1, as the door counts them) and by PC colour number (0 black ... 15 bright white).
 
 Scripts call `main()`: it runs the unittest cases, saves the caller's screen (and the sysop's
-pane) as text next to the test log when a case fails (and as PNG where Pillow is installed), and
-ends with a line "N passed, N failed" and a nonzero exit code on failure.
+pane) as text next to the test log when a case fails (the caller's also as a CP437 ANSI file, and
+as PNG where Pillow or ansilove is installed), and ends with a line "N passed, N failed" and a nonzero exit code on failure.
 """
 
 import datetime
@@ -416,7 +416,8 @@ class SysopPane:
         # tmux sends.
         environment = door_environment(env)
         assignments = " ".join(f"{name}={shell_quote(value)}" for name, value in environment.items()
-                               if name.startswith("RACELOT_") or name in ("PATH", "HOME"))
+                               if name.startswith("RACELOT_") or name in ("PATH", "HOME")
+                               or name in (env or {}))
         command = (f"env {assignments} {shell_quote(BINARY)} "
                    + " ".join(shell_quote(a) for a in args)
                    + f"; echo $? > {shell_quote(str(self.rc_path))}")
@@ -550,17 +551,42 @@ class DoorTest(unittest.TestCase):
                 lines = thing.screen()
             Path(f"{base}.txt").write_text("\n".join(lines) + "\n", encoding="utf-8")
             saved.append(f"{base}.txt")
-            if isinstance(thing, Terminal) and save_png(thing.screen, Path(f"{base}.png")):
-                saved.append(f"{base}.png")
+            if isinstance(thing, Terminal):
+                ans = Path(f"{base}.ans")
+                ans.write_bytes(screen_as_ansi(thing.screen))
+                saved.append(str(ans))
+                if save_png(thing.screen, ans, Path(f"{base}.png")):
+                    saved.append(f"{base}.png")
         return saved
 
 
-def save_png(screen, path):
-    """The caller's screen as a picture, where Pillow is available."""
+def screen_as_ansi(screen):
+    """The caller's screen as a CP437 ANSI file (colours included), for any ANSI viewer."""
+    out = bytearray()
+    for y in range(screen.lines):
+        for x in range(screen.columns):
+            char = screen.buffer[y][x]
+            fg = PC_COLOUR.get(char.fg, 7)
+            bg = PC_COLOUR.get(char.bg, 0)
+            ansi_fg = [0, 4, 2, 6, 1, 5, 3, 7][fg]
+            ansi_bg = [0, 4, 2, 6, 1, 5, 3, 7][bg]
+            out += f"\x1b[0;{'1;' if char.bold else ''}{30 + ansi_fg};{40 + ansi_bg}m".encode()
+            out += char.data.encode("cp437", errors="replace") or b" "
+        # 80 columns wrap by themselves in an 80-column viewer.
+        out += b"\x1b[0m"
+    return bytes(out)
+
+
+def save_png(screen, ans, path):
+    """The caller's screen as a picture, where Pillow (or else ansilove) is available."""
     try:
         from PIL import Image, ImageDraw, ImageFont
     except ImportError:
-        return False
+        if shutil.which("ansilove") is None:
+            return False
+        done = subprocess.run(["ansilove", "-q", "-c", "80", "-o", str(path), str(ans)],
+                              capture_output=True)
+        return done.returncode == 0 and path.exists()
     palette = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
                (170, 85, 0), (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85),
                (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]

@@ -62,6 +62,27 @@ class CookedPty(DoorTest):
                          cooked[3] & (termios.ECHO | termios.ICANON | termios.ISIG))
         self.assertEqual(restored[1] & termios.OPOST, cooked[1] & termios.OPOST)
 
+    def test_ctrl_s_holds_the_output_until_ctrl_q(self):
+        folder = door_dir()
+        _, caller = self.start(folder)
+        flows.through_title(self, caller)
+        flows.through_payday(self, caller)
+        flows.at_main_menu(self, caller)
+        mark = len(caller.received)
+        caller.type("\x13")
+        caller.pump(0.3)
+        caller.type("I")
+        caller.pump(1.0)
+        self.assertNotIn(b"How To Play!", bytes(caller.received[mark:]), "output went on")
+        caller.type("\x11")
+        caller.wait_for("How To Play!")
+        # Neither key reached the menu's prompt.
+        self.assertNotIn("Invalid selection", caller.plain_received())
+        caller.wait_for("Press (ENTER) to Continue")
+        caller.type("\r")
+        flows.at_main_menu(self, caller)
+        flows.quit_to_bbs(self, caller)
+
     def test_closing_the_line_at_the_menu_ends_the_door(self):
         folder = door_dir()
         first = now_minute()

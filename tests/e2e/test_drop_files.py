@@ -14,6 +14,11 @@ class DropFileKinds(DoorTest):
             with self.subTest(kind=builder.__name__):
                 self.run_kind(builder)
 
+    def test_local_ports_and_rates_of_stdio_doors_and_dos_line_ends(self):
+        for what, builder in dropfiles.VARIANTS:
+            with self.subTest(file=what):
+                self.run_kind(builder)
+
     def run_kind(self, builder):
         folder = door_dir()
         logon = (now_minute() - 10) % 1440

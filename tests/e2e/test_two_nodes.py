@@ -1,5 +1,6 @@
-"""Two nodes run the door at once in one directory: two callers race and quit at the same time.
-Both ledger entries, both scoreboard entries and every stable record come through whole."""
+"""Two nodes run the door at once in one directory, from one configuration file whose drop-file
+path names the node (%PCBNODE%): two callers race and quit at the same time. Both ledger
+entries, both scoreboard entries and every stable record come through whole."""
 
 import struct
 
@@ -12,6 +13,8 @@ from harness import Caller, DoorTest, door_dir, now_minute, write_config, write_
 class TwoNodes(DoorTest):
     def test_two_callers_at_once_share_the_files(self):
         folder = door_dir()
+        # One configuration for every node: the BBS names the node in the environment.
+        config = write_config(folder, f"{folder}/node%PCBNODE%/door.sys")
         callers = []
         for node, name in ((1, "JOHN SMITH"), (2, "MARY JONES")):
             node_dir = folder / f"node{node}"
@@ -20,8 +23,8 @@ class TwoNodes(DoorTest):
             lines[3] = str(node)
             lines[9] = name
             write_lf(node_dir / "door.sys", lines)
-            config = write_config(node_dir, node_dir / "door.sys")
-            callers.append((name, self.track(Caller([str(config), "/FD"], cwd=folder))))
+            callers.append((name, self.track(Caller([str(config), "/FD"], cwd=folder,
+                                                    env={"PCBNODE": str(node)}))))
         for _, caller in callers:
             flows.through_title(self, caller)
             flows.through_payday(self, caller)
@@ -64,6 +67,11 @@ class TwoNodes(DoorTest):
             for runner in cards[name]["runners"].values():
                 self.assertIn(runner["name"], [r[0] for r in records])
         self.assertFalse((folder / "KELVOR.ERR").exists())
+        # Each node's own drop file came back to it.
+        for node, (name, _) in enumerate(callers, start=1):
+            self.assertEqual(harness.text_lines(folder / f"node{node}" / "door.sys")[9], name)
+            self.assertEqual(harness.text_lines(folder / f"node{node}" / "door.sys")[16],
+                             "12-19-26")
 
 
 if __name__ == "__main__":
