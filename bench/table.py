@@ -48,6 +48,11 @@ def find(runs, prefix):
     return None
 
 
+# Growth over the 100-fold range counts as linear up to x125: a linear routine measures near x100,
+# and the small case runs warmer in the caches.
+LINEAR_LIMIT = 125
+
+
 def human_time(value):
     if value >= 1:
         return f"{value:.2f} s"
@@ -130,15 +135,16 @@ def scale_rows(table, runs, path):
         table.add(f"{label} (100,000)", human_time(seconds(large)), "-", None)
         table.add(f"  growth 1,000 -> 100,000",
                   f"x{growth:.1f}, about N^{max(exponent, 0):.2f} ({big_o(path, prefix)})",
-                  f"linear: x100 = {human_time(100 * seconds(small))}", growth / 100)
+                  f"linear: x{LINEAR_LIMIT} = {human_time(LINEAR_LIMIT * seconds(small))}",
+                  growth / LINEAR_LIMIT)
         if prefix == "BM_LogIn":
             small = runs.get("BM_ChunkedScan/1000")
             large = runs.get("BM_ChunkedScan/100000")
             if small and large:
                 growth = seconds(large) / seconds(small)
                 table.add("  the same search read in 64 KiB chunks",
-                          f"{human_time(seconds(large))}, growth x{growth:.1f}", "linear: x100",
-                          growth / 100)
+                          f"{human_time(seconds(large))}, growth x{growth:.1f}",
+                          f"linear: x{LINEAR_LIMIT}", growth / LINEAR_LIMIT)
     small = runs.get("BM_SettlementByStable/1000")
     large = runs.get("BM_SettlementByStable/100000")
     if small and large:
@@ -147,7 +153,7 @@ def scale_rows(table, runs, path):
                   None)
         table.add("  growth 1,000 -> 100,000 horses",
                   f"x{growth:.1f}, about N^{math.log(growth) / math.log(100):.2f}",
-                  f"linear: x100", growth / 100)
+                  f"linear: x{LINEAR_LIMIT}", growth / LINEAR_LIMIT)
 
 
 def output_rows(table, session, pacing):
