@@ -402,6 +402,32 @@ public:
     return ReadAll(path);
   }
 
+  std::string ReadAt(std::string_view dos_path, std::int64_t offset, std::size_t length) override {
+    const std::string path = Resolve(dos_path);
+    if (IsDirectory(path)) {
+      throw RuntimeError(error_code::kPathFileAccessError, 0, "open " + path + ": a directory");
+    }
+    Descriptor file(path, O_RDONLY, "open");
+    std::string content(length, '\0');
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(file.fd(), content.data() + done, length - done,
+                                static_cast<off_t>(offset) + static_cast<off_t>(done));
+      if (n < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        Fail("read", path, errno);
+      }
+      if (n == 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    content.resize(done);
+    return content;
+  }
+
   void WriteBytes(std::string_view dos_path, std::string_view bytes) override {
     ReplaceAtomically(Resolve(dos_path), bytes);
   }
