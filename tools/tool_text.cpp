@@ -7,40 +7,11 @@
 namespace tools {
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    char32_t code_point = 0;
-    std::size_t length = 1;
-    if (lead < 0x80) {
-      code_point = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      code_point = lead & 0x1Fu;
-      length = 2;
-    } else if ((lead & 0xF0) == 0xE0) {
-      code_point = lead & 0x0Fu;
-      length = 3;
-    } else {
-      return std::nullopt; // four-byte characters are all outside CP437
-    }
-    if (i + length > utf8.size()) {
-      return std::nullopt;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        return std::nullopt;
-      }
-      code_point = (code_point << 6) | (next & 0x3Fu);
-    }
-    const int byte = cp437::FromUnicode(code_point);
-    if (byte < 0) {
-      return std::nullopt;
-    }
-    out += static_cast<char>(byte);
-    i += length;
+  std::string bytes;
+  if (!cp437::FromUtf8(utf8, bytes)) {
+    return std::nullopt;
   }
-  return out;
+  return bytes;
 }
 
 std::string Trim(std::string_view text) {
