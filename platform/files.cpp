@@ -45,12 +45,12 @@ namespace {
 
 constexpr char kCtrlZ = '\x1a';
 
-bool IsDirectory(const std::string &path) {
+bool IsDirectory(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string ParentOf(const std::string &path) {
+std::string ParentOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) {
     return ".";
@@ -58,14 +58,14 @@ std::string ParentOf(const std::string &path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string BaseOf(const std::string &path) {
+std::string BaseOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Every failed system call ends here. A missing file in a missing directory is "path not found"
 // rather than "file not found", as DOS reports it.
-[[noreturn]] void Fail(const char *operation, const std::string &path, int errno_value) {
+[[noreturn]] void Fail(const char* operation, const std::string& path, int errno_value) {
   int code = ErrorCodeFromErrno(errno_value);
   if (code == error_code::kFileNotFound && !IsDirectory(ParentOf(path))) {
     code = error_code::kPathNotFound;
@@ -76,7 +76,7 @@ std::string BaseOf(const std::string &path) {
 
 class Descriptor {
 public:
-  Descriptor(const std::string &path, int flags, const char *operation, mode_t mode = 0666)
+  Descriptor(const std::string& path, int flags, const char* operation, mode_t mode = 0666)
       : path_(path) {
     do {
       fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
@@ -85,8 +85,8 @@ public:
       Fail(operation, path, errno);
     }
   }
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() {
     if (fd_ >= 0) {
       ::close(fd_);
@@ -107,7 +107,7 @@ private:
   int fd_ = -1;
 };
 
-void WriteAll(int fd, std::string_view bytes, const std::string &path, std::int64_t offset = -1) {
+void WriteAll(int fd, std::string_view bytes, const std::string& path, std::int64_t offset = -1) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = offset < 0
@@ -124,7 +124,23 @@ void WriteAll(int fd, std::string_view bytes, const std::string &path, std::int6
   }
 }
 
-std::string ReadAll(const std::string &path) {
+// Writes in place, and when the write fails (a full disk) takes back what it added past the old
+// end, so that a record or a line is in the file whole or not at all.
+void WriteWhole(const Descriptor& file, std::string_view bytes, const std::string& path,
+                std::int64_t offset = -1) {
+  struct stat before {};
+  const bool sized = ::fstat(file.fd(), &before) == 0;
+  try {
+    WriteAll(file.fd(), bytes, path, offset);
+  } catch (const RuntimeError&) {
+    if (sized && ::ftruncate(file.fd(), before.st_size) != 0) {
+      // The write's own error is the one to report.
+    }
+    throw;
+  }
+}
+
+std::string ReadAll(const std::string& path) {
   Descriptor file(path, O_RDONLY, "open");
   std::string content;
   std::array<char, 65536> buffer{};
@@ -244,13 +260,13 @@ bool SameLettersIgnoringCase(std::string_view a, std::string_view b) {
 
 // The entry of the directory whose name equals the wanted one without regard to case; the
 // alphabetically first when several do, so that every node picks the same one.
-std::string FindIgnoringCase(const std::string &directory, const std::string &wanted) {
-  DIR *dir = ::opendir(directory.c_str());
+std::string FindIgnoringCase(const std::string& directory, const std::string& wanted) {
+  DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) {
     return {};
   }
   std::string found;
-  while (const dirent *entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (SameLettersIgnoringCase(name, wanted) && (found.empty() || name < found)) {
       found = name;
@@ -260,14 +276,15 @@ std::string FindIgnoringCase(const std::string &directory, const std::string &wa
   return found;
 }
 
-bool EntryExists(const std::string &path) {
+bool EntryExists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
 class LockOnFile final : public FileLock {
 public:
-  explicit LockOnFile(const std::string &path) : file_(path, O_RDWR | O_CREAT, "lock") {
+  explicit LockOnFile(const std::string& path, int flags = O_RDWR | O_CREAT)
+      : file_(path, flags, "lock") {
     struct flock request {};
     request.l_type = F_WRLCK;
     request.l_whence = SEEK_SET;
@@ -302,11 +319,11 @@ private:
 class DosFileSystem final : public FileSystem {
 public:
   // The drive settings are read on every use, so a setting made after start-up counts.
-  explicit DosFileSystem(const Environment &environment) : environment_(environment) {}
+  explicit DosFileSystem(const Environment& environment) : environment_(environment) {}
 
   std::string Resolve(std::string_view dos_path) override {
     std::string path(dos_path);
-    for (char &c : path) {
+    for (char& c : path) {
       if (c == '\\') {
         c = '/';
       }
@@ -385,9 +402,9 @@ public:
     return std::make_unique<TextInput>(ReadLines(dos_path));
   }
 
-  void WriteLines(std::string_view dos_path, const std::vector<std::string> &lines) override {
+  void WriteLines(std::string_view dos_path, const std::vector<std::string>& lines) override {
     std::string text;
-    for (const auto &line : lines) {
+    for (const auto& line : lines) {
       text += line;
       text += "\r\n";
     }
@@ -412,14 +429,14 @@ public:
       throw RuntimeError(error_code::kBadRecordNumber, 0, "write before the start of " + path);
     }
     Descriptor file(path, O_WRONLY | O_CREAT, "open");
-    WriteAll(file.fd(), bytes, path, offset);
+    WriteWhole(file, bytes, path, offset);
     file.Close();
   }
 
   void Append(std::string_view dos_path, std::string_view bytes) override {
     const std::string path = Resolve(dos_path);
     Descriptor file(path, O_WRONLY | O_CREAT | O_APPEND, "open");
-    WriteAll(file.fd(), bytes, path);
+    WriteWhole(file, bytes, path);
     file.Close();
   }
 
@@ -438,20 +455,29 @@ public:
   std::unique_ptr<FileLock> Lock(std::string_view dos_path) override {
     const std::string path = Resolve(dos_path);
     std::string name = BaseOf(path);
-    for (char &c : name) {
+    for (char& c : name) {
       c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     const std::string parent = ParentOf(path);
-    return std::make_unique<LockOnFile>((parent == "/" ? "" : parent) + "/." + name + ".lock");
+    try {
+      return std::make_unique<LockOnFile>((parent == "/" ? "" : parent) + "/." + name + ".lock");
+    } catch (const RuntimeError& error) {
+      // A directory the door may not write has no room for the companion; its files are
+      // rewritten in place there, so the file's own inode is stable and carries the lock.
+      if (error.code() != error_code::kPermissionDenied || ::access(path.c_str(), W_OK) != 0) {
+        throw;
+      }
+      return std::make_unique<LockOnFile>(path, O_RDWR);
+    }
   }
 
 private:
-  const Environment &environment_;
+  const Environment& environment_;
 };
 
 } // namespace
 
-std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment &environment) {
+std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment& environment) {
   return std::make_unique<DosFileSystem>(environment);
 }
 
