@@ -9,6 +9,7 @@
 #include "fuzz/session_dump.h"
 #include "platform/runtime_error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -56,19 +57,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto lines = fuzz::LinesOf(input.Rest());
   const Format format = FormatFor(selector, dorinfo_path);
 
-  door::SessionInfo first;
-  first.UseFossil = fossil;
+  door::SessionInfo as_read;
+  as_read.UseFossil = fossil;
   try {
-    format.parse(first, lines);
+    format.parse(as_read, lines);
   } catch (const platform::RuntimeError&) {
     return 0; // refused: fine
   }
   if (!format.format) {
     return 0;
   }
-  // Known and left as it is: an empty DOOR.SYS is taken with no COM port and an empty rate, but
-  // the file written back has an empty line 1, which reads as a local caller.
-  if (selector % 8 == 0 && lines.empty()) {
+  // Known and left as it is: a line missing at the end of a short file reads differently from
+  // the empty line the write-back puts in its place (DORINFO1.DEF without line 10 has no colour,
+  // with an empty one it has; DOOR.SYS without line 1 is not local, with an empty one it is). The
+  // round trip starts from the file padded with empty lines to the length the writer gives.
+  std::vector<std::string> padded = lines;
+  padded.resize(std::max(padded.size(), format.format(as_read).size()));
+  door::SessionInfo first;
+  first.UseFossil = fossil;
+  try {
+    format.parse(first, padded);
+  } catch (const platform::RuntimeError&) {
     return 0;
   }
   // The status line's first pass: all the time handed over is left.
