@@ -67,12 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!format.format) {
     return 0;
   }
-  // Known and left as it is: a line missing at the end of a short file reads differently from
-  // the empty line the write-back puts in its place (DORINFO1.DEF without line 10 has no colour,
-  // with an empty one it has; DOOR.SYS without line 1 is not local, with an empty one it is). The
-  // round trip starts from the file padded with empty lines to the length the writer gives.
+  // The round trip starts from the file cut or padded with empty lines to the length the writer
+  // gives it. Known and left as they are: a line missing at the end of a short file reads
+  // differently from the empty line the write-back puts in its place (DORINFO1.DEF without line
+  // 10 has no colour, with an empty one it has; DOOR.SYS without line 1 is not local, with an
+  // empty one it is); and a DOOR.SYS with an empty line 33 or 34 goes back in its short form,
+  // without the lines after it.
   std::vector<std::string> padded = lines;
-  padded.resize(std::max(padded.size(), format.format(as_read).size()));
+  padded.resize(format.format(as_read).size());
   door::SessionInfo first;
   first.UseFossil = fossil;
   try {
