@@ -33,6 +33,19 @@ format:
 clean:
 	rm -rf build build-test build-bench
 
+# Installation: `make install PREFIX=/usr/local` (DESTDIR is honoured) puts racelot, its tools, the
+# delivered stable, the sample configuration, the manual page and the sysop's guide below PREFIX;
+# `make uninstall PREFIX=...` removes them again.
+PREFIX ?= /usr/local
+
+.PHONY: install uninstall
+
+install: build
+	cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	cmake -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
+
 # The libFuzzer targets (clang++-14), each run for FUZZ_SECONDS; findings go to build-fuzz/findings/.
 FUZZ_SECONDS ?= 60
 .PHONY: fuzz

@@ -1,16 +1,37 @@
 #!/bin/sh
-# Runs every benchmark program of a build folder: sh bench/run.sh BUILD_DIR [benchmark options]
+# Runs every measurement of a build folder and prints the figures against their limits as one
+# table: sh bench/run.sh BUILD_DIR [benchmark options]
+# Each benchmark program's own report and JSON go to BUILD_DIR/bench-results/, with the
+# whole-process figures of the real BUILD_DIR/racelot (bench/session_bench.py). Extra arguments go
+# to every benchmark program. RACELOT_BENCH_IDLE_SECONDS (default 60) sets how long the door sits
+# at the main-menu prompt for the idle figures.
 set -eu
 build_dir=${1:?usage: bench/run.sh BUILD_DIR [benchmark options]}
 shift
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+results="$build_dir/bench-results"
+mkdir -p "$results"
+rm -f "$results"/*.json "$results"/*.txt
 found=0
 for bench in "$build_dir"/bench/*_bench; do
   [ -x "$bench" ] || continue
   found=1
-  echo "== $(basename "$bench")"
-  "$bench" "$@"
+  name=$(basename "$bench")
+  started=$(date +%s)
+  "$bench" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" \
+    > "$results/$name.txt" 2>&1 || echo "$name failed: see $results/$name.txt"
+  echo "$name: $(($(date +%s) - started)) s"
 done
 if [ "$found" -eq 0 ]; then
   echo "no benchmark programs in $build_dir/bench (configure with -DRACELOT_BENCH=ON)"
   exit 1
 fi
+started=$(date +%s)
+/usr/bin/python3 "$source_dir/bench/session_bench.py" "$build_dir/racelot" "$results/session.json" \
+  --idle-seconds "${RACELOT_BENCH_IDLE_SECONDS:-60}" > "$results/session.txt" 2>&1 ||
+  echo "session_bench failed: see $results/session.txt"
+echo "session_bench: $(($(date +%s) - started)) s"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
+  "Linux $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "reports: $results"
+/usr/bin/python3 "$source_dir/bench/table.py" "$results"

@@ -4,6 +4,7 @@
 
 #include "door/bulletins/top_ten.h"
 #include "door/terminal/show_text.h"
+#include "game/game_text.h"
 #include "game/ledger.h"
 #include "game/menu_actions.h"
 #include "platform/cp437.h"
@@ -88,6 +89,11 @@ void SaveLedgerOnSessionEnd(Game& game) {
     return;
   }
   game.state.LoggedIn = false;
+  // A caller who hangs up on a race that is running must not keep the stake.
+  if (game.state.RaceUnderWay) {
+    game.state.RaceUnderWay = false;
+    game.state.Cash = Clamp32(static_cast<std::int64_t>(game.state.Cash) - game.state.Bet);
+  }
   ApplyCashCeiling(game.state);
   PlayerSave(game);
 }

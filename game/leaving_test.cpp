@@ -126,6 +126,15 @@ TEST_F(Leaving, AnOrderlyEndInTheMiddleOfAVisitSavesTheLedger) {
   EXPECT_EQ(SavedPlayer().Cash, 0);
 }
 
+TEST_F(Leaving, AnEndDuringARaceLosesTheStake) {
+  game.state.Cash = 1350;
+  game.state.Bet = 200;
+  game.state.RaceUnderWay = true;
+  EXPECT_EQ(EndOf([] { throw door::SessionEnd{"N"}; }), "N");
+  EXPECT_EQ(SavedPlayer().Cash, 1150);
+  EXPECT_FALSE(game.state.RaceUnderWay);
+}
+
 TEST_F(Leaving, ARunTimeErrorSavesNothingAndStandardFaultsGetTheirCodes) {
   const struct {
     const char* name;

@@ -72,6 +72,7 @@ void PlayRaces(Game& game) {
     if (!CountRace(game) || !RaceCardPrepare(game) || !PlaceWager(game)) {
       return;
     }
+    game.state.RaceUnderWay = true;
     RunRace(game);
     if (!SettleRace(game) || !PlayAgain(game)) {
       return;

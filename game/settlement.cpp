@@ -91,6 +91,7 @@ bool SettleRace(Game& game) {
   door::Door& door = game.door;
   GameState& state = game.state;
   const int winner = state.Places[0];
+  state.RaceUnderWay = false;
   if (state.ChosenHorse != winner) {
     state.Cash = Clamp32(static_cast<std::int64_t>(state.Cash) - state.Bet);
     state.AmountWon = 0;

@@ -84,6 +84,9 @@ int DistinctNames(const std::vector<HorseRecord>& horses) {
 }
 
 std::vector<HorseRecord> ReadStable(platform::FileSystem& files) {
+  // Records are rewritten in place: without the lock a read could meet another node's write
+  // halfway through a record.
+  auto lock = files.Lock(kStableFileName);
   return ParseStable(StableBytes(files));
 }
 

@@ -42,8 +42,9 @@ std::string WinsText(int wins);
 // How many different names (exact, letter case counting) the stable holds.
 int DistinctNames(const std::vector<HorseRecord>& horses);
 
-// The whole stable. A missing file is run-time error 53; a file that is not empty but shorter
-// than one record is damaged: run-time error 62. An empty file gives no horses.
+// The whole stable, read under the file's lock. A missing file is run-time error 53; a file that is
+// not empty but shorter than one record is damaged: run-time error 62. An empty file gives no
+// horses.
 std::vector<HorseRecord> ReadStable(platform::FileSystem& files);
 
 // One read-modify-write under the file's lock: each record of `record_nos` (from 1) is read as it

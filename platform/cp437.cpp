@@ -26,4 +26,16 @@ std::string ToUtf8(std::string_view bytes) {
   return out;
 }
 
+bool FromUtf8(std::string_view utf8, std::string& bytes) {
+  bytes.clear();
+  for (std::size_t i = 0; i < utf8.size();) {
+    char byte = 0;
+    if (!NextByte(utf8, i, byte)) {
+      return false;
+    }
+    bytes += byte;
+  }
+  return true;
+}
+
 } // namespace cp437

@@ -69,32 +69,47 @@ template <std::size_t N> struct Encoded {
   std::size_t size = 0;
 };
 
+// Decodes the UTF-8 character at `i` (one to three bytes: CP437 has no four-byte glyphs) into
+// its CP437 byte and moves `i` past it. False for broken UTF-8 or a glyph CP437 lacks.
+constexpr bool NextByte(std::string_view utf8, std::size_t& i, char& byte) {
+  const auto lead = static_cast<unsigned char>(utf8[i]);
+  char32_t code_point = lead;
+  std::size_t length = 1;
+  if ((lead & 0xE0) == 0xC0) {
+    code_point = lead & 0x1Fu;
+    length = 2;
+  } else if ((lead & 0xF0) == 0xE0) {
+    code_point = lead & 0x0Fu;
+    length = 3;
+  } else if (lead >= 0x80) {
+    return false;
+  }
+  if (i + length > utf8.size()) {
+    return false;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(utf8[i + k]);
+    if ((next & 0xC0) != 0x80) {
+      return false;
+    }
+    code_point = (code_point << 6) | (next & 0x3Fu);
+  }
+  const int value = FromUnicode(code_point);
+  if (value < 0) {
+    return false;
+  }
+  byte = static_cast<char>(value);
+  i += length;
+  return true;
+}
+
 template <std::size_t N> consteval Encoded<N> Encode(const Utf8Literal<N>& literal) {
   Encoded<N> out;
-  for (std::size_t i = 0; i + 1 < N;) {
-    const auto lead = static_cast<unsigned char>(literal.text[i]);
-    char32_t code_point = 0;
-    std::size_t length = 1;
-    if (lead < 0x80) {
-      code_point = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      code_point = lead & 0x1Fu;
-      length = 2;
-    } else if ((lead & 0xF0) == 0xE0) {
-      code_point = lead & 0x0Fu;
-      length = 3;
-    } else {
+  const std::string_view text(literal.text, N - 1);
+  for (std::size_t i = 0; i < text.size();) {
+    if (!NextByte(text, i, out.bytes[out.size++])) {
       throw "text holds a character outside code page 437";
     }
-    for (std::size_t k = 1; k < length; ++k) {
-      code_point = (code_point << 6) | (static_cast<unsigned char>(literal.text[i + k]) & 0x3Fu);
-    }
-    const int byte = FromUnicode(code_point);
-    if (byte < 0) {
-      throw "text holds a character outside code page 437";
-    }
-    out.bytes[out.size++] = static_cast<char>(byte);
-    i += length;
   }
   return out;
 }
@@ -105,6 +120,8 @@ template <Utf8Literal S> inline constexpr auto kEncoded = Encode(S);
 std::string ToUtf8(unsigned char byte);
 // UTF-8 of a CP437 byte string.
 std::string ToUtf8(std::string_view bytes);
+// CP437 bytes of a UTF-8 text; false when it is broken UTF-8 or holds a glyph CP437 lacks.
+bool FromUtf8(std::string_view utf8, std::string& bytes);
 
 } // namespace cp437
 

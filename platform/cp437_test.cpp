@@ -17,3 +17,26 @@ TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
   }
   EXPECT_EQ(cp437::ToUtf8("\xC9\xCD\xBB"), "╔═╗");
 }
+
+TEST(Cp437, FromUtf8RefusesBrokenTextAndMissingGlyphs) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    bool ok;
+    std::string bytes;
+  } cases[] = {
+      {"box and letters", "╔═ é", true, "\xC9\xCD \x82"},
+      {"cut in the middle of a glyph", std::string("\xE2\x95", 2), false, ""},
+      {"a stray continuation byte", "\x80", false, ""},
+      {"a glyph code page 437 lacks", "€", false, ""},
+      {"four-byte character", "\xF0\x9F\x90\x8E", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    EXPECT_EQ(cp437::FromUtf8(c.utf8, bytes), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(bytes, c.bytes);
+    }
+  }
+}

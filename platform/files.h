@@ -49,7 +49,7 @@ public:
   virtual std::vector<std::string> ReadLines(std::string_view dos_path) = 0;
   virtual std::unique_ptr<TextInput> OpenText(std::string_view dos_path) = 0;
   // Replaces the text file atomically with the lines, each ended by CR LF.
-  virtual void WriteLines(std::string_view dos_path, const std::vector<std::string> &lines) = 0;
+  virtual void WriteLines(std::string_view dos_path, const std::vector<std::string>& lines) = 0;
   // Whole binary file; an absent file is run-time error 53.
   virtual std::string ReadBytes(std::string_view dos_path) = 0;
   // Replaces the file atomically with the bytes.
@@ -68,6 +68,6 @@ public:
 
 // The real file system. Relative paths are taken from the current directory. The environment
 // (read for the drive settings on every use) must outlive it.
-std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment &environment);
+std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment& environment);
 
 } // namespace platform

@@ -19,10 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-int CodeOf(const std::function<void()> &action) {
+int CodeOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const RuntimeError &error) {
+  } catch (const RuntimeError& error) {
     return error.code();
   }
   return 0;
@@ -53,7 +53,7 @@ TEST_F(FilesTest, FindsExistingNamesWithoutRegardToCaseAndCreatesNewOnesAsGiven)
       {"C:\\PCB\\NODE1\\NEW\\RACELOT.USR", root + "/Pcb/Node1/NEW/RACELOT.USR"},
       {"C:", root},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(files_->Resolve(c.dos_path), c.linux_path) << c.dos_path;
   }
   EXPECT_EQ(files_->ReadLines("C:\\PCB\\NODE1\\DOOR.SYS"), std::vector<std::string>{"x"});
@@ -78,7 +78,7 @@ TEST_F(FilesTest, UnmappedDriveIsPathNotFoundNamingTheSetting) {
   try {
     files_->Resolve("D:\\BBS\\DOOR.SYS");
     FAIL() << "no error";
-  } catch (const RuntimeError &error) {
+  } catch (const RuntimeError& error) {
     EXPECT_EQ(error.code(), error_code::kPathNotFound);
     EXPECT_NE(std::string(error.what()).find("RACELOT_DRIVE_D"), std::string::npos);
   }
@@ -98,7 +98,7 @@ TEST_F(FilesTest, ReadsEveryLineEndAndStopsAtCtrlZ) {
       {"one\r\ntwo\r\n\x1a", {"one", "two"}},
       {"one\r\ntwo\x1a", {"one", "two"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     dir_.Write("T.TXT", c.bytes);
     EXPECT_EQ(files_->ReadLines("C:\\T.TXT"), c.lines) << ::testing::PrintToString(c.bytes);
   }
@@ -123,7 +123,7 @@ TEST_F(FilesTest, ReplacingWritesCrLfKeepsTheModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(files_->ReadBytes("C:\\DATA.BIN"), std::string("\0\x1a\r\n", 4));
 
   std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(dir_.path())) {
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -147,7 +147,7 @@ TEST_F(FilesTest, WriteAtChangesRecordsInPlaceAndAppendGrows) {
 TEST_F(FilesTest, FailuresCarryTheirErrorCodes) {
   dir_.Write("SUB/FILE.TXT", "x");
   struct Case {
-    const char *what;
+    const char* what;
     std::function<void()> action;
     int code;
   } cases[] = {
@@ -164,7 +164,7 @@ TEST_F(FilesTest, FailuresCarryTheirErrorCodes) {
        error_code::kPathFileAccessError},
       {"unmapped drive", [&] { files_->ReadBytes("Q:\\F.TXT"); }, error_code::kPathNotFound},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(CodeOf(c.action), c.code) << c.what;
   }
   EXPECT_FALSE(files_->Exists("C:\\NOFILE.TXT"));
@@ -198,7 +198,7 @@ TEST(ErrorCodeFromErrno, MapsToCodesOfTheErrorTable) {
       {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EROFS, 70}, {ENOSPC, 61},
       {EEXIST, 58}, {EISDIR, 75},  {EBADF, 52},  {EIO, 57},   {ENODEV, 68},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(ErrorCodeFromErrno(c.errno_value), c.code) << c.errno_value;
   }
 }
@@ -208,7 +208,7 @@ TEST(ErrorCodeFromErrno, MapsToCodesOfTheErrorTable) {
 TEST_F(FilesTest, LockSerialisesReadModifyWriteAcrossReplacedFiles) {
   files_->WriteLines("C:\\COUNT.TXT", {"0"});
   constexpr int kRounds = 200;
-  auto node = [&](const char *spelling) {
+  auto node = [&](const char* spelling) {
     auto files = MakeDosFileSystem(environment_);
     for (int i = 0; i < kRounds; ++i) {
       auto lock = files->Lock(spelling);

@@ -29,7 +29,7 @@ inline constexpr int kPathNotFound = 76;
 class RuntimeError : public std::runtime_error {
 public:
   // `line` stands for the failing statement's position; 0 where there is none.
-  RuntimeError(int code, int line, const std::string &what)
+  RuntimeError(int code, int line, const std::string& what)
       : std::runtime_error(what), code_(code), line_(line) {}
   int code() const { return code_; }
   int line() const { return line_; }

@@ -8,6 +8,7 @@
 #include "door/session/door_exit.h"
 
 #include "door/session/drop_files.h"
+#include "door/session/drop_text.h"
 #include "door/terminal/screen_primitives.h"
 #include "door/terminal/show_text.h"
 #include "platform/runtime_error.h"
@@ -35,18 +36,9 @@ int CentringBlanks(std::size_t plain_length) {
   return blanks;
 }
 
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // A closing line: centred by ShowText for an ANSI terminal, else led by blanks counted from the
 // plain text.
-void ClosingLine(Door &door, const std::string &coded, std::string_view plain, int foreground,
+void ClosingLine(Door& door, const std::string& coded, std::string_view plain, int foreground,
                  int newline) {
   if (door.session.AnsiDetected) {
     ShowText(door, coded, foreground, 0, 0, 0, 0, 0, newline, 1, 0, 1);
@@ -56,9 +48,9 @@ void ClosingLine(Door &door, const std::string &coded, std::string_view plain, i
   }
 }
 
-void ClosingMessages(Door &door) {
-  const SessionInfo &s = door.session;
-  const std::string bbs_name = Trim(s.BbsName);
+void ClosingMessages(Door& door) {
+  const SessionInfo& s = door.session;
+  const std::string bbs_name = drop::Trim(s.BbsName);
   NewLines(door, 1);
   ClosingLine(door, "Thank you for using ^" + s.GameTitle + "^",
               "Thank YOU FOR USING " + s.GameTitle, 14, 1);
@@ -79,8 +71,8 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-void ShowErrorScreen(Door &door, int error_code, std::string_view detail) {
-  auto &screen = door.screen();
+void ShowErrorScreen(Door& door, int error_code, std::string_view detail) {
+  auto& screen = door.screen();
   screen.SetColour(7, 0);
   screen.ClearScreen();
   door.console.Beep();
@@ -99,7 +91,7 @@ void ShowErrorScreen(Door &door, int error_code, std::string_view detail) {
 }
 
 // Several nodes write the log: each line goes in whole under the log's lock.
-void AppendErrorLog(Door &door, int error_code, int line) {
+void AppendErrorLog(Door& door, int error_code, int line) {
   const std::string entry = ErrorLogLine(error_code, line, door.clock.Now()) + "\r\n";
   auto lock = door.files.Lock(kErrorLog);
   door.files.Append(kErrorLog, entry);
@@ -149,7 +141,7 @@ constexpr ErrorTextRow kErrorTexts[] = {
 } // namespace
 
 std::string_view ErrorText(int error_code) {
-  for (const auto &row : kErrorTexts) {
+  for (const auto& row : kErrorTexts) {
     if (row.code == error_code) {
       return row.text;
     }
@@ -157,14 +149,14 @@ std::string_view ErrorText(int error_code) {
   return "Undefined error";
 }
 
-std::string ErrorLogLine(int error_code, int line, const platform::LocalTime &when) {
+std::string ErrorLogLine(int error_code, int line, const platform::LocalTime& when) {
   return "Kelvor: ERROR # " + PrintedNumber(error_code) + " in Line" + PrintedNumber(line) +
          " ON " + TwoDigits(when.month) + "-" + TwoDigits(when.day) + "-" +
          std::to_string(when.year) + " AT " + TwoDigits(when.hour) + ":" + TwoDigits(when.minute) +
          ":" + TwoDigits(when.second);
 }
 
-void PauseUnlessKey(Door &door, int seconds) {
+void PauseUnlessKey(Door& door, int seconds) {
   const std::int64_t end = door.clock.MonotonicMs() + 1000LL * seconds;
   for (;;) {
     if (!door.keyboard.ReadKey().empty()) {
@@ -178,12 +170,12 @@ void PauseUnlessKey(Door &door, int seconds) {
   }
 }
 
-void DoorExit(Door &door, std::string_view mode) {
-  SessionInfo &s = door.session;
+void DoorExit(Door& door, std::string_view mode) {
+  SessionInfo& s = door.session;
   s.CarrierEventArmed = false;
   door.config_file.reset();
   if (s.LocalByCommandLine) {
-    auto &screen = door.screen();
+    auto& screen = door.screen();
     screen.WritePlain("\r\n");
     screen.WritePlain("Returning you to DOS\r\n");
     door.console.Refresh();
@@ -198,7 +190,7 @@ void DoorExit(Door &door, std::string_view mode) {
   }
 }
 
-void DoorError(Door &door, int error_code, int line, std::string_view detail) {
+void DoorError(Door& door, int error_code, int line, std::string_view detail) {
   door.session.CarrierEventArmed = false;
   door.config_file.reset();
   ShowErrorScreen(door, error_code, detail);
@@ -206,7 +198,7 @@ void DoorError(Door &door, int error_code, int line, std::string_view detail) {
   AppendErrorLog(door, error_code, line);
 }
 
-int RunDoorSession(Door &door, const std::function<void()> &body) {
+int RunDoorSession(Door& door, const std::function<void()>& body) {
   // Every way out of the door ends here, and always with exit code 0: the BBS takes the line
   // back whatever happened.
   auto error_exit = [&door](int code, int line, std::string_view detail = {}) {
@@ -216,17 +208,17 @@ int RunDoorSession(Door &door, const std::function<void()> &body) {
       // Nothing is left to report a failing error log to.
     }
   };
-  auto guarded = [&](const std::function<void()> &step) {
+  auto guarded = [&](const std::function<void()>& step) {
     try {
       step();
-    } catch (const platform::RuntimeError &error) {
+    } catch (const platform::RuntimeError& error) {
       error_exit(error.code(), error.line(), error.what());
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc&) {
       error_exit(platform::error_code::kOutOfMemory, 0);
-    } catch (const SessionEnd &) {
+    } catch (const SessionEnd&) {
       // An end met while ending: the exit is already under way.
-    } catch (const ProgramEnd &) {
-    } catch (const std::exception &fault) {
+    } catch (const ProgramEnd&) {
+    } catch (const std::exception& fault) {
       // A fault of the program itself still ends as a logged run-time error, never as a crash
       // that leaves the BBS without its line.
       error_exit(platform::error_code::kIllegalFunctionCall, 0, fault.what());
@@ -235,7 +227,7 @@ int RunDoorSession(Door &door, const std::function<void()> &body) {
   guarded([&] {
     try {
       body();
-    } catch (const SessionEnd &end) {
+    } catch (const SessionEnd& end) {
       guarded([&] { DoorExit(door, end.mode); });
     }
   });

@@ -12,23 +12,23 @@ namespace door {
 
 // The orderly end: closing messages for "Y" (any case), the drop file written back, the link
 // closed. Returns to the top level, which ends the program with exit code 0.
-void DoorExit(Door &door, std::string_view mode);
+void DoorExit(Door& door, std::string_view mode);
 // The end after a run-time error: the error screen and one line appended to the error log.
 // The detail (what failed, such as the file's path) is shown to the sysop under the error text;
 // it is never logged or sent to the caller.
-void DoorError(Door &door, int error_code, int line, std::string_view detail = {});
+void DoorError(Door& door, int error_code, int line, std::string_view detail = {});
 
 // Runs the session body and ends it in the one place where every end is caught: SessionEnd goes
 // to DoorExit, a run-time error to DoorError, ProgramEnd straight out. Returns the exit code (0).
-int RunDoorSession(Door &door, const std::function<void()> &body);
+int RunDoorSession(Door& door, const std::function<void()>& body);
 
 // The text shown for a run-time error code ("File not found"; "Undefined error" for codes
 // outside the table).
 std::string_view ErrorText(int error_code);
 // One line of the error log, without its line end: "Kelvor: ERROR #  53  in Line 0  ON ...".
-std::string ErrorLogLine(int error_code, int line, const platform::LocalTime &when);
+std::string ErrorLogLine(int error_code, int line, const platform::LocalTime& when);
 
 // A pause of the given seconds on the local screen that a key of the sysop ends early.
-void PauseUnlessKey(Door &door, int seconds);
+void PauseUnlessKey(Door& door, int seconds);
 
 } // namespace door

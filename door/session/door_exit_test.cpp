@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A remote DOOR.SYS session whose drop file is written back to DOOR.SYS in the test folder.
-void DoorSysSession(testing::TestDoor &td) {
+void DoorSysSession(testing::TestDoor& td) {
   td.session.GameTitle = "RACELOT";
   td.session.BbsName = "  Mudville BBS ";
   td.session.DropFileKind = kDoorSys;
@@ -25,11 +25,11 @@ void DoorSysSession(testing::TestDoor &td) {
   td.session.CarrierEventArmed = true;
 }
 
-bool DropFileWritten(const testing::TestDoor &td) {
+bool DropFileWritten(const testing::TestDoor& td) {
   return fs::exists(td.dir.path() / "DOOR.SYS");
 }
 
-bool ScreenHas(testing::TestDoor &td, std::string_view text) {
+bool ScreenHas(testing::TestDoor& td, std::string_view text) {
   for (int row = 1; row <= 25; ++row) {
     if (td.door.screen().RowText(row).find(text) != std::string::npos) {
       return true;
@@ -39,7 +39,7 @@ bool ScreenHas(testing::TestDoor &td, std::string_view text) {
 }
 
 // The blanks sent right before the text.
-int BlanksBefore(const std::string &sent, std::string_view text) {
+int BlanksBefore(const std::string& sent, std::string_view text) {
   const auto at = sent.find(text);
   if (at == std::string::npos) {
     return -1;
@@ -60,7 +60,7 @@ TEST(DoorExit, ClosingMessagesOnlyForYButTheDropFileAlways) {
       {"Y", false, true}, {"y", false, true}, {"N", false, false},
       {"", false, false}, {"Y", true, true},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE("mode \"" + c.mode + "\"" + (c.local_mode ? " local" : ""));
     testing::TestDoor td;
     DoorSysSession(td);
@@ -104,7 +104,7 @@ TEST(DoorExit, PlainTerminalGetsBlanksThatCentreTheClosingLines) {
       {"ABCDE", " Mud ", 28, 25},                // 25 -> 27.5 -> 28; 30 -> 25
       {"RACELOTS", std::string(70, 'B'), 26, 1}, // 28 -> 26; 97 cut to 78 -> 1
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.title + " / " + c.bbs_name);
     testing::TestDoor td;
     DoorSysSession(td);
@@ -150,7 +150,7 @@ TEST(ErrorLogLine, PrintsCodeLineDateAndTime) {
        {2000, 2, 29, 9, 7, 3},
        "Kelvor: ERROR #  32767  in Line 75  ON 02-29-2000 AT 09:07:03"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(ErrorLogLine(c.code, c.line, c.when), c.expected);
   }
 }
@@ -185,7 +185,7 @@ TEST(ErrorText, KnownCodesAndTheRest) {
   } cases[] = {{53, "File not found"},         {62, "Input Past End"},  {76, "Path not found"},
                {75, "Path/File access error"}, {1, "NEXT without FOR"}, {8, "Undefined error"},
                {0, "Undefined error"},         {-53, "Undefined error"}};
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(ErrorText(c.code), c.text) << c.code;
   }
 }
@@ -193,32 +193,32 @@ TEST(ErrorText, KnownCodesAndTheRest) {
 TEST(RunDoorSession, EveryEndIsCaughtAndTheExitCodeIsZero) {
   struct Case {
     std::string what;
-    std::function<void(testing::TestDoor &)> body;
+    std::function<void(testing::TestDoor&)> body;
     bool drop_file;
     std::string log; // the start of the error log's line; empty: no log
     bool link_open;
   } cases[] = {
-      {"session end N", [](testing::TestDoor &) { throw SessionEnd{"N"}; }, true, "", false},
+      {"session end N", [](testing::TestDoor&) { throw SessionEnd{"N"}; }, true, "", false},
       {"run-time error",
-       [](testing::TestDoor &) { throw platform::RuntimeError(62, 7, "input past end"); }, false,
+       [](testing::TestDoor&) { throw platform::RuntimeError(62, 7, "input past end"); }, false,
        "Kelvor: ERROR #  62  in Line 7 ", true},
-      {"program end", [](testing::TestDoor &) { throw ProgramEnd{}; }, false, "", true},
-      {"fault of the program", [](testing::TestDoor &) { throw std::out_of_range("at"); }, false,
+      {"program end", [](testing::TestDoor&) { throw ProgramEnd{}; }, false, "", true},
+      {"fault of the program", [](testing::TestDoor&) { throw std::out_of_range("at"); }, false,
        "Kelvor: ERROR #  5 ", true},
       {"error while exiting",
-       [](testing::TestDoor &td) {
+       [](testing::TestDoor& td) {
          td.session.DropFilePath = "Q:\\DOOR.SYS";
          throw SessionEnd{"Y"};
        },
        false, "Kelvor: ERROR #  76 ", true},
       {"carrier lost while exiting",
-       [](testing::TestDoor &td) {
+       [](testing::TestDoor& td) {
          td.link.carrier_lost = true;
          throw SessionEnd{"Y"};
        },
        true, "", false},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TestDoor td;
     DoorSysSession(td);

@@ -24,7 +24,7 @@ namespace {
 // Upper case of the letters a to z only: CP437 letters above 127 stay as they are.
 std::string UpperAscii(std::string_view text) {
   std::string upper(text);
-  for (char &c : upper) {
+  for (char& c : upper) {
     if (c >= 'a' && c <= 'z') {
       c = static_cast<char>(c - 'a' + 'A');
     }
@@ -77,15 +77,15 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-void LocalLine(Door &door, std::string_view text) {
-  auto &screen = door.screen();
+void LocalLine(Door& door, std::string_view text) {
+  auto& screen = door.screen();
   screen.WritePlain(text);
   screen.WritePlain("\r\n");
 }
 
 // "ERROR!" in large blinking bright white on red letters with a message under it.
-void ErrorBanner(Door &door, std::string_view message) {
-  auto &screen = door.screen();
+void ErrorBanner(Door& door, std::string_view message) {
+  auto& screen = door.screen();
   screen.SetColour(7, 0);
   screen.ClearScreen();
   door.console.Beep();
@@ -96,12 +96,12 @@ void ErrorBanner(Door &door, std::string_view message) {
   door.console.Refresh();
 }
 
-void CheckSystemVersion(Door &door, DosVersionNumber version) {
+void CheckSystemVersion(Door& door, DosVersionNumber version) {
   const int major = version.major == 0 ? 1 : version.major;
   if (major >= 3) {
     return;
   }
-  auto &screen = door.screen();
+  auto& screen = door.screen();
   door.console.Beep();
   screen.SetColour(7, 0);
   screen.ClearScreen();
@@ -113,8 +113,8 @@ void CheckSystemVersion(Door &door, DosVersionNumber version) {
   throw SessionEnd{"N"};
 }
 
-void StartLocalSession(Door &door) {
-  SessionInfo &s = door.session;
+void StartLocalSession(Door& door) {
+  SessionInfo& s = door.session;
   const platform::LocalTime now = door.clock.Now();
   s.LocalByCommandLine = true;
   s.UserName = "SysOp";
@@ -136,7 +136,7 @@ void StartLocalSession(Door &door) {
 }
 
 // Each BBS variable replaces the first occurrence of its token; the value goes in as it is.
-void SubstituteTokens(Door &door, std::string &path) {
+void SubstituteTokens(Door& door, std::string& path) {
   static constexpr std::string_view kVariables[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
   for (const std::string_view name : kVariables) {
     const std::string token = "%" + std::string(name) + "%";
@@ -146,7 +146,7 @@ void SubstituteTokens(Door &door, std::string &path) {
   }
 }
 
-void UnknownDropFile(Door &door) {
+void UnknownDropFile(Door& door) {
   door.console.Beep();
   LocalLine(door, "");
   LocalLine(door, "Configuration error!  You must specify the path to one of the following:");
@@ -157,8 +157,8 @@ void UnknownDropFile(Door &door) {
   throw ProgramEnd{};
 }
 
-void ReadDropFile(Door &door, platform::TextInput &config) {
-  SessionInfo &s = door.session;
+void ReadDropFile(Door& door, platform::TextInput& config) {
+  SessionInfo& s = door.session;
   switch (DropFileKindOf(s.DropFilePath)) {
   case kPcboardSys:
     ReadPcboardSys(door);
@@ -217,15 +217,15 @@ void ReadDropFile(Door &door, platform::TextInput &config) {
 
 // Reads the configuration file's lines for the door and the drop file they name. The file stays
 // open after them for the game's own line.
-void ReadConfiguration(Door &door) {
-  SessionInfo &s = door.session;
+void ReadConfiguration(Door& door) {
+  SessionInfo& s = door.session;
   if (s.CommandTail.empty()) {
     ErrorBanner(door, "No Configuration file has been specified!");
     WaitSeconds(door, 3);
     throw ProgramEnd{};
   }
   door.config_file = door.files.OpenText(s.CommandTail);
-  platform::TextInput &config = *door.config_file;
+  platform::TextInput& config = *door.config_file;
   const std::string drop_file_line = config.ReadLine();
   s.BbsName = config.ReadLine();
   s.SysopFirstName = config.ReadLine();
@@ -241,26 +241,9 @@ void ReadConfiguration(Door &door) {
   ReadDropFile(door, config);
 }
 
-// The link by the way the BBS connected the caller: its own connection on standard input and
-// output ("/FD"), an inherited socket (DOOR32.SYS comm type 2), or the serial port.
-platform::LinkSettings LinkSettingsFor(const SessionInfo &s) {
-  platform::LinkSettings settings;
-  settings.rate = s.ConnectRate;
-  settings.port = s.ComPort;
-  settings.irq = s.Irq;
-  if (s.UseFossil) {
-    settings.backend = platform::LinkBackend::kFossil;
-  } else if (s.DropFileKind == kDoor32Sys && s.SocketHandle >= 0) {
-    settings.backend = platform::LinkBackend::kSocket;
-    settings.port = s.SocketHandle;
-  } else {
-    settings.backend = platform::LinkBackend::kUart;
-  }
-  return settings;
-}
 
-void OpenLink(Door &door) {
-  SessionInfo &s = door.session;
+void OpenLink(Door& door) {
+  SessionInfo& s = door.session;
   s.OpenedLinkSettings = LinkSettingsFor(s);
   const int status = door.link.Open(s.OpenedLinkSettings);
   if (s.UseFossil) {
@@ -317,12 +300,12 @@ int DropFileKindOf(std::string_view path) {
   return kNoDropFile;
 }
 
-void DoorStart(Door &door, std::string_view command_tail) {
+void DoorStart(Door& door, std::string_view command_tail) {
   DoorStart(door, command_tail, DosVersion());
 }
 
-void DoorStart(Door &door, std::string_view command_tail, DosVersionNumber version) {
-  SessionInfo &s = door.session;
+void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber version) {
+  SessionInfo& s = door.session;
   CheckSystemVersion(door, version);
 
   s.SysopTimeAdjust = 0;
@@ -384,8 +367,8 @@ void DoorStart(Door &door, std::string_view command_tail, DosVersionNumber versi
   }
 }
 
-void DetectAnsi(Door &door) {
-  SessionInfo &s = door.session;
+void DetectAnsi(Door& door) {
+  SessionInfo& s = door.session;
   if (s.LocalMode) {
     s.AnsiDetected = true;
     return;
@@ -405,7 +388,7 @@ void DetectAnsi(Door &door) {
   }
 }
 
-bool FileExists(Door &door, std::string_view name) {
+bool FileExists(Door& door, std::string_view name) {
   if (name.empty()) {
     return false;
   }
@@ -415,11 +398,11 @@ bool FileExists(Door &door, std::string_view name) {
   return door.files.Exists(name);
 }
 
-void CheckDropFile(Door &door, std::string_view path, int code) {
+void CheckDropFile(Door& door, std::string_view path, int code) {
   if (FileExists(door, path)) {
     return;
   }
-  auto &screen = door.screen();
+  auto& screen = door.screen();
   screen.SetColour(7, 0);
   screen.ClearScreen();
   door.console.Beep();
@@ -429,7 +412,7 @@ void CheckDropFile(Door &door, std::string_view path, int code) {
   // An unmapped drive letter is the sysop's to fix: say which setting is missing.
   try {
     door.files.Resolve(path);
-  } catch (const platform::RuntimeError &error) {
+  } catch (const platform::RuntimeError& error) {
     screen.SetCursor(21, 1);
     screen.SetColour(7, 0);
     screen.WritePlain(std::string_view(error.what()).substr(0, 80));

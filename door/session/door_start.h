@@ -16,15 +16,15 @@ struct DosVersionNumber {
 DosVersionNumber DosVersion();
 
 // The program's command tail (everything after the program name, blanks between words).
-void DoorStart(Door &door, std::string_view command_tail);
+void DoorStart(Door& door, std::string_view command_tail);
 // The same, checking the given system version instead of DosVersion().
-void DoorStart(Door &door, std::string_view command_tail, DosVersionNumber version);
+void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber version);
 
-void DetectAnsi(Door &door);
-bool FileExists(Door &door, std::string_view name);
+void DetectAnsi(Door& door);
+bool FileExists(Door& door, std::string_view name);
 // Returns only when the drop file exists; otherwise "Error reading System File!!" and run-time
 // error 53 with the reader's code as its line.
-void CheckDropFile(Door &door, std::string_view path, int code);
+void CheckDropFile(Door& door, std::string_view path, int code);
 
 // The drop-file kind that the end of the (upper-cased) drop-file path names; kNoDropFile when
 // none does. USERINFO.DAT gives kUserinfoDat (its reader reads DOOR.SYS first).

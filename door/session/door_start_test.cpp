@@ -17,8 +17,8 @@ namespace {
 using platform::LinkBackend;
 
 // A DOOR.SYS as a BBS program on Linux writes it: LF line ends, 52 lines.
-std::string DoorSys(const std::string &com_port, const std::string &rate) {
-  const char *lines[] = {com_port.c_str(),
+std::string DoorSys(const std::string& com_port, const std::string& rate) {
+  const char* lines[] = {com_port.c_str(),
                          rate.c_str(),
                          "8",
                          "2",
@@ -71,14 +71,14 @@ std::string DoorSys(const std::string &com_port, const std::string &rate) {
                          "5",
                          "6"};
   std::string text;
-  for (const char *line : lines) {
+  for (const char* line : lines) {
     text += std::string(line) + "\n";
   }
   return text;
 }
 
 // Start-up begins with a zero-filled record, the game's names set and no link open.
-void FreshStart(testing::TestDoor &td) {
+void FreshStart(testing::TestDoor& td) {
   td.session = SessionInfo{};
   td.session.GameTitle = "RACELOT";
   td.session.GameFileName = "RACELOT";
@@ -89,7 +89,7 @@ void FreshStart(testing::TestDoor &td) {
 }
 
 // The door's pauses count PC timer ticks, 18 to the second.
-bool PausedAtLeast(testing::TestDoor &td, int seconds) {
+bool PausedAtLeast(testing::TestDoor& td, int seconds) {
   return platform::TickCount(td.clock) >= 18 * seconds;
 }
 
@@ -98,9 +98,9 @@ protected:
   StartTest() { FreshStart(td_); }
 
   // Writes the configuration file RACELOT.CFG with the given lines (LF ends).
-  void Config(const std::vector<std::string> &lines) {
+  void Config(const std::vector<std::string>& lines) {
     std::string text;
-    for (const auto &line : lines) {
+    for (const auto& line : lines) {
       text += line + "\n";
     }
     td_.dir.Write("RACELOT.CFG", text);
@@ -119,14 +119,14 @@ protected:
   std::optional<int> StartError(std::string_view tail) {
     try {
       DoorStart(td_.door, tail);
-    } catch (const platform::RuntimeError &error) {
+    } catch (const platform::RuntimeError& error) {
       return error.code();
     }
     return std::nullopt;
   }
 
   testing::TestDoor td_;
-  SessionInfo &s_ = td_.session;
+  SessionInfo& s_ = td_.session;
 };
 
 TEST_F(StartTest, CommandTailSetsTheOptions) {
@@ -154,7 +154,7 @@ TEST_F(StartTest, CommandTailSetsTheOptions) {
       {"localrace.cfg", "", "LOCALRACE.CFG", 0, false, true},
       {"LOCAL", "", "LOCAL", 0, false, true},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     testing::TestDoor td;
     FreshStart(td);
@@ -162,7 +162,7 @@ TEST_F(StartTest, CommandTailSetsTheOptions) {
     std::optional<int> error;
     try {
       DoorStart(td.door, c.tail);
-    } catch (const platform::RuntimeError &e) {
+    } catch (const platform::RuntimeError& e) {
       error = e.code();
     }
     EXPECT_EQ(td.session.CommandTail, c.command_tail);
@@ -199,7 +199,7 @@ TEST_F(StartTest, DropFileKindByTheEndOfThePath) {
       {"C:\\BBS\\EXITINFO.BBS", kNoDropFile},
       {"", kNoDropFile},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(DropFileKindOf(c.path), c.kind) << c.path;
   }
 }
@@ -277,21 +277,21 @@ TEST_F(StartTest, GtuserTakesPortAndNodeFromTheConfigurationFile) {
       {{"2", "0", "10"}, 2, 1, "10"},
       {{"-4", "5"}, 1, 5, ""},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.extra_lines));
     testing::TestDoor td;
     FreshStart(td);
     std::vector<std::string> lines = {"GTUSER.BBS", "BBS", "A", "B"};
     lines.insert(lines.end(), c.extra_lines.begin(), c.extra_lines.end());
     std::string text;
-    for (const auto &line : lines) {
+    for (const auto& line : lines) {
       text += line + "\r\n";
     }
     td.dir.Write("RACELOT.CFG", text);
     td.dir.Write("GTUSER.BBS", "5 Ada Lovelace X 38400 ANSI 01-27-94 60 90 14:00\r\n");
     try {
       DoorStart(td.door, "RACELOT.CFG");
-    } catch (const SessionEnd &) {
+    } catch (const SessionEnd&) {
     }
     EXPECT_EQ(td.session.ComPort, c.com_port);
     EXPECT_EQ(td.session.NodeNumber, c.node);
@@ -357,7 +357,7 @@ TEST_F(StartTest, FossilThatDoesNotAnswerEndsTheSession) {
   try {
     DoorStart(td_.door, "RACELOT.CFG /FD");
     FAIL() << "start-up went on";
-  } catch (const SessionEnd &end) {
+  } catch (const SessionEnd& end) {
     EXPECT_EQ(end.mode, "Y");
   }
   EXPECT_EQ(s_.FossilStatus, 0);
@@ -368,7 +368,7 @@ TEST_F(StartTest, FossilThatDoesNotAnswerEndsTheSession) {
 
 TEST_F(StartTest, StartUpFailuresShowTheirMessagesAndEnd) {
   // No configuration file named: the banner and the message, then the program ends.
-  for (const char *tail : {"", "   "}) {
+  for (const char* tail : {"", "   "}) {
     testing::TestDoor td;
     FreshStart(td);
     EXPECT_THROW(DoorStart(td.door, tail), ProgramEnd);
@@ -402,7 +402,7 @@ TEST_F(StartTest, MissingDropFileShowsTheErrorAndGivesTheReadersCode) {
   try {
     DoorStart(td_.door, "RACELOT.CFG");
     FAIL() << "start-up went on";
-  } catch (const platform::RuntimeError &error) {
+  } catch (const platform::RuntimeError& error) {
     EXPECT_EQ(error.code(), platform::error_code::kFileNotFound);
     EXPECT_EQ(error.line(), 30) << "the DOOR.SYS reader's code";
   }
@@ -422,7 +422,7 @@ TEST_F(StartTest, OldSystemVersionEndsWithoutClosingMessages) {
     DosVersionNumber version;
     bool passes;
   } cases[] = {{{2, 11}, false}, {{0, 0}, false}, {{3, 0}, true}, {DosVersion(), true}};
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     testing::TestDoor td;
     FreshStart(td);
     if (c.passes) {
@@ -433,7 +433,7 @@ TEST_F(StartTest, OldSystemVersionEndsWithoutClosingMessages) {
     try {
       DoorStart(td.door, "LOCAL", c.version);
       FAIL() << "start-up went on";
-    } catch (const SessionEnd &end) {
+    } catch (const SessionEnd& end) {
       EXPECT_EQ(end.mode, "N");
     }
     const std::string message = "This program requires the use of DOS 3.x and above!!";
@@ -442,7 +442,7 @@ TEST_F(StartTest, OldSystemVersionEndsWithoutClosingMessages) {
   }
 }
 
-int PositionRequests(const std::string &sent) {
+int PositionRequests(const std::string& sent) {
   int count = 0;
   for (auto at = sent.find("\x1b[6n"); at != std::string::npos; at = sent.find("\x1b[6n", at + 1)) {
     ++count;
@@ -462,7 +462,7 @@ TEST(DetectAnsi, AnswerToThePositionRequestSetsAnsi) {
       {"xyz", 300, false, 2},
       {"", 0, false, 2},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.answer) + " after " + std::to_string(c.after_ms));
     testing::TestDoor td;
     td.session.AnsiDetected = false;

@@ -8,8 +8,10 @@
 #include "door/terminal/screen_primitives.h"
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
+#include "platform/sysop_console.h"
 
 #include <string>
+#include <utility>
 
 namespace door {
 
@@ -17,39 +19,40 @@ namespace {
 
 // The environment setting that lets F5 start a shell. The door cannot tell whether the terminal
 // it runs on is the sysop's own, so a shell is offered only where the sysop asked for it.
-constexpr const char *kShellSetting = "RACELOT_SYSOP_SHELL";
+constexpr const char* kShellSetting = "RACELOT_SYSOP_SHELL";
 
 std::string TwoDigits(int value) {
   return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
          static_cast<char>('0' + value % 10);
 }
 
-std::string ClockText(const platform::LocalTime &now) {
+std::string ClockText(const platform::LocalTime& now) {
   return TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
 }
 
-int MinuteOfDay(const platform::LocalTime &now) {
+int MinuteOfDay(const platform::LocalTime& now) {
   return now.hour * 60 + now.minute;
 }
 
 // Back to the screen and the line the interrupted input had.
-void Restore(Door &door, const platform::ScreenModel::SavedScreen &screen, int row, int col,
-             std::string line) {
+void Restore(Door& door, const platform::ScreenModel::SavedScreen& screen, int row, int col,
+             std::string line, bool no_final_new_line) {
   PressEnter(door);
   ScreenRedraw(door, screen);
-  SessionInfo &s = door.session;
+  SessionInfo& s = door.session;
   s.CursorRow = row;
   s.CursorCol = col;
   ShowText(door, "", 15, 0, 0, 0, s.CursorRow, s.CursorCol, 0, 0, 0, 0);
   s.LastInput = std::move(line);
+  s.NoFinalNewLine = no_final_new_line;
 }
 
 // A one-line notice for the sysop on the status rows; the next status refresh takes it away.
-void SysopNotice(Door &door, std::string_view text) {
+void SysopNotice(Door& door, std::string_view text) {
   if (!door.session.LocalDisplay) {
     return;
   }
-  auto &screen = door.screen();
+  auto& screen = door.screen();
   for (int col = 1; col <= platform::ScreenModel::kCols; ++col) {
     const unsigned char ch =
         col <= static_cast<int>(text.size()) ? static_cast<unsigned char>(text[col - 1]) : ' ';
@@ -60,14 +63,16 @@ void SysopNotice(Door &door, std::string_view text) {
 
 } // namespace
 
-void SysopChat(Door &door) {
-  SessionInfo &s = door.session;
+void SysopChat(Door& door) {
+  SessionInfo& s = door.session;
   const bool saved_display = s.LocalDisplay;
   s.LocalDisplay = true;
   const auto saved_screen = SCRSAVE(door);
   const int saved_row = s.CursorRow;
   const int saved_col = s.CursorCol;
   std::string saved_line = s.LastInput;
+  // A pause waiting for Enter keeps its no-line-break mark for its own Enter, not the chat's.
+  const bool saved_no_final_new_line = std::exchange(s.NoFinalNewLine, false);
 
   ClearScreen(door, 0);
   const platform::LocalTime start = door.clock.Now();
@@ -102,38 +107,45 @@ void SysopChat(Door &door) {
   s.ChatActive = false;
   s.LocalDisplay = saved_display;
   if (!s.LocalDisplay) {
-    auto &screen = door.screen();
+    auto& screen = door.screen();
     screen.SetColour(7, 0);
     screen.SetWindow(25);
     screen.ClearScreen();
     door.console.Refresh();
   }
-  Restore(door, saved_screen, saved_row, saved_col, std::move(saved_line));
+  Restore(door, saved_screen, saved_row, saved_col, std::move(saved_line), saved_no_final_new_line);
 }
 
-void SysopShell(Door &door) {
-  if (door.environment.Get(kShellSetting) != "1") {
+void SysopShell(Door& door) {
+  // F5 from an attached sysop console runs the shell in that console's own terminal.
+  const bool on_console_client = platform::ShellOnSysopClient(door.console);
+  if (!on_console_client && door.environment.Get(kShellSetting) != "1") {
     SysopNotice(door, " Shell is off: set RACELOT_SYSOP_SHELL=1 to allow F5");
     return;
   }
-  SessionInfo &s = door.session;
+  SessionInfo& s = door.session;
   const auto saved_screen = SCRSAVE(door);
   const int saved_row = s.CursorRow;
   const int saved_col = s.CursorCol;
   std::string saved_line = s.LastInput;
+  const bool saved_no_final_new_line = std::exchange(s.NoFinalNewLine, false);
 
   NewLines(door, 1);
   ShowText(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   NewLines(door, 1);
-  auto &screen = door.screen();
+  auto& screen = door.screen();
   screen.SetWindow(25);
   screen.ClearScreen();
   door.console.Refresh();
 
   // Nothing is serviced while the shell runs: no caller keys, no guards, no status line.
-  door.console.Suspend();
-  door.processes.RunShell();
-  door.console.Resume();
+  if (on_console_client) {
+    platform::RunShellOnSysopClient(door.console);
+  } else {
+    door.console.Suspend();
+    door.processes.RunShell();
+    door.console.Resume();
+  }
 
   screen.ClearScreen();
   // The time in the shell is not the caller's inactivity (it does count against the caller's time).
@@ -141,7 +153,7 @@ void SysopShell(Door &door) {
   ClearScreen(door, 0);
   NewLines(door, 2);
   ShowText(door, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
-  Restore(door, saved_screen, saved_row, saved_col, std::move(saved_line));
+  Restore(door, saved_screen, saved_row, saved_col, std::move(saved_line), saved_no_final_new_line);
 }
 
 } // namespace door

@@ -23,7 +23,7 @@ struct Caller {
   testing::TestDoor t;
   explicit Caller(platform::LocalTime start = {1994, 1, 28, 14, 5, 0}) {
     t.clock.Set(start);
-    SessionInfo &s = t.session;
+    SessionInfo& s = t.session;
     s.LogonMinutesLeft = 60;
     s.StartMinute = s.LogonMinute = start.hour * 60 + start.minute;
     s.KeyTimeout = 3600;
@@ -33,12 +33,12 @@ struct Caller {
     s.CursorCol = 1;
   }
   void Prompt() { GetInput(t.door, 10, 0, 15, 0, 0, "", 11, 0, 0, 0, 1); }
-  std::size_t SentAt(const std::string &text) const { return t.link.sent.find(text); }
+  std::size_t SentAt(const std::string& text) const { return t.link.sent.find(text); }
 };
 
 TEST(SysopChatTest, ChatMinutesGoBackToTheCaller) {
   struct Case {
-    const char *name;
+    const char* name;
     platform::LocalTime start;
     std::int64_t chat_ms;
     int minutes;
@@ -46,7 +46,7 @@ TEST(SysopChatTest, ChatMinutesGoBackToTheCaller) {
       {"14:05 to 14:17", {1994, 1, 28, 14, 5, 0}, 12 * 60000, 12},
       {"23:55 to 00:05 across midnight", {1994, 1, 28, 23, 55, 0}, 10 * 60000, 10},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Caller caller(c.start);
     caller.t.keyboard.Type(ExtendedKey(scan::kF10));
@@ -105,6 +105,22 @@ TEST(SysopChatTest, ChatWithTheLocalDisplayOffLeavesTheScreenBlank) {
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(caller.t.door.screen().RowText(row), std::string(80, ' ')) << row;
   }
+}
+
+TEST(SysopChatTest, ChatFromAPressEnterPauseBreaksItsOwnLinesAndThePauseKeepsItsMark) {
+  Caller caller;
+  auto& t = caller.t;
+  t.keyboard.Type(ExtendedKey(scan::kF10));
+  t.link.Receive("hi\r", 1000);    // the caller's first chat line
+  t.keyboard.Type(kEsc, 2000);     // the sysop ends the chat
+  t.keyboard.Type("\r", 3000);     // the chat's own pause
+  t.link.Receive("\r", 4000);      // the interrupted pause
+  t.session.NoFinalNewLine = true; // as the press-Enter pause leaves it
+  GetInput(t.door, 80, 0, 15, 0, 0, "", 11, 0, 0, 0, 0);
+  EXPECT_NE(caller.SentAt("i\x1b[0m\r\n"), std::string::npos)
+      << "the chat line ends with a line break";
+  EXPECT_EQ(t.session.CursorRow, 5) << "the pause's Enter does not move the output down";
+  EXPECT_FALSE(t.session.NoFinalNewLine);
 }
 
 TEST(SysopShellTest, F5WithoutTheSettingRunsNothing) {

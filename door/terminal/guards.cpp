@@ -26,23 +26,10 @@ bool InRefreshWindow(std::int32_t idle) {
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
 }
 
-// The settings the link was opened with at start. Should start-up not have kept them, they are
-// rebuilt from the session in the same way: FOSSIL for "/FD", the inherited socket, else the UART.
+// The settings the link was opened with at start; rebuilt from the session should start-up not
+// have kept them.
 platform::LinkSettings StartLinkSettings(const SessionInfo &s) {
-  if (!s.OpenedLinkSettings.rate.empty()) {
-    return s.OpenedLinkSettings;
-  }
-  platform::LinkSettings settings;
-  settings.rate = s.ConnectRate;
-  settings.irq = s.Irq;
-  settings.port = s.ComPort;
-  if (s.UseFossil) {
-    settings.backend = platform::LinkBackend::kFossil;
-  } else if (s.DropFileKind == kDoor32Sys && s.SocketHandle >= 0) {
-    settings.backend = platform::LinkBackend::kSocket;
-    settings.port = s.SocketHandle;
-  }
-  return settings;
+  return s.OpenedLinkSettings.rate.empty() ? LinkSettingsFor(s) : s.OpenedLinkSettings;
 }
 
 // Closes and re-opens the caller's link with the settings it was opened with at start, so that a
@@ -134,6 +121,22 @@ void WaitSeconds(Door &door, int seconds) {
     const std::int64_t wait_ms = target_ms - door.clock.MonotonicMs();
     door.clock.SleepMs(wait_ms > 0 ? wait_ms : 1);
   }
+}
+
+platform::LinkSettings LinkSettingsFor(const SessionInfo &s) {
+  platform::LinkSettings settings;
+  settings.rate = s.ConnectRate;
+  settings.port = s.ComPort;
+  settings.irq = s.Irq;
+  if (s.UseFossil) {
+    settings.backend = platform::LinkBackend::kFossil;
+  } else if (s.DropFileKind == kDoor32Sys && s.SocketHandle >= 0) {
+    settings.backend = platform::LinkBackend::kSocket;
+    settings.port = s.SocketHandle;
+  } else {
+    settings.backend = platform::LinkBackend::kUart;
+  }
+  return settings;
 }
 
 } // namespace door

@@ -1,27 +1,52 @@
-"""The caller's side of an end-to-end test: the real racelot binary started the way a BBS
-program starts a door, with a real terminal emulator (pyte) reading what the caller sees.
+"""The caller's and the sysop's sides of an end-to-end test: the real racelot binary started the
+way a BBS program starts a door, with a real terminal emulator (pyte) reading what the caller sees.
 
-A door is started on a pseudo-terminal whose slave side is the door's standard input and output
-("/FD", the BBS's own connection), or on a socket. The emulator decodes CP437, answers the ANSI
-cursor-position request like a BBS terminal (unless told to play a plain terminal), and keeps an
-80 x 25 screen that tests read by row and column (counted from 1, as the door counts them).
+A door is started with the caller on
+- a pseudo-terminal whose slave side is the door's standard input and output ("/FD", the BBS's
+  own connection), optionally as the door's controlling terminal the way forkpty() leaves it;
+- a TCP socket on 127.0.0.1 handed to the door as an inherited descriptor (DOOR32.SYS), with a
+  small TELNET client on the far end;
+- a pseudo-terminal pair standing in for a serial line (RACELOT_COM1 names the slave side), while
+  the door itself runs in a tmux pane that plays the sysop's local screen.
+
+The emulator decodes CP437, answers the ANSI cursor-position request like a BBS terminal (unless
+told to play a plain terminal), and keeps an 80 x 25 screen that tests read by row and column
+(counted from 1, as the door counts them) and by PC colour number (0 black ... 15 bright white).
+
+Scripts call `main()`: it runs the unittest cases, saves the caller's screen (and the sysop's
+pane) as text next to the test log when a case fails (the caller's also as a CP437 ANSI file, and
+as PNG where Pillow or ansilove is installed), and ends with a line "N passed, N failed" and a nonzero exit code on failure.
 """
 
+import datetime
 import os
 import pty
+import re
 import select
+import shutil
 import signal
+import socket
 import subprocess
+import sys
 import tempfile
 import termios
 import time
 import tty
+import unittest
 from pathlib import Path
+
+import fcntl
 
 import pyte
 
 SOURCE_DIR = Path(os.environ.get("RACELOT_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BINARY = os.environ.get("RACELOT_BIN", str(SOURCE_DIR / "build" / "racelot"))
+ARTIFACTS = Path(os.environ.get("RACELOT_E2E_ARTIFACTS", Path.cwd() / "e2e-artifacts"))
+
+# pyte's colour names by SGR number 30-37 / 40-47, as PC colour numbers (the bright half is the
+# bold attribute on top).
+PC_COLOUR = {"black": 0, "blue": 1, "green": 2, "cyan": 3, "red": 4, "magenta": 5, "brown": 6,
+             "white": 7}
 
 
 class CallerScreen(pyte.Screen):
@@ -31,102 +56,430 @@ class CallerScreen(pyte.Screen):
         super().__init__(80, 25)
         self._reply = reply
         self.answers_ansi = answers_ansi
+        self.position_requests = 0
+
+    def report_device_status(self, mode):
+        if mode == 6:
+            self.position_requests += 1
+        if self.answers_ansi:
+            super().report_device_status(mode)
 
     def write_process_input(self, data):
-        if self.answers_ansi:
-            self._reply(data.encode("ascii"))
+        self._reply(data.encode("ascii"))
 
 
-class Caller:
-    """One caller on a pseudo-terminal: the door's stdin/stdout are the slave side."""
+class Terminal:
+    """The caller's screen and keyboard; subclasses provide the line (`_read`, `send_bytes`)."""
 
-    def __init__(self, args, cwd, env=None, answers_ansi=True, cooked=False):
-        self.master, slave = pty.openpty()
-        if not cooked:
-            tty.setraw(slave)
-        attrs = termios.tcgetattr(slave)
+    name = "caller"
+
+    def __init__(self, answers_ansi):
         self.screen = CallerScreen(self.send_bytes, answers_ansi)
         self.stream = pyte.Stream(self.screen)
         self.received = bytearray()
-        full_env = dict(os.environ)
-        full_env.update(env or {})
-        full_env.setdefault("RACELOT_PACING", "off")
-        self.process = subprocess.Popen(
-            [BINARY] + list(args), cwd=cwd, env=full_env, stdin=slave, stdout=slave,
-            stderr=slave, start_new_session=True, close_fds=True)
-        os.close(slave)
-        del attrs
+        self.process = None
+
+    # -- the line ------------------------------------------------------------------------------
+    def _fileno(self):
+        raise NotImplementedError
+
+    def _read(self):
+        raise NotImplementedError
 
     def send_bytes(self, data):
-        os.write(self.master, data)
+        raise NotImplementedError
 
     def type(self, text):
         """Types the text as the caller (Enter is "\\r")."""
         self.send_bytes(text.encode("cp437"))
 
+    def feed(self, data):
+        self.received += data
+        self.stream.feed(data.decode("cp437"))
+
     def pump(self, seconds=0.05):
-        """Reads what the door sent during `seconds` into the emulator."""
+        """Reads what the door sent during `seconds` into the emulator; False once the line is
+        closed."""
         deadline = time.monotonic() + seconds
         while True:
             left = deadline - time.monotonic()
-            if left <= 0:
-                return
-            ready, _, _ = select.select([self.master], [], [], left)
+            if left <= 0 or self._fileno() < 0:
+                return self._fileno() >= 0
+            ready, _, _ = select.select([self._fileno()], [], [], left)
             if not ready:
-                return
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                return
+                return True
+            data = self._read()
             if not data:
-                return
-            self.received += data
-            self.stream.feed(data.decode("cp437"))
+                return False
 
+    # -- the screen ----------------------------------------------------------------------------
     def row(self, row):
         """Row `row` (1..25) of the caller's screen as text."""
         return self.screen.display[row - 1]
 
+    def at(self, row, col, length):
+        """The `length` characters from (row, col)."""
+        return self.row(row)[col - 1:col - 1 + length]
+
     def cell(self, row, col):
         return self.screen.buffer[row - 1][col - 1]
+
+    def colour(self, row, col):
+        """(foreground, background) of a cell as PC colour numbers."""
+        char = self.cell(row, col)
+        fg = PC_COLOUR.get(char.fg, 7) + (8 if char.bold else 0)
+        bg = PC_COLOUR.get(char.bg, 0)
+        return fg, bg
+
+    def find(self, needle):
+        """(row, col) of the first place `needle` stands on the screen, or None."""
+        for number, line in enumerate(self.screen.display, start=1):
+            col = line.find(needle)
+            if col >= 0:
+                return number, col + 1
+        return None
 
     def text(self):
         return "\n".join(self.screen.display)
 
+    def plain_received(self):
+        """Everything received, as text with the ANSI sequences taken out."""
+        text = self.received.decode("cp437")
+        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
+
     def wait_for(self, needle, timeout=10.0):
         """Waits until `needle` is on the caller's screen; fails with the screen shown."""
+        return self.wait_until(lambda: needle in self.text(), repr(needle), timeout)
+
+    def wait_until(self, predicate, what="the condition", timeout=10.0):
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if needle in self.text():
+        while True:
+            if predicate():
                 return
-            if self.process.poll() is not None:
-                self.pump(0.2)
-                if needle in self.text():
-                    return
-                break
-            self.pump(0.1)
-        raise AssertionError(f"{needle!r} never appeared; the caller's screen:\n{self.text()}")
+            open_line = self.pump(0.05)
+            if predicate():
+                return
+            ended = self.process is not None and self.process.poll() is not None
+            if ended or not open_line or time.monotonic() >= deadline:
+                if ended or not open_line:
+                    self.pump(0.3)
+                    if predicate():
+                        return
+                raise AssertionError(f"{what} never appeared; the caller's screen:\n{self.text()}")
+
+    def wait_exit(self, timeout=10.0):
+        """Waits for the door to end, reading what it sends meanwhile; returns the exit code."""
+        deadline = time.monotonic() + timeout
+        while self.process.poll() is None:
+            if time.monotonic() >= deadline:
+                self.process.kill()
+                self.process.wait()
+                raise AssertionError(f"the door did not end within {timeout} s; the caller's "
+                                     f"screen:\n{self.text()}")
+            if not self.pump(0.05):
+                time.sleep(0.05)
+        self.pump(0.2)
+        return self.process.returncode
+
+    def close(self):
+        if self.process is not None and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.wait()
+
+
+class Caller(Terminal):
+    """One caller on a pseudo-terminal: the door's stdin/stdout are the slave side.
+
+    `cooked` leaves the line in the terminal driver's default mode (echo and line mode on), as
+    BBS programs hand it over; `controlling` makes the slave the door's controlling terminal, as
+    forkpty() does (closing the master side then also sends the door SIGHUP)."""
+
+    def __init__(self, args, cwd, env=None, answers_ansi=True, cooked=False, controlling=False):
+        self.master, slave = pty.openpty()
+        super().__init__(answers_ansi)
+        if not cooked:
+            tty.setraw(slave)
+        self.slave_attrs = termios.tcgetattr(slave)
+
+        def become_controlling_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            [BINARY] + list(args), cwd=cwd, env=door_environment(env), stdin=slave, stdout=slave,
+            stderr=slave, start_new_session=True, close_fds=True,
+            preexec_fn=become_controlling_terminal if controlling else None)
+        os.close(slave)
+
+    def _fileno(self):
+        return self.master
+
+    def _read(self):
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:
+            return b""
+        if data:
+            self.feed(data)
+        return data
+
+    def send_bytes(self, data):
+        if self.master >= 0:
+            os.write(self.master, data)
 
     def hang_up(self):
         """The caller drops the line: the master side closes."""
         os.close(self.master)
         self.master = -1
 
-    def wait_exit(self, timeout=10.0):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            raise AssertionError("the door did not end")
-
     def close(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait()
+        super().close()
         if self.master >= 0:
             os.close(self.master)
             self.master = -1
 
+
+# TELNET bytes.
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+OPT_BINARY, OPT_ECHO, OPT_SGA, OPT_TTYPE, OPT_NAWS = 0, 1, 3, 24, 31
+
+
+class TelnetCaller(Terminal):
+    """A caller on TCP through 127.0.0.1 with a TELNET client of its own: the door gets the
+    server side of the connection as an inherited descriptor whose number `fd` is for DOOR32.SYS
+    line 2. `start()` runs the door."""
+
+    def __init__(self, answers_ansi=True):
+        super().__init__(answers_ansi)
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        self.client = socket.create_connection(listener.getsockname())
+        self.server, _ = listener.accept()
+        listener.close()
+        self.fd = self.server.fileno()
+        self.negotiations = []  # (command, option) the door sent
+        self._state = "data"
+        self._command = 0
+        self.stderr = b""
+
+    def start(self, args, cwd, env=None):
+        os.set_inheritable(self.fd, True)
+        self.process = subprocess.Popen(
+            [BINARY] + list(args), cwd=cwd, env=door_environment(env), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True,
+            pass_fds=(self.fd,))
+        # The door holds the connection now; the BBS side keeps no copy of its own.
+        self.server.close()
+
+    def _fileno(self):
+        return self.client.fileno() if self.client is not None else -1
+
+    def _read(self):
+        try:
+            data = self.client.recv(65536)
+        except OSError:
+            return b""
+        if data:
+            self._telnet_input(data)
+        return data
+
+    def _telnet_input(self, data):
+        """Takes the TELNET commands out of what the door sent and answers them as a plain
+        client does: yes to BINARY, ECHO (the door echoes) and SGA, no to everything else."""
+        text = bytearray()
+        for byte in data:
+            if self._state == "data":
+                if byte == IAC:
+                    self._state = "iac"
+                else:
+                    text.append(byte)
+            elif self._state == "iac":
+                if byte == IAC:
+                    text.append(IAC)
+                    self._state = "data"
+                elif byte in (DO, DONT, WILL, WONT):
+                    self._command = byte
+                    self._state = "option"
+                elif byte == SB:
+                    self._state = "sb"
+                else:
+                    self._state = "data"
+            elif self._state == "option":
+                self.negotiations.append((self._command, byte))
+                self._answer(self._command, byte)
+                self._state = "data"
+            elif self._state == "sb":
+                if byte == IAC:
+                    self._state = "sb-iac"
+            elif self._state == "sb-iac":
+                self._state = "data" if byte == SE else "sb"
+        if text:
+            self.feed(bytes(text))
+
+    def _answer(self, command, option):
+        wanted = option in (OPT_BINARY, OPT_ECHO, OPT_SGA)
+        if command == DO:
+            self.send_raw(bytes([IAC, WILL if wanted and option != OPT_ECHO else WONT, option]))
+        elif command == WILL:
+            self.send_raw(bytes([IAC, DO if wanted else DONT, option]))
+
+    def send_raw(self, data):
+        if self.client is not None:
+            try:
+                self.client.sendall(data)
+            except OSError:
+                pass
+
+    def send_bytes(self, data):
+        """The caller's keys: 0xFF doubled, Enter sent as CR NUL as TELNET clients do."""
+        data = data.replace(bytes([IAC]), bytes([IAC, IAC])).replace(b"\r", b"\r\0")
+        self.send_raw(data)
+
+    def hang_up(self):
+        self.client.close()
+        self.client = None
+
+    def wait_exit(self, timeout=10.0):
+        code = super().wait_exit(timeout)
+        self.stderr = self.process.stderr.read()
+        return code
+
+    def close(self):
+        super().close()
+        if self.process is not None and self.process.stderr is not None:
+            self.process.stderr.close()
+        if self.client is not None:
+            self.client.close()
+            self.client = None
+
+
+class SerialCaller(Terminal):
+    """A caller at the far end of a serial line: a pseudo-terminal pair whose slave side the door
+    opens as its COM port (RACELOT_COM<n> = `device`). The door is started elsewhere (in tmux)."""
+
+    name = "serial caller"
+
+    def __init__(self, answers_ansi=True):
+        self.master, slave = pty.openpty()
+        super().__init__(answers_ansi)
+        tty.setraw(slave)
+        attrs = termios.tcgetattr(slave)
+        attrs[4] = attrs[5] = termios.B38400
+        termios.tcsetattr(slave, termios.TCSANOW, attrs)
+        self.device = os.ttyname(slave)
+        # Kept open until the door has the line, so that the pair stays up in between.
+        self._slave = slave
+
+    def release_slave(self):
+        if self._slave >= 0:
+            os.close(self._slave)
+            self._slave = -1
+
+    def _fileno(self):
+        return self.master
+
+    def _read(self):
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:
+            return b""
+        if data:
+            self.feed(data)
+        return data
+
+    def send_bytes(self, data):
+        if self.master >= 0:
+            os.write(self.master, data)
+
+    def close(self):
+        self.release_slave()
+        if self.master >= 0:
+            os.close(self.master)
+            self.master = -1
+
+
+class SysopPane:
+    """The sysop's local screen: the door running in a tmux pane of 80 x 25 on a server of its
+    own. `keys()` sends keys by their tmux names (Up, F8, F9), `screen()` reads the pane."""
+
+    def __init__(self, args, cwd, env=None):
+        self.socket_name = f"racelot-e2e-{os.getpid()}-{time.monotonic_ns()}"
+        self.cwd = Path(cwd)
+        self.rc_path = self.cwd / "door-exit-code"
+        conf = self.cwd / "tmux.conf"
+        conf.write_text("set -g status off\nset -g remain-on-exit on\n"
+                        "set -g default-terminal screen\n")
+        # The pane's own TERM (tmux's "screen") stays, so that the door's curses decodes the keys
+        # tmux sends.
+        environment = door_environment(env)
+        assignments = " ".join(f"{name}={shell_quote(value)}" for name, value in environment.items()
+                               if name.startswith("RACELOT_") or name in ("PATH", "HOME")
+                               or name in (env or {}))
+        command = (f"env {assignments} {shell_quote(BINARY)} "
+                   + " ".join(shell_quote(a) for a in args)
+                   + f"; echo $? > {shell_quote(str(self.rc_path))}")
+        self._tmux("-f", str(conf), "new-session", "-d", "-x", "80", "-y", "25", "-c", str(cwd),
+                   "sh", "-c", command)
+        self.process = None
+
+    def _tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.socket_name] + list(args), check=check,
+                              capture_output=True, text=True)
+
+    def keys(self, *names):
+        self._tmux("send-keys", "-t", "0", *names)
+
+    def screen(self):
+        """The pane's 25 rows of text."""
+        out = self._tmux("capture-pane", "-p", "-t", "0", check=False).stdout
+        rows = out.split("\n")[:25]
+        return [r.ljust(80) for r in rows] + [" " * 80] * (25 - len(rows))
+
+    def row(self, row):
+        return self.screen()[row - 1]
+
+    def text(self):
+        return "\n".join(self.screen())
+
+    def wait_until(self, predicate, what, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while not predicate():
+            if time.monotonic() >= deadline:
+                raise AssertionError(f"{what} never appeared; the sysop's screen:\n{self.text()}")
+            time.sleep(0.1)
+
+    def exit_code(self, timeout=10.0, pump=None):
+        """Waits for the door to end (pumping the caller's line meanwhile); its exit code."""
+        deadline = time.monotonic() + timeout
+        while not self.rc_path.exists() or not self.rc_path.read_text().strip():
+            if time.monotonic() >= deadline:
+                raise AssertionError(f"the door did not end; the sysop's screen:\n{self.text()}")
+            if pump is not None:
+                pump(0.1)
+            else:
+                time.sleep(0.1)
+        return int(self.rc_path.read_text())
+
+    def close(self):
+        self._tmux("kill-server", check=False)
+
+
+def shell_quote(text):
+    return "'" + str(text).replace("'", "'\\''") + "'"
+
+
+def door_environment(extra=None):
+    env = dict(os.environ)
+    env.update(extra or {})
+    env.setdefault("RACELOT_PACING", "off")
+    env.setdefault("TERM", "xterm")
+    return env
+
+
+# -- door folders and files ------------------------------------------------------------------------
 
 def door_dir():
     """A fresh door directory with the bundled stable file."""
@@ -140,3 +493,153 @@ def door_dir():
 def write_lf(path, lines):
     """A text file as BBS programs on Linux write it: LF line ends."""
     Path(path).write_bytes(("\n".join(lines) + "\n").encode("cp437"))
+
+
+def write_config(folder, drop_path, limit="3", bbs="Test BBS", sysop=("Sam", "Sysop"), extra=()):
+    """The door's configuration file: drop file, BBS name, the sysop's names, then `extra`
+    lines (GTUSER.BBS port and node) and the daily race limit."""
+    path = Path(folder) / "racelot.cfg"
+    write_lf(path, [str(drop_path), bbs, sysop[0], sysop[1], *extra, limit])
+    return path
+
+
+def text_lines(path):
+    """A text file's lines, whatever their line ends (and a final Ctrl-Z) were."""
+    data = Path(path).read_bytes().rstrip(b"\x1a").decode("cp437")
+    if data.endswith("\n"):
+        data = data[:-1]
+    return [line.rstrip("\r") for line in data.split("\n")]
+
+
+def now_minute():
+    now = datetime.datetime.now()
+    return now.hour * 60 + now.minute
+
+
+def minute_span(first, last):
+    """The minutes of the day from `first` to `last` (across midnight too)."""
+    count = (last - first) % 1440
+    return [(first + k) % 1440 for k in range(count + 1)]
+
+
+# -- running the cases ----------------------------------------------------------------------------
+
+class DoorTest(unittest.TestCase):
+    """A case that starts doors: every caller and sysop pane made through `track` is closed at
+    the end and, when the case fails, saved next to the test log."""
+
+    def setUp(self):
+        self._tracked = []
+        self.addCleanup(self._close_tracked)
+
+    def track(self, thing):
+        self._tracked.append(thing)
+        return thing
+
+    def _close_tracked(self):
+        for thing in reversed(self._tracked):
+            thing.close()
+
+    def save_screens(self):
+        ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        saved = []
+        for index, thing in enumerate(self._tracked):
+            base = ARTIFACTS / f"{self.id()}-{index}-{getattr(thing, 'name', 'sysop')}"
+            if isinstance(thing, Terminal):
+                lines = thing.screen.display
+            else:
+                lines = thing.screen()
+            Path(f"{base}.txt").write_text("\n".join(lines) + "\n", encoding="utf-8")
+            saved.append(f"{base}.txt")
+            if isinstance(thing, Terminal):
+                ans = Path(f"{base}.ans")
+                ans.write_bytes(screen_as_ansi(thing.screen))
+                saved.append(str(ans))
+                if save_png(thing.screen, ans, Path(f"{base}.png")):
+                    saved.append(f"{base}.png")
+        return saved
+
+
+def screen_as_ansi(screen):
+    """The caller's screen as a CP437 ANSI file (colours included), for any ANSI viewer."""
+    out = bytearray()
+    for y in range(screen.lines):
+        for x in range(screen.columns):
+            char = screen.buffer[y][x]
+            fg = PC_COLOUR.get(char.fg, 7)
+            bg = PC_COLOUR.get(char.bg, 0)
+            ansi_fg = [0, 4, 2, 6, 1, 5, 3, 7][fg]
+            ansi_bg = [0, 4, 2, 6, 1, 5, 3, 7][bg]
+            out += f"\x1b[0;{'1;' if char.bold else ''}{30 + ansi_fg};{40 + ansi_bg}m".encode()
+            out += char.data.encode("cp437", errors="replace") or b" "
+        # 80 columns wrap by themselves in an 80-column viewer.
+        out += b"\x1b[0m"
+    return bytes(out)
+
+
+def save_png(screen, ans, path):
+    """The caller's screen as a picture, where Pillow (or else ansilove) is available."""
+    try:
+        from PIL import Image, ImageDraw, ImageFont
+    except ImportError:
+        if shutil.which("ansilove") is None:
+            return False
+        done = subprocess.run(["ansilove", "-q", "-c", "80", "-o", str(path), str(ans)],
+                              capture_output=True)
+        return done.returncode == 0 and path.exists()
+    palette = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
+               (170, 85, 0), (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85),
+               (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+    font = ImageFont.load_default()
+    cw, ch = 8, 16
+    image = Image.new("RGB", (80 * cw, 25 * ch))
+    draw = ImageDraw.Draw(image)
+    for y in range(25):
+        for x in range(80):
+            char = screen.buffer[y][x]
+            fg = palette[PC_COLOUR.get(char.fg, 7) + (8 if char.bold else 0)]
+            bg = palette[PC_COLOUR.get(char.bg, 0)]
+            draw.rectangle([x * cw, y * ch, (x + 1) * cw - 1, (y + 1) * ch - 1], fill=bg)
+            draw.text((x * cw, y * ch), char.data, fill=fg, font=font)
+    image.save(path)
+    return True
+
+
+class _Result(unittest.TextTestResult):
+    def _save(self, test):
+        if isinstance(test, DoorTest):
+            for path in test.save_screens():
+                self.stream.writeln(f"  screen saved: {path}")
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self._save(test)
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self._save(test)
+
+
+def main():
+    """Runs the calling script's cases (and its test_ functions); prints 'N passed, N failed' and exits nonzero on
+    failure."""
+    if not Path(BINARY).exists():
+        print(f"racelot binary not found at {BINARY} (set RACELOT_BIN)")
+        sys.exit(1)
+    if shutil.which("tmux") is None:
+        os.environ["RACELOT_E2E_NO_TMUX"] = "1"
+    module = sys.modules["__main__"]
+    suite = unittest.defaultTestLoader.loadTestsFromModule(module)
+    # Plain test functions of the script run as cases too.
+    for name, value in sorted(vars(module).items()):
+        if name.startswith("test_") and callable(value) and not isinstance(value, type):
+            suite.addTest(unittest.FunctionTestCase(value, description=name))
+    runner = unittest.TextTestRunner(verbosity=2, resultclass=_Result, stream=sys.stdout)
+    result = runner.run(suite)
+    # A case with failing subtests counts once.
+    failing = {getattr(test, "test_case", test).id()
+               for test, _ in result.failures + result.errors}
+    failed = len(failing) + len(result.unexpectedSuccesses)
+    passed = result.testsRun - failed - len(result.skipped)
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(0 if failed == 0 else 1)

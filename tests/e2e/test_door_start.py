@@ -79,4 +79,4 @@ class DoorStartTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()

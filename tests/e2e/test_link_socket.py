@@ -128,5 +128,4 @@ def test_telnet_caller_on_an_inherited_socket():
 
 
 if __name__ == "__main__":
-    test_telnet_caller_on_an_inherited_socket()
-    print("ok")
+    harness.main()

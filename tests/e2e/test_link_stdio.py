@@ -70,6 +70,4 @@ def test_every_kind_of_hang_up_ends_the_session():
 
 
 if __name__ == "__main__":
-    test_first_screen_on_a_cooked_terminal()
-    test_every_kind_of_hang_up_ends_the_session()
-    print("ok")
+    harness.main()

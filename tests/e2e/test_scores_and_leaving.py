@@ -135,4 +135,4 @@ class Visit(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()

@@ -1,0 +1,62 @@
+#include "app/usage.h"
+
+#include <iostream>
+#include <string_view>
+
+#ifndef RACELOT_VERSION
+#define RACELOT_VERSION "1.0"
+#endif
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: racelot CONFIG-FILE [/FD] [/NN]   a caller handed over by the BBS\n"
+    "       racelot LOCAL                     a local game for the sysop\n"
+    "       racelot --help | --version\n"
+    "\n"
+    "A horse-racing door for BBS programs. The BBS writes a drop file and starts\n"
+    "the door in the door directory (which holds RACELOT.DAT) with the door's\n"
+    "configuration file, one value a line:\n"
+    "  1     the drop file's path: PCBOARD.SYS, USERS.SYS, DOOR.SYS, CALLINFO.BBS,\n"
+    "        USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS or\n"
+    "        DOOR32.SYS\n"
+    "  2     the BBS's name\n"
+    "  3, 4  the sysop's first and last name\n"
+    "  5     the daily race limit (GTUSER.BBS: 5 and 6 the COM port and the\n"
+    "        node, 7 the daily race limit)\n"
+    "\n"
+    "  LOCAL  anywhere in the arguments: a local game, no configuration or drop\n"
+    "         file\n"
+    "  /FD    the caller's connection is the door's standard input and output\n"
+    "  /NN    the serial port's IRQ (/04); %IRQ% with a / or * reads it from IRQ\n"
+    "\n"
+    "Settings: RACELOT_DRIVE_<LETTER> (DOS drives), RACELOT_COM<N> (serial\n"
+    "devices), RACELOT_PACING=off, RACELOT_TELNET=on|off|auto,\n"
+    "RACELOT_SYSOP_SHELL=1, RACELOT_SYSOP_DIR.\n"
+    "See racelot(1) and the sysop's guide SYSOP.md.\n";
+
+} // namespace
+
+bool HandleInformationalArguments(int argc, char** argv, std::ostream& out) {
+  if (argc < 2 || argv[1] == nullptr) {
+    return false;
+  }
+  const std::string_view first = argv[1];
+  if (first == "--help") {
+    out << kUsage;
+  } else if (first == "--version") {
+    out << "racelot " RACELOT_VERSION "\n";
+  } else {
+    return false;
+  }
+  out.flush();
+  return true;
+}
+
+bool HandleInformationalArguments(int argc, char** argv) {
+  return HandleInformationalArguments(argc, argv, std::cout);
+}
+
+} // namespace app

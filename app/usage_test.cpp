@@ -1,0 +1,42 @@
+// racelot's informational arguments: printed only for the two words no BBS passes.
+#include "app/usage.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace app {
+namespace {
+
+bool Handle(std::vector<std::string> args, std::string& printed) {
+  args.insert(args.begin(), "racelot");
+  std::vector<char*> argv;
+  for (auto& arg : args) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+  std::ostringstream out;
+  const bool handled =
+      HandleInformationalArguments(static_cast<int>(args.size()), argv.data(), out);
+  printed = out.str();
+  return handled;
+}
+
+TEST(HandleInformationalArguments, PrintsOnlyForHelpAndVersion) {
+  std::string printed;
+  EXPECT_TRUE(Handle({"--help"}, printed));
+  EXPECT_EQ(printed.rfind("usage: racelot CONFIG-FILE", 0), 0u) << printed;
+  EXPECT_TRUE(Handle({"--version"}, printed));
+  EXPECT_EQ(printed, "racelot 1.0\n");
+
+  const std::vector<std::vector<std::string>> door_command_lines = {
+      {}, {"RACELOT.CFG"}, {"RACELOT.CFG", "/FD"}, {"LOCAL"}, {"node1.cfg", "--help"}, {"-h"}};
+  for (const auto& args : door_command_lines) {
+    EXPECT_FALSE(Handle(args, printed));
+    EXPECT_EQ(printed, "");
+  }
+}
+
+} // namespace
+} // namespace app

@@ -1,0 +1,362 @@
+"""Whole-process figures of the real racelot binary, each with the reference it is judged against
+measured in the same run:
+
+- idle: a remote caller ("/FD", a DORINFO1.DEF drop file, the door's standard input and output on
+  a pseudo-terminal as a BBS program hands them over) parked at the main-menu prompt: the door's
+  CPU time over the wall time, and its wake-ups (context switches) a second. The local session
+  (LOCAL in tmux, bench/idle_cpu.sh) runs at the same time.
+- start-up: from the exec of the door to the first byte of the title screen, the caller answering
+  the ANSI request at once, less the door's fixed 2-second wait for that answer; the reference is
+  the exec and reap of /bin/true, spawned the same way.
+- a whole session (title, payday, main menu, one race, quit): the door's peak resident size from
+  the kernel's account of the reaped child, and the bytes sent to the caller for the race, with
+  the bundled empty player file and with 100,000 players in RACELOT.USR.
+
+Usage: /usr/bin/python3 bench/session_bench.py BINARY OUT.json [--idle-seconds N]
+The caller's side is a pyte terminal emulator (Debian python3-pyte).
+"""
+
+import argparse
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import tty
+from pathlib import Path
+
+import pyte
+
+SOURCE_DIR = Path(__file__).resolve().parents[1]
+DSR = b"\x1b[6n"
+CONNECT_RATE = 38400
+GNU_TIME = "/usr/bin/time"
+
+
+def door_folder(players=0):
+    """A door folder as a BBS sets one up: the bundled stable, a DORINFO1.DEF for the remote caller
+    John Smith at 38400, the configuration file with a daily limit of 5, and `players` other
+    players in RACELOT.USR (the caller is not among them: a new player's log-in reads them all)."""
+    path = Path(tempfile.mkdtemp(prefix="racelot-bench-"))
+    shutil.copy(SOURCE_DIR / "data" / "RACELOT.DAT", path / "RACELOT.DAT")
+    lines = ["Night Owl", "Sam", "Sysop", "COM1", f"{CONNECT_RATE} BAUD,N,8,1", "0", "JOHN",
+             "SMITH", "Anytown", "1", "100", "60", "-1"]
+    (path / "DORINFO1.DEF").write_bytes(("\n".join(lines) + "\n").encode("cp437"))
+    cfg = [str(path / "DORINFO1.DEF"), "Night Owl", "Sam", "Sysop", "5"]
+    (path / "racelot.cfg").write_bytes(("\n".join(cfg) + "\n").encode("cp437"))
+    if players:
+        record = bytearray()
+        for n in range(1, players + 1):
+            record += f"PLAYER {n:06d}".ljust(30).encode("ascii")
+            record += struct.pack("<i", 1000) + b"01-01-2000" + struct.pack("<h", 0)
+        (path / "RACELOT.USR").write_bytes(bytes(record))
+    return path
+
+
+def spawn(argv, cwd, stdio_fd=None, env=None):
+    """posix_spawn in a new session (as a BBS starts a door), standard input, output and error on
+    `stdio_fd`; the same path for the door and for /bin/true."""
+    actions = []
+    if stdio_fd is not None:
+        actions = [(os.POSIX_SPAWN_DUP2, stdio_fd, fd) for fd in (0, 1, 2)]
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        return os.posix_spawn(argv[0], argv, env or os.environ, file_actions=actions, setsid=True)
+    finally:
+        os.chdir(here)
+
+
+def door_env(pacing=True):
+    env = dict(os.environ)
+    env.pop("RACELOT_PACING", None)
+    if not pacing:
+        env["RACELOT_PACING"] = "off"
+    return env
+
+
+class Caller:
+    """The caller's terminal on the master side of a pseudo-terminal: a pyte screen that answers
+    the cursor-position request."""
+
+    def __init__(self, binary, folder, pacing=True, rss_file=None):
+        self.master, slave = pty.openpty()
+        tty.setraw(slave)
+        self.screen = pyte.Screen(80, 25)
+        self.screen.write_process_input = lambda data: os.write(self.master,
+                                                                data.encode("ascii"))
+        self.stream = pyte.Stream(self.screen)
+        self.received = 0
+        argv = [binary, "racelot.cfg", "/FD"]
+        self.hwm_kib = 0
+        if rss_file:
+            # The kernel's peak resident size of a process counts the memory of the process it was
+            # spawned from until its exec (a posix_spawn child starts in this Python's memory), so
+            # the door is forked by GNU time, which reports the door's own from wait4.
+            argv = [GNU_TIME, "-f", "%M", "-o", str(rss_file)] + argv
+        self.pid = spawn(argv, folder, slave, door_env(pacing))
+        os.close(slave)
+        self.rusage = None
+
+    def sample_hwm(self):
+        """The door's VmHWM so far (when it is not started through GNU time)."""
+        try:
+            for line in Path(f"/proc/{self.pid}/status").read_text().splitlines():
+                if line.startswith("VmHWM:"):
+                    self.hwm_kib = max(self.hwm_kib, int(line.split()[1]))
+        except OSError:
+            pass
+
+    def pump(self, seconds):
+        self.sample_hwm()
+        deadline = time.monotonic() + seconds
+        while (left := deadline - time.monotonic()) > 0:
+            ready, _, _ = select.select([self.master], [], [], left)
+            if not ready:
+                return
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.received += len(data)
+            self.stream.feed(data.decode("cp437"))
+
+    def text(self):
+        return "\n".join(self.screen.display)
+
+    def wait_for(self, needle, timeout=60.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if needle in self.text():
+                return
+            self.pump(0.05)
+        raise RuntimeError(f"{needle!r} never appeared; the caller's screen:\n{self.text()}")
+
+    def type(self, text):
+        os.write(self.master, text.encode("cp437"))
+
+    def to_main_menu(self):
+        self.wait_for("PRESENTS")
+        self.type("\r")
+        self.wait_for("Good news! Today was payday.")
+        self.type("\r")
+        self.wait_for("Enter Your Command?")
+
+    def reap(self, timeout=30.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.rusage = usage
+                return os.waitstatus_to_exitcode(status)
+            self.pump(0.05)
+        raise RuntimeError("the door did not end")
+
+    def close(self):
+        if self.rusage is None:
+            try:
+                os.killpg(self.pid, 9)
+                os.waitpid(self.pid, 0)
+            except OSError:
+                pass
+        os.close(self.master)
+
+
+def process_cpu(pid):
+    """CPU nanoseconds and context switches of every thread of the process."""
+    cpu_ns = 0
+    switches = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        cpu_ns += int((task / "schedstat").read_text().split()[0])
+        for line in (task / "status").read_text().splitlines():
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                switches += int(line.split()[1])
+    return cpu_ns, switches
+
+
+def idle_remote(binary, seconds):
+    folder = door_folder()
+    caller = Caller(binary, folder)
+    try:
+        caller.to_main_menu()
+        caller.pump(1.0)  # let the menu's last bytes leave
+        cpu0, switches0 = process_cpu(caller.pid)
+        start = time.monotonic()
+        caller.pump(seconds)
+        cpu1, switches1 = process_cpu(caller.pid)
+        wall = time.monotonic() - start
+        still_at_prompt = "Enter Your Command?" in caller.text()
+    finally:
+        caller.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    return {"cpu_s": (cpu1 - cpu0) / 1e9, "wall_s": wall,
+            "wakeups_per_s": (switches1 - switches0) / wall, "at_prompt": still_at_prompt}
+
+
+def idle_local_start(binary, seconds):
+    """bench/idle_cpu.sh in the background (the local session in tmux)."""
+    return subprocess.Popen(["sh", str(SOURCE_DIR / "bench" / "idle_cpu.sh"), binary,
+                             str(seconds)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True)
+
+
+def idle_local_finish(process):
+    output, _ = process.communicate(timeout=300)
+    match = re.search(r"cpu_s=(\S+) wall_s=(\S+) wakeups_per_s=(\S+)", output)
+    if not match:
+        return {"error": output.strip()}
+    return {"cpu_s": float(match[1]), "wall_s": float(match[2]),
+            "wakeups_per_s": float(match[3])}
+
+
+def exec_and_reap_true(runs=50):
+    times = []
+    for _ in range(runs):
+        start = monotonic()
+        pid = spawn(["/bin/true"], "/", None)
+        os.waitpid(pid, 0)
+        times.append(monotonic() - start)
+    return statistics.median(times)
+
+
+def monotonic():
+    """CLOCK_MONOTONIC, the clock the door's timer ticks are counted on."""
+    return time.clock_gettime(time.CLOCK_MONOTONIC)
+
+
+def wait_end(request_seen):
+    """When the door's 2-second wait after its ANSI request ends: 36 ticks of the PC timer (18.2
+    a second) from the tick in which it sent the request, on CLOCK_MONOTONIC, so 1.923 to
+    1.978 s (the first millisecond whose tick count reaches the target)."""
+    tick = int(request_seen * 1000) * 182 // 10000
+    target = tick + 36
+    return ((target * 10000 + 181) // 182) / 1000.0, (((target - 1) * 10000 + 181) // 182) / 1000.0
+
+
+def start_up_once(binary):
+    """The door's own start-up time: from the spawn to its ANSI request, plus from the end of its
+    fixed wait for the answer (which the caller sends as soon as the request arrives) to the first
+    byte of the title screen."""
+    folder = door_folder()
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    try:
+        start = monotonic()
+        pid = spawn([binary, "racelot.cfg", "/FD"], folder, slave, door_env())
+        os.close(slave)
+        seen = b""
+        request_seen = None
+        first_byte = None
+        deadline = start + 30
+        while first_byte is None and monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 1.0)
+            if not ready:
+                continue
+            data = os.read(master, 65536)
+            now = monotonic()
+            if request_seen is None:
+                seen += data
+                at = seen.find(DSR)
+                if at < 0:
+                    continue
+                os.write(master, b"\x1b[1;1R")
+                request_seen = now
+                if len(seen) > at + len(DSR):
+                    first_byte = now
+            else:
+                first_byte = now
+        os.killpg(pid, 9)
+        os.waitpid(pid, 0)
+        if first_byte is None:
+            raise RuntimeError("no title screen after the ANSI request")
+        end, end_one_tick_earlier = wait_end(request_seen)
+        if first_byte < end:
+            # The door read its tick just before a tick boundary that fell before the request
+            # reached the caller.
+            end = end_one_tick_earlier
+        return {"to_request_s": request_seen - start, "after_wait_s": first_byte - end,
+                "total_s": first_byte - start}
+    finally:
+        os.close(master)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def whole_session(binary, players):
+    """Title, payday, main menu, one race (horse 1, $10), back to the menu, quit."""
+    folder = door_folder(players)
+    rss_dir = Path(tempfile.mkdtemp(prefix="racelot-rss-"))
+    # Without GNU time the peak is sampled from /proc while the door runs (its last moments
+    # before the exit can be missed).
+    rss_file = rss_dir / "peak" if os.path.exists(GNU_TIME) else None
+    caller = Caller(binary, folder, rss_file=rss_file)
+    try:
+        caller.to_main_menu()
+        caller.pump(0.5)
+        before_race = caller.received
+        race_start = time.monotonic()
+        caller.type("P")
+        caller.wait_for("Enter your Horse number <1-5> (@=Quit) ?")
+        caller.type("1\r")
+        caller.wait_for("Enter your Wager $<1 -")
+        caller.type("10\r")
+        caller.wait_for("Do you want to play again <Y/N> ?", timeout=120)
+        caller.pump(0.5)
+        race_bytes = caller.received - before_race
+        race_seconds = time.monotonic() - race_start
+        caller.type("N")
+        caller.wait_for("Enter Your Command?")
+        caller.type("Q")
+        exit_code = caller.reap()
+        peak_kib = int(rss_file.read_text().split()[-1]) if rss_file else caller.hwm_kib
+    finally:
+        caller.close()
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(rss_dir, ignore_errors=True)
+    return {"players": players, "exit_code": exit_code,
+            "peak_rss_kib": peak_kib, "peak_from": "wait4" if rss_file else "VmHWM sampled", "race_bytes": race_bytes,
+            "race_seconds": race_seconds, "session_bytes": caller.received}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("out")
+    parser.add_argument("--idle-seconds", type=int, default=60)
+    args = parser.parse_args()
+    binary = os.path.realpath(args.binary)
+    results = {}
+
+    local = idle_local_start(binary, args.idle_seconds)
+    results["idle_remote"] = idle_remote(binary, args.idle_seconds)
+    results["idle_local"] = idle_local_finish(local)
+
+    # The door's runs and the reference's alternate, so that both see the same load.
+    runs = []
+    true_runs = []
+    for _ in range(9):
+        true_runs.append(exec_and_reap_true(10))
+        runs.append(start_up_once(binary))
+    door_runs = [r["to_request_s"] + r["after_wait_s"] for r in runs]
+    results["start_up"] = {"true_s": statistics.median(true_runs),
+                           "door_s": statistics.median(door_runs),
+                           "door_min_s": min(door_runs), "true_min_s": min(true_runs),
+                           "runs": runs}
+
+    results["session"] = whole_session(binary, 0)
+    results["session_100k"] = whole_session(binary, 100000)
+    results["connect_rate"] = CONNECT_RATE
+    Path(args.out).write_text(json.dumps(results, indent=2))
+    print(json.dumps(results, indent=2))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

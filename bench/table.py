@@ -1,0 +1,206 @@
+"""The figures of one `make bench` run against their limits, as one table.
+
+Usage: /usr/bin/python3 bench/table.py RESULTS_DIR
+RESULTS_DIR holds the Google Benchmark JSON of each *_bench program (NAME.json) and session.json
+from bench/session_bench.py. Every ratio is the figure over its limit, both from the same run, so
+that below 1 meets the target; a limit that is itself measured (the exec of /bin/true, linear
+growth from the 1,000-player time, one node alone) is measured in this run too.
+"""
+
+import json
+import math
+import sys
+from pathlib import Path
+
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def load_benchmarks(path):
+    if not path.exists():
+        return {}
+    runs = json.loads(path.read_text()).get("benchmarks", [])
+    return {run["name"]: run for run in runs if run.get("run_type") == "iteration"}
+
+
+def big_o(path, prefix):
+    """Google Benchmark's fit of the order of growth: "118.9 N (RMS 7 %)"."""
+    if not path.exists():
+        return ""
+    runs = {run["name"]: run for run in json.loads(path.read_text()).get("benchmarks", [])}
+    fit = runs.get(f"{prefix}_BigO")
+    rms = runs.get(f"{prefix}_RMS")
+    if not fit:
+        return ""
+    text = f"fit {fit['real_coefficient']:.3g} {fit['big_o']}"
+    if rms:
+        text += f", RMS {100 * rms['rms']:.0f} %"
+    return text
+
+
+def seconds(run):
+    return run["real_time"] * UNIT_SECONDS[run["time_unit"]]
+
+
+def find(runs, prefix):
+    for name, run in runs.items():
+        if name == prefix or name.startswith(prefix + "/"):
+            return run
+    return None
+
+
+def human_time(value):
+    if value >= 1:
+        return f"{value:.2f} s"
+    if value >= 1e-3:
+        return f"{value * 1e3:.2f} ms"
+    return f"{value * 1e6:.1f} us"
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, measured, limit, ratio):
+        verdict = "-" if ratio is None else ("ok" if ratio < 1 else "OVER")
+        ratio_text = "-" if ratio is None else f"{ratio:.3f}"
+        self.rows.append((figure, measured, limit, ratio_text, verdict))
+
+    def missing(self, figure, why):
+        self.rows.append((figure, why, "", "", "MISSING"))
+
+    def print(self):
+        header = ("figure", "measured", "limit", "ratio", "")
+        widths = [max(len(str(row[i])) for row in self.rows + [header]) for i in range(5)]
+        line = "  ".join("-" * w for w in widths)
+        print(line)
+        print("  ".join(str(header[i]).ljust(widths[i]) for i in range(5)))
+        print(line)
+        for row in self.rows:
+            print("  ".join(str(row[i]).ljust(widths[i]) for i in range(5)))
+        print(line)
+
+
+def idle_rows(table, session):
+    for key, label in (("idle_local", "idle CPU, local session (tmux)"),
+                       ("idle_remote", "idle CPU, remote /FD session (pty)")):
+        idle = session.get(key)
+        if not idle or "cpu_s" not in idle:
+            table.missing(label, (idle or {}).get("error", "not measured"))
+            continue
+        share = 100 * idle["cpu_s"] / idle["wall_s"]
+        table.add(label,
+                  f"{share:.3f} % of a core over {idle['wall_s']:.0f} s, "
+                  f"{idle['wakeups_per_s']:.1f} wake-ups/s", "0.5 %", share / 0.5)
+
+
+def start_up_row(table, session):
+    start = session.get("start_up")
+    if not start:
+        table.missing("start-up to title screen", "not measured")
+        return
+    limit = 10 * start["true_s"]
+    table.add("start-up to title (less the ANSI wait)",
+              f"{human_time(start['door_s'])} (fastest {human_time(start['door_min_s'])})",
+              f"10 x exec /bin/true = {human_time(limit)}", start["door_s"] / limit)
+
+
+def memory_rows(table, session):
+    limit_kib = 8 * 1024
+    for key, label in (("session", "peak RSS, whole session"),
+                       ("session_100k", "peak RSS, session with 100,000 players")):
+        run = session.get(key)
+        if not run:
+            table.missing(label, "not measured")
+            continue
+        table.add(label, f"{run['peak_rss_kib'] / 1024:.2f} MiB", "8 MiB",
+                  run["peak_rss_kib"] / limit_kib)
+
+
+def scale_rows(table, runs, path):
+    for prefix, label in (("BM_LogIn", "log-in, caller last of N players"),
+                          ("BM_Settlement", "settlement of one race, N players"),
+                          ("BM_ScoreboardUpdate", "scoreboard update, N players")):
+        small = runs.get(f"{prefix}/1000")
+        large = runs.get(f"{prefix}/100000")
+        if not small or not large:
+            table.missing(label, "not measured")
+            continue
+        growth = seconds(large) / seconds(small)
+        exponent = math.log(growth) / math.log(100) if growth > 0 else 0
+        table.add(f"{label} (100,000)", human_time(seconds(large)), "-", None)
+        table.add(f"  growth 1,000 -> 100,000",
+                  f"x{growth:.1f}, about N^{max(exponent, 0):.2f} ({big_o(path, prefix)})",
+                  f"linear: x100 = {human_time(100 * seconds(small))}", growth / 100)
+    small = runs.get("BM_ChunkedScan/1000")
+    large = runs.get("BM_ChunkedScan/100000")
+    if small and large:
+        growth = seconds(large) / seconds(small)
+        table.add("  the same search read in 64 KiB chunks",
+                  f"{human_time(seconds(large))}, growth x{growth:.1f}", "linear: x100",
+                  growth / 100)
+    small = runs.get("BM_SettlementByStable/1000")
+    large = runs.get("BM_SettlementByStable/100000")
+    if small and large:
+        growth = seconds(large) / seconds(small)
+        table.add("settlement, 100,000 horses in the stable", human_time(seconds(large)), "-",
+                  None)
+        table.add("  growth 1,000 -> 100,000 horses",
+                  f"x{growth:.1f}, about N^{math.log(growth) / math.log(100):.2f}",
+                  f"linear: x100", growth / 100)
+
+
+def output_rows(table, session, pacing):
+    race = session.get("session")
+    if race:
+        rate = session.get("connect_rate", 38400)
+        table.add("bytes to the caller for one race",
+                  f"{race['race_bytes']} bytes ({race['race_seconds']:.1f} s at {rate}; "
+                  f"{race['race_bytes'] * 10 / 2400:.0f} s of line at 2400)", "-", None)
+    else:
+        table.missing("bytes to the caller for one race", "not measured")
+    for rate in (2400, 9600, 38400, 115200):
+        run = find(pacing, f"BM_PacedSecond/{rate}")
+        if not run:
+            table.missing(f"pacing at {rate}", "not measured")
+            continue
+        measured = 1.0 / seconds(run)  # one second's characters were sent
+        table.add(f"pacing at {rate}", f"measured/configured {measured:.4f}", "within 5 %",
+                  abs(measured - 1) / 0.05)
+
+
+def multi_node_rows(table, runs):
+    one = find(runs, "BM_Nodes/1")
+    many = find(runs, "BM_Nodes/16")
+    if not one or not many:
+        table.missing("16 nodes", "not measured")
+        return
+    table.add("16 nodes: file operations a second", f"{many['ops_per_s']:.0f}/s",
+              f"1 node alone: {one['ops_per_s']:.0f}/s", one["ops_per_s"] / many["ops_per_s"])
+    limit_ms = 15 * one["slowest_op_ms"]
+    table.add("16 nodes: worst wait for a file lock",
+              f"{many['worst_lock_wait_ms']:.1f} ms (mean {many['mean_lock_wait_ms']:.2f} ms)",
+              f"15 x slowest op alone = {limit_ms:.1f} ms", many["worst_lock_wait_ms"] / limit_ms)
+    for name in ("RACELOT.USR", "RACELOT.DAT", "RACELOT.BUL"):
+        key = f"worst_wait_ms_{name}"
+        if key in many:
+            table.add(f"  worst wait for {name}", f"{many[key]:.1f} ms", "-", None)
+
+
+def main():
+    results = Path(sys.argv[1])
+    session_path = results / "session.json"
+    session = json.loads(session_path.read_text()) if session_path.exists() else {}
+    table = Table()
+    idle_rows(table, session)
+    start_up_row(table, session)
+    memory_rows(table, session)
+    scale_path = results / "game_scale_bench.json"
+    scale_rows(table, load_benchmarks(scale_path), scale_path)
+    output_rows(table, session, load_benchmarks(results / "link_pacing_bench.json"))
+    multi_node_rows(table, load_benchmarks(results / "multi_node_bench.json"))
+    table.print()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,78 @@
+#include "tools/tool_text.h"
+
+#include "platform/cp437.h"
+
+#include <algorithm>
+
+namespace tools {
+
+std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
+  std::string bytes;
+  if (!cp437::FromUtf8(utf8, bytes)) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const auto last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return upper;
+}
+
+std::string RenderTable(const std::vector<std::string>& header,
+                        const std::vector<std::vector<std::string>>& rows,
+                        const std::vector<std::size_t>& right_aligned) {
+  std::vector<std::size_t> widths(header.size(), 0);
+  auto widen = [&](const std::vector<std::string>& row) {
+    for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
+      widths[c] = std::max(widths[c], row[c].size());
+    }
+  };
+  widen(header);
+  for (const auto& row : rows) {
+    widen(row);
+  }
+  auto line = [&](const std::vector<std::string>& row) {
+    std::string text;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      const std::string cell = c < row.size() ? row[c] : std::string();
+      const std::string pad(widths[c] - cell.size(), ' ');
+      const bool right =
+          std::find(right_aligned.begin(), right_aligned.end(), c) != right_aligned.end();
+      if (c > 0) {
+        text += "  ";
+      }
+      text += right ? pad + cp437::ToUtf8(cell) : cp437::ToUtf8(cell) + pad;
+    }
+    while (!text.empty() && text.back() == ' ') {
+      text.pop_back();
+    }
+    return text + "\n";
+  };
+  std::string out = line(header);
+  std::vector<std::string> rule;
+  for (std::size_t width : widths) {
+    rule.emplace_back(width, '-');
+  }
+  out += line(rule);
+  for (const auto& row : rows) {
+    out += line(row);
+  }
+  return out;
+}
+
+} // namespace tools

@@ -1,0 +1,29 @@
+// Text helpers shared by the sysop's tools: the tools read and print UTF-8 on the sysop's
+// terminal, while the door's files hold code page 437 bytes; tables are printed in columns of
+// screen characters (one CP437 byte is one column).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools {
+
+// The CP437 bytes of a UTF-8 text, or nothing when the text holds a character that code page
+// 437 lacks or is not valid UTF-8.
+std::optional<std::string> Utf8ToCp437(std::string_view utf8);
+
+// Leading and trailing blanks and tabs removed.
+std::string Trim(std::string_view text);
+
+// Letters a to z in upper case, every other byte unchanged (the door's own case rule).
+std::string UpperAscii(std::string_view text);
+
+// A table of CP437 cells printed as UTF-8: a header row, a rule, then the rows; each column as
+// wide as its widest cell. Columns listed in `right_aligned` (from 0) align right.
+std::string RenderTable(const std::vector<std::string>& header,
+                        const std::vector<std::vector<std::string>>& rows,
+                        const std::vector<std::size_t>& right_aligned = {});
+
+} // namespace tools
