@@ -5,6 +5,7 @@
 // it never fails as a program, and it leaves the game's files well-formed: whole player records
 // with the caller once, the stable's records all there, a score file the door reads again.
 #include "door/bulletins/top_ten.h"
+#include "game/ledger.h"
 #include "game/visit_test_support.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,21 @@ void ExpectGameFilesWellFormed(testing::TestGame& t, std::string_view stable_bef
       EXPECT_GE(entries[i - 1].score, entries[i].score);
     }
   }
+}
+
+// The visit the broken-file cases repeat: with sound files the caller races once and quits.
+TEST(DamagedGameFiles, WithSoundFilesTheVisitRacesAndQuits) {
+  testing::TestGame t;
+  testing::WriteVisitFiles(t.dir.path());
+  const Ending ending = Visit(t);
+  EXPECT_EQ(ending.kind, Ending::kWrittenBack) << door::testing::Describe(ending);
+  const std::string players = t.PlayerBytes();
+  const int slot = FindPlayer(players, NameKey("John Smith"));
+  ASSERT_GT(slot, 0);
+  const PlayerRecord john = DecodePlayerRecord(
+      std::string_view(players).substr(static_cast<std::size_t>(slot - 1) * kPlayerRecordSize));
+  EXPECT_EQ(john.RacesToday, 1);
+  EXPECT_NE(t.StableBytes(), Stable()) << "the race wrote its runners back";
 }
 
 struct GameFile {
