@@ -61,7 +61,7 @@ def minutes_texts(left):
     return lambda w: {str(v) for v in w.minutes_left(left)}
 
 
-# -- text kinds -------------------------------------------------------------------------------------
+# -- text kinds --------------------------------------------------------------------------------
 
 def door_sys_lines(logon, com="COM1:", rate="38400"):
     """A DOOR.SYS of 52 lines as a Linux BBS writes it (dates with slashes)."""
@@ -98,7 +98,8 @@ def userinfo_dat(folder, logon):
 def callinfo_bbs(folder, logon, rate_code="4"):
     path = folder / "callinfo.bbs"
     write_lf(path, [
-        "JOHN SMITH", rate_code, "Springfield, IL", "50", str(MINUTES_LEFT), "COLOR", "HORSES", "42",
+        "JOHN SMITH", rate_code, "Springfield, IL", "50", str(MINUTES_LEFT), "COLOR", "HORSES",
+        "42",
         "10", "0", f"{hhmm(logon)} 12/20/26", "ABCDEFG", "0", "2048", "0", "0", "217-555-0142",
         "12/19/26 14:02", "N", "Z", "12/18/26", "27", "24", "0", "12", "34", "8", "REMOTE",
         "COM1", "03/15/75", "38400", "FALSE", "MNP/V42BIS", "12/20/26 14:05", "1", "0"])

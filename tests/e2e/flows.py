@@ -112,7 +112,7 @@ def quit_to_bbs(test, caller, bbs="Test BBS", sysop=None):
     test.assertEqual(caller.colour(row, col), colour)
 
 
-# -- the track ---------------------------------------------------------------------------------------
+# -- the track -------------------------------------------------------------------------------------
 
 HORSE_PROMPT = "Enter your Horse number <1-5> (@=Quit) ? "
 PLAY_AGAIN = "Do you want to play again <Y/N> ? "

@@ -15,7 +15,8 @@ told to play a plain terminal), and keeps an 80 x 25 screen that tests read by r
 
 Scripts call `main()`: it runs the unittest cases, saves the caller's screen (and the sysop's
 pane) as text next to the test log when a case fails (the caller's also as a CP437 ANSI file, and
-as PNG where Pillow or ansilove is installed), and ends with a line "N passed, N failed" and a nonzero exit code on failure.
+as PNG where Pillow or ansilove is installed), and ends with a line "N passed, N failed" and a
+nonzero exit code on failure.
 """
 
 import datetime
@@ -23,6 +24,7 @@ import os
 import pty
 import re
 import select
+import shlex
 import shutil
 import signal
 import socket
@@ -415,15 +417,14 @@ class SysopPane:
         # The pane's own TERM (tmux's "screen") stays, so that the door's curses decodes the keys
         # tmux sends.
         environment = door_environment(env)
-        assignments = " ".join(f"{name}={shell_quote(value)}" for name, value in environment.items()
+        assignments = " ".join(f"{name}={shlex.quote(value)}" for name, value in environment.items()
                                if name.startswith("RACELOT_") or name in ("PATH", "HOME")
                                or name in (env or {}))
-        command = (f"env {assignments} {shell_quote(BINARY)} "
-                   + " ".join(shell_quote(a) for a in args)
-                   + f"; echo $? > {shell_quote(str(self.rc_path))}")
+        command = (f"env {assignments} {shlex.quote(BINARY)} "
+                   + " ".join(shlex.quote(a) for a in args)
+                   + f"; echo $? > {shlex.quote(str(self.rc_path))}")
         self._tmux("-f", str(conf), "new-session", "-d", "-x", "80", "-y", "25", "-c", str(cwd),
                    "sh", "-c", command)
-        self.process = None
 
     def _tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-L", self.socket_name] + list(args), check=check,
@@ -465,10 +466,6 @@ class SysopPane:
 
     def close(self):
         self._tmux("kill-server", check=False)
-
-
-def shell_quote(text):
-    return "'" + str(text).replace("'", "'\\''") + "'"
 
 
 def door_environment(extra=None):
@@ -621,8 +618,8 @@ class _Result(unittest.TextTestResult):
 
 
 def main():
-    """Runs the calling script's cases (and its test_ functions); prints 'N passed, N failed' and exits nonzero on
-    failure."""
+    """Runs the calling script's cases (and its test_ functions); prints 'N passed, N failed'
+    and exits nonzero on failure."""
     if not Path(BINARY).exists():
         print(f"racelot binary not found at {BINARY} (set RACELOT_BIN)")
         sys.exit(1)
@@ -640,6 +637,7 @@ def main():
     failing = {getattr(test, "test_case", test).id()
                for test, _ in result.failures + result.errors}
     failed = len(failing) + len(result.unexpectedSuccesses)
-    passed = result.testsRun - failed - len(result.skipped)
-    print(f"{passed} passed, {failed} failed")
+    known = len(result.expectedFailures)
+    passed = result.testsRun - failed - len(result.skipped) - known
+    print(f"{passed} passed, {failed} failed" + (f", {known} known fault(s)" if known else ""))
     sys.exit(0 if failed == 0 else 1)

@@ -1,6 +1,7 @@
 """The caller hangs up in the middle of a race, or the BBS signals the door: the door ends within
-3 seconds with exit code 0, writes the drop file back without the closing messages, and leaves
-the ledger and the stable file whole (a session that ends this way saves no ledger entry)."""
+3 seconds with exit code 0, writes the drop file back without the closing messages, saves the
+ledger (the day's payday and the counted race, the stake of the unfinished race lost) and leaves
+the stable file whole."""
 
 import os
 import signal
@@ -12,7 +13,7 @@ import dropfiles
 import flows
 from harness import Caller, DoorTest, door_dir, now_minute, write_config, write_lf
 
-# A caller whose last regular visit was yesterday with $350 left.
+# A caller whose last visit was on an earlier day, with $350 left.
 YESTERDAY = b"JOHN SMITH".ljust(30) + struct.pack("<i", 350) + b"01-01-2000" + struct.pack("<h", 2)
 
 HANG_UPS = [

@@ -21,6 +21,8 @@ from pathlib import Path
 
 import pyte
 
+import harness
+
 SOURCE_DIR = Path(os.environ.get("RACELOT_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BINARY = Path(os.environ.get("RACELOT_BIN", SOURCE_DIR / "build" / "racelot"))
 GUIDE = SOURCE_DIR / "docs" / "SYSOP.md"
@@ -224,4 +226,4 @@ class SocatWalkThrough(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

@@ -93,4 +93,4 @@ class SysopChatAndShell(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

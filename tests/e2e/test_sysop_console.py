@@ -226,4 +226,4 @@ class SysopConsoleTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()

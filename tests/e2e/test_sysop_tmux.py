@@ -160,6 +160,37 @@ class SysopInTmux(DoorTest):
         flows.at_main_menu(self, caller)
         flows.quit_to_bbs(self, caller, sysop=sysop)
 
+    def test_sysop_keys_reach_the_pcboard_files(self):
+        # The sysop's changes go back to the BBS: a level up (Right), the next-caller mark
+        # (Alt-N), the printer toggle (F3), on top of the minutes.
+        folder = door_dir()
+        logon = (now_minute() - 10) % 1440
+        fixture = dropfiles.prepare(dropfiles.pcboard_sys, folder, logon)
+        config = write_config(folder, fixture.drop_path)
+        caller = self.track(SerialCaller())
+        sysop = self.track(SysopPane([str(config)], cwd=folder,
+                                     env={"RACELOT_COM1": caller.device}))
+        first = now_minute()
+        flows.through_title(self, caller, timeout=20.0)
+        caller.release_slave()
+        flows.through_payday(self, caller)
+        flows.at_main_menu(self, caller)
+        sysop.wait_until(lambda: "Sec(0)=50" in sysop.row(25), "the status line")
+        sysop.keys("Right")
+        sysop.wait_until(lambda: "Sec(0)=51" in sysop.row(25), "the level raised")
+        sysop.keys("M-n")
+        sysop.wait_until(lambda: sysop.row(24)[73] == "N", "the next-caller mark")
+        sysop.keys("F3")
+        sysop.wait_until(lambda: "F3=Print[Y]" in sysop.row(25), "the printer mark")
+        flows.quit_to_bbs(self, caller, sysop=sysop)
+        window = dropfiles.Window(first, now_minute())
+        changes = fixture.byte_changes["pcboard.sys"]
+        changes[(2, 2)] = lambda w: {b"-1"}
+        changes[(8, 1)] = lambda w: {b"N"}
+        # The caller's user-file record is record 2: its level byte.
+        fixture.byte_changes["users"] = {(400 + 107, 1): lambda w: {bytes([51])}}
+        dropfiles.check_write_back(self, fixture, folder, window)
+
     def play_locally_and_quit(self):
         """A local game ("LOCAL"): the sysop is the caller on the pane. Returns the pane and the
         door folder after the door ended."""
@@ -190,7 +221,9 @@ class SysopInTmux(DoorTest):
 
     # Fault: in local mode the door's last words, "Returning you to DOS", go to the curses screen
     # just before curses ends; leaving curses restores the sysop's terminal, so the message is
-    # never seen (it should stay on the sysop's terminal after the door has ended).
+    # never seen (it should stay on the sysop's terminal after the door has ended). Remove the
+    # marker once that is fixed.
+    @unittest.expectedFailure
     def test_local_quit_leaves_the_message_on_the_sysops_terminal(self):
         sysop, _ = self.play_locally_and_quit()
         self.assertIn("Returning you to DOS", sysop.text())

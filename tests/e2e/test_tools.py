@@ -7,6 +7,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import harness
+
 SOURCE_DIR = Path(os.environ.get("RACELOT_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BINARY = Path(os.environ.get("RACELOT_BIN", SOURCE_DIR / "build" / "racelot"))
 BUILD_DIR = BINARY.parent
@@ -105,4 +107,4 @@ class InstallAndUninstall(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()
