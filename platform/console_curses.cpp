@@ -254,6 +254,9 @@ public:
   int Read(wint_t &event);
   void Resized() { Draw(true); }
   void EndAtExit();
+  // Leaves curses and writes the screen's rows as plain text on the terminal, so that what the
+  // door last showed (its goodbye) stays on the sysop's terminal, as it did on the PC's screen.
+  void LeaveScreenBehind();
 
 private:
   CursesTerminal(SCREEN *screen, std::FILE *in, std::FILE *out, int out_fd);
@@ -362,9 +365,36 @@ CursesTerminal::~CursesTerminal() {
 }
 
 void CursesTerminal::EndAtExit() {
+  LeaveScreenBehind();
   if (!suspended_) {
     endwin();
     suspended_ = true;
+  }
+  std::fflush(out_);
+}
+
+void CursesTerminal::LeaveScreenBehind() {
+  if (suspended_ || model_ == nullptr) {
+    return;
+  }
+  endwin();
+  suspended_ = true;
+  // The door's output area only: the status rows describe a session that is over.
+  int last = 0;
+  std::array<std::string, 23> rows;
+  for (int row = 1; row <= 23; ++row) {
+    std::string text = model_->RowText(row);
+    while (!text.empty() && text.back() == ' ') {
+      text.pop_back();
+    }
+    if (!text.empty()) {
+      last = row;
+    }
+    rows[static_cast<std::size_t>(row - 1)] = std::move(text);
+  }
+  for (int row = 1; row <= last; ++row) {
+    std::fputs(rows[static_cast<std::size_t>(row - 1)].c_str(), out_);
+    std::fputs("\r\n", out_);
   }
   std::fflush(out_);
 }
@@ -526,7 +556,10 @@ public:
     terminal_->Attach(&Screen());
     terminal_->Draw(true);
   }
-  ~CursesConsole() override { terminal_->Attach(nullptr); }
+  ~CursesConsole() override {
+    terminal_->LeaveScreenBehind();
+    terminal_->Attach(nullptr);
+  }
   void Refresh() override { terminal_->Draw(false); }
   void Beep() override { terminal_->Beep(); }
   bool HasTerminal() const override { return true; }

@@ -219,11 +219,6 @@ class SysopInTmux(DoorTest):
         self.assertIn(b" 1000 ,Sysop", (folder / "RACELOT.BUL").read_bytes())
         self.assertFalse((folder / "KELVOR.ERR").exists())
 
-    # Fault: in local mode the door's last words, "Returning you to DOS", go to the curses screen
-    # just before curses ends; leaving curses restores the sysop's terminal, so the message is
-    # never seen (it should stay on the sysop's terminal after the door has ended). Remove the
-    # marker once that is fixed.
-    @unittest.expectedFailure
     def test_local_quit_leaves_the_message_on_the_sysops_terminal(self):
         sysop, _ = self.play_locally_and_quit()
         self.assertIn("Returning you to DOS", sysop.text())
