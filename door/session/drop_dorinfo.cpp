@@ -4,6 +4,7 @@
 #include "platform/runtime_error.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace door {
 
@@ -331,7 +332,11 @@ void ParseGtuser(SessionInfo &s, const std::vector<std::string> &raw,
   if (used < 0) {
     used += 1440;
   }
-  s.LogonMinutesLeft = static_cast<int>(std::min(a, b)) - used;
+  // Held at the 32-bit limits: the file's numbers already are, and a subtraction past them is
+  // no count of minutes.
+  const std::int64_t left = std::int64_t{std::min(a, b)} - used;
+  s.LogonMinutesLeft = static_cast<int>(std::clamp<std::int64_t>(
+      left, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   s.LocalDisplay = true;
   s.DropFileKind = kGtuserBbs;
 }
