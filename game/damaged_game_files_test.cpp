@@ -64,6 +64,22 @@ TEST(DamagedGameFiles, WithSoundFilesTheVisitRacesAndQuits) {
   EXPECT_NE(t.StableBytes(), Stable()) << "the race wrote its runners back";
 }
 
+// A drop file whose security level and time left are beyond any count: the visit still runs its
+// course (the time accounting never overflows) and writes the drop file back.
+TEST(DamagedGameFiles, TimeLeftBeyondAnyCount) {
+  for (const char* minutes : {"99999999999", "-99999999999", "2147483647", "-2147483648"}) {
+    SCOPED_TRACE(minutes);
+    testing::TestGame t;
+    testing::WriteVisitFiles(t.dir.path());
+    std::string dorinfo = testing::kDorinfo;
+    dorinfo.replace(dorinfo.find("\r\n100\r\n60\r\n"), 11,
+                    std::string("\r\n") + minutes + "\r\n" + minutes + "\r\n");
+    t.dir.Write("DORINFO1.DEF", dorinfo);
+    const Ending ending = Visit(t);
+    EXPECT_NE(ending.kind, Ending::kError) << door::testing::Describe(ending);
+  }
+}
+
 struct GameFile {
   std::string name;
   std::string good;
