@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +76,8 @@ struct NodeResult {
 // The real file system with every Lock call timed from the request to the grant.
 class TimedLocks final : public platform::FileSystem {
 public:
-  TimedLocks(platform::FileSystem& inner, NodeResult& result) : inner_(inner), result_(result) {}
+  TimedLocks(platform::FileSystem& inner, NodeResult& result, bool unflushed_bulletins)
+      : inner_(inner), result_(result), unflushed_bulletins_(unflushed_bulletins) {}
   std::string Resolve(std::string_view p) override { return inner_.Resolve(p); }
   bool Exists(std::string_view p) override { return inner_.Exists(p); }
   std::vector<std::string> ReadLines(std::string_view p) override { return inner_.ReadLines(p); }
@@ -82,6 +85,10 @@ public:
     return inner_.OpenText(p);
   }
   void WriteLines(std::string_view p, const std::vector<std::string>& lines) override {
+    if (unflushed_bulletins_ && p.ends_with(".BLT")) {
+      ReplaceUnflushed(inner_.Resolve(p), lines);
+      return;
+    }
     inner_.WriteLines(p, lines);
   }
   std::string ReadBytes(std::string_view p) override { return inner_.ReadBytes(p); }
@@ -107,8 +114,23 @@ public:
   }
 
 private:
+  // What-if: a bulletin replaced by rename as the file layer does it, without its two fsyncs.
+  static void ReplaceUnflushed(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+      text += line + "\r\n";
+    }
+    const std::string temporary = path + ".unflushed";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+      throw std::runtime_error("bulletin not written: " + path);
+    }
+  }
+
   platform::FileSystem& inner_;
   NodeResult& result_;
+  bool unflushed_bulletins_;
 };
 
 std::string CallerName(int node) {
@@ -116,7 +138,7 @@ std::string CallerName(int node) {
 }
 
 // One node's session loop until the deadline; the parent reads the result from `out`.
-NodeResult RunNode(int node, int release_fd, double seconds) {
+NodeResult RunNode(int node, int release_fd, double seconds, bool unflushed_bulletins) {
   NodeResult result;
   platform::testing::FakeClock clock;
   platform::HeadlessConsole console;
@@ -125,7 +147,7 @@ NodeResult RunNode(int node, int release_fd, double seconds) {
   platform::MapEnvironment environment;
   platform::testing::FakeProcesses processes;
   const auto real_files = platform::MakeDosFileSystem(environment);
-  TimedLocks files(*real_files, result);
+  TimedLocks files(*real_files, result, unflushed_bulletins);
   door::Door door{{}, console, keyboard, link, clock, files, environment, processes, nullptr};
   door::SessionInfo& s = door.session;
   s.UserName = CallerName(node);
@@ -209,6 +231,7 @@ void WriteDoorFolder(const platform::testing::TempDir& dir, int nodes) {
 
 void BM_Nodes(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(0));
+  const bool unflushed_bulletins = state.range(1) != 0;
   NodeResult total;
   double elapsed = 0;
   for (auto _ : state) {
@@ -233,7 +256,7 @@ void BM_Nodes(benchmark::State& state) {
         if (chdir(dir.path().c_str()) != 0) {
           _exit(1);
         }
-        const NodeResult result = RunNode(node, release[0], kRunSeconds);
+        const NodeResult result = RunNode(node, release[0], kRunSeconds, unflushed_bulletins);
         const ssize_t written = write(report[1], &result, sizeof result);
         _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
       }
@@ -293,7 +316,14 @@ void BM_Nodes(benchmark::State& state) {
       std::max({mean_ms(kLogIn), mean_ms(kSettle), mean_ms(kSave), mean_ms(kScores)});
 }
 
-BENCHMARK(BM_Nodes)->Arg(1)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// args: nodes, and 1 for the what-if run in which the two bulletins are replaced without fsync.
+BENCHMARK(BM_Nodes)
+    ->Args({1, 0})
+    ->Args({16, 0})
+    ->Args({16, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -34,4 +34,5 @@ echo "session_bench: $(($(date +%s) - started)) s"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
   "Linux $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "reports: $results"
+# The table's exit status: 1 when a figure is missing (a program or a measurement failed).
 /usr/bin/python3 "$source_dir/bench/table.py" "$results"

@@ -194,12 +194,13 @@ def idle_remote(binary, seconds):
         caller.pump(seconds)
         cpu1, switches1 = process_cpu(caller.pid)
         wall = time.monotonic() - start
-        still_at_prompt = "Enter Your Command?" in caller.text()
+        if "Enter Your Command?" not in caller.text():
+            raise RuntimeError("the door left the main-menu prompt")
     finally:
         caller.close()
         shutil.rmtree(folder, ignore_errors=True)
     return {"cpu_s": (cpu1 - cpu0) / 1e9, "wall_s": wall,
-            "wakeups_per_s": (switches1 - switches0) / wall, "at_prompt": still_at_prompt}
+            "wakeups_per_s": (switches1 - switches0) / wall}
 
 
 def idle_local_start(binary, seconds):
@@ -326,19 +327,7 @@ def whole_session(binary, players):
             "race_seconds": race_seconds, "session_bytes": caller.received}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
-    parser.add_argument("out")
-    parser.add_argument("--idle-seconds", type=int, default=60)
-    args = parser.parse_args()
-    binary = os.path.realpath(args.binary)
-    results = {}
-
-    local = idle_local_start(binary, args.idle_seconds)
-    results["idle_remote"] = idle_remote(binary, args.idle_seconds)
-    results["idle_local"] = idle_local_finish(local)
-
+def start_up(binary):
     # The door's runs and the reference's alternate, so that both see the same load.
     runs = []
     true_runs = []
@@ -346,16 +335,37 @@ def main():
         true_runs.append(exec_and_reap_true(10))
         runs.append(start_up_once(binary))
     door_runs = [r["to_request_s"] + r["after_wait_s"] for r in runs]
-    results["start_up"] = {"true_s": statistics.median(true_runs),
-                           "door_s": statistics.median(door_runs),
-                           "door_min_s": min(door_runs), "true_min_s": min(true_runs),
-                           "runs": runs}
+    return {"true_s": statistics.median(true_runs), "door_s": statistics.median(door_runs),
+            "door_min_s": min(door_runs), "true_min_s": min(true_runs), "runs": runs}
 
-    results["session"] = whole_session(binary, 0)
-    results["session_100k"] = whole_session(binary, 100000)
-    results["connect_rate"] = CONNECT_RATE
+
+def measured(results, key, what):
+    """One figure; a failure is recorded as the figure's error and the others still run."""
+    try:
+        results[key] = what()
+    except Exception as error:  # noqa: BLE001 - reported in the table
+        results[key] = {"error": f"{type(error).__name__}: {error}"}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("out")
+    parser.add_argument("--idle-seconds", type=int, default=60)
+    args = parser.parse_args()
+    binary = os.path.realpath(args.binary)
+    results = {"connect_rate": CONNECT_RATE}
+
+    local = idle_local_start(binary, args.idle_seconds)
+    measured(results, "idle_remote", lambda: idle_remote(binary, args.idle_seconds))
+    measured(results, "idle_local", lambda: idle_local_finish(local))
+    measured(results, "start_up", lambda: start_up(binary))
+    measured(results, "session", lambda: whole_session(binary, 0))
+    measured(results, "session_100k", lambda: whole_session(binary, 100000))
     Path(args.out).write_text(json.dumps(results, indent=2))
     print(json.dumps(results, indent=2))
+    return 1 if any("error" in value for value in results.values()
+                    if isinstance(value, dict)) else 0
 
 
 if __name__ == "__main__":

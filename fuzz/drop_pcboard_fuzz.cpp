@@ -19,19 +19,6 @@ const platform::LocalTime kNow{1994, 1, 28, 14, 5, 9};
 using Parse = std::function<void(door::SessionInfo&, const door::RecordBytes&)>;
 using Write = std::function<door::RecordBytes(const door::SessionInfo&)>;
 
-// MM-DD-YY as the readers put a date of the last call into the session.
-bool DateShaped(const std::string& date) {
-  if (date.size() != 8 || date[2] != '-' || date[5] != '-') {
-    return false;
-  }
-  for (const std::size_t i : {0, 1, 3, 4, 6, 7}) {
-    if (date[i] < '0' || date[i] > '9') {
-      return false;
-    }
-  }
-  return true;
-}
-
 void RoundTrip(const Parse& parse, const Write& write, const door::RecordBytes& record) {
   door::SessionInfo first;
   try {
@@ -61,7 +48,7 @@ void RoundTrip(const Parse& parse, const Write& write, const door::RecordBytes& 
   second.MinutesLeft = second.LogonMinutesLeft;
   const door::RecordBytes again = write(second);
   for (std::size_t i = 0; i < std::min(again.size(), written.size()); ++i) {
-    if (again[i] != written[i] && DateShaped(first.LastDateOn)) {
+    if (again[i] != written[i] && fuzz::DateShaped(first.LastDateOn)) {
       std::fprintf(stderr, "first written differently at offset %zu: %d then %d\n", i, written[i],
                    again[i]);
       break;
@@ -69,7 +56,7 @@ void RoundTrip(const Parse& parse, const Write& write, const door::RecordBytes& 
   }
   // Known and left as it is: a user record whose last-call date is not six digits gets the
   // date's dashes written into it, and they move on with every write.
-  FUZZ_CHECK(again == written || !DateShaped(first.LastDateOn));
+  FUZZ_CHECK(again == written || !fuzz::DateShaped(first.LastDateOn));
 }
 
 } // namespace

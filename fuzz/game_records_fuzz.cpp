@@ -7,6 +7,7 @@
 #include "game/stable_file.h"
 #include "platform/runtime_error.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,16 @@ const std::filesystem::path& Folder() {
     std::filesystem::current_path(path);
     return path;
   }();
+  static const bool removed_at_exit = [] {
+    // The folder goes when the run ends; it lies outside the current directory by then.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+      std::filesystem::remove_all(Folder(), ignored);
+    });
+    return true;
+  }();
+  (void)removed_at_exit;
   return folder;
 }
 

@@ -31,27 +31,27 @@ int Replay(const std::filesystem::path& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-  int failures = 0;
-  int replayed = 0;
+  // Every path is made absolute first: a target may change the current directory.
+  std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
-    const std::filesystem::path root(argv[i]);
+    const std::filesystem::path root = std::filesystem::absolute(argv[i]);
     if (std::filesystem::is_directory(root)) {
-      std::vector<std::filesystem::path> files;
+      std::vector<std::filesystem::path> below;
       for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
-          files.push_back(entry.path());
+          below.push_back(entry.path());
         }
       }
-      std::sort(files.begin(), files.end());
-      for (const auto& file : files) {
-        failures += Replay(file);
-        ++replayed;
-      }
+      std::sort(below.begin(), below.end());
+      files.insert(files.end(), below.begin(), below.end());
     } else {
-      failures += Replay(root);
-      ++replayed;
+      files.push_back(root);
     }
   }
-  std::printf("replayed %d inputs\n", replayed);
-  return failures == 0 && replayed > 0 ? 0 : 1;
+  int failures = 0;
+  for (const auto& file : files) {
+    failures += Replay(file);
+  }
+  std::printf("replayed %zu inputs\n", files.size());
+  return failures == 0 && !files.empty() ? 0 : 1;
 }

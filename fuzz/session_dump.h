@@ -117,6 +117,19 @@ inline std::string Dump(const door::SessionInfo& s, const std::set<std::string>&
   return out.str();
 }
 
+// MM-DD-YY as the readers put a date of the last call into the session.
+inline bool DateShaped(const std::string& date) {
+  if (date.size() != 8 || date[2] != '-' || date[5] != '-') {
+    return false;
+  }
+  for (const std::size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (date[i] < '0' || date[i] > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The first line in which two dumps differ, for the failure message.
 // What a write-back changes on purpose: the time left and used, and the dates and times of
 // this call, which the writers take from the session's clock values.

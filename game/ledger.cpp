@@ -41,8 +41,8 @@ void PlayerLogIn(Game& game) {
   GameState& state = game.state;
   const std::string key = NameKey(game.session().UserName);
   const std::string today = TodayText(game.door.clock);
-  const std::string bytes = ReadPlayerFile(game.door.files);
-  const int slot = FindPlayer(bytes, key);
+  const PlayerLookup lookup = LookUpPlayer(game.door.files, key);
+  const int slot = lookup.slot;
 
   if (slot == 0) {
     state.Slot = 0;
@@ -55,8 +55,7 @@ void PlayerLogIn(Game& game) {
     return;
   }
 
-  const PlayerRecord record = DecodePlayerRecord(std::string_view(bytes).substr(
-      static_cast<std::size_t>(slot - 1) * kPlayerRecordSize, kPlayerRecordSize));
+  const PlayerRecord& record = lookup.record;
   state.Entry = record;
   state.Slot = slot;
   state.Cash = record.Cash;

@@ -84,6 +84,32 @@ TEST(PlayerLogIn, FindsOrCreatesTheCallersEntry) {
   }
 }
 
+TEST(PlayerLogIn, AFileOfThousandsIsSearchedAcrossItsReadChunks) {
+  // The file is read a chunk of whole records at a time: callers at the edges of a chunk, past
+  // the first chunk and at the very end are all found, and a new one goes after the last record.
+  std::vector<PlayerRecord> players;
+  for (int n = 1; n <= 3000; ++n) {
+    players.push_back({"PLAYER " + std::to_string(n), n, kToday, 1});
+  }
+  for (int wanted : {1, 1424, 1425, 2849, 3000}) {
+    SCOPED_TRACE(wanted);
+    TestGame t;
+    t.WritePlayers(players);
+    t.session.UserName = "Player " + std::to_string(wanted);
+    PlayerLogIn(t.game);
+    EXPECT_EQ(t.state.Slot, wanted);
+    EXPECT_EQ(t.state.Cash, wanted);
+  }
+  TestGame t;
+  t.WritePlayers(players);
+  t.session.UserName = "Newcomer";
+  t.Type("\r");
+  PlayerLogIn(t.game);
+  EXPECT_EQ(t.state.Slot, 0);
+  PlayerSave(t.game);
+  EXPECT_EQ(t.state.Slot, 3001);
+}
+
 TEST(PlayerLogIn, ANewPlayerReachesTheFileOnlyWhenSaved) {
   TestGame t;
   t.Type("\r");

@@ -77,35 +77,53 @@ int FindPlayer(std::string_view file_bytes, std::string_view name_key) {
 
 namespace {
 
-// The file as it is now; the caller holds the lock or only reads.
-std::string PlayerFileBytes(platform::FileSystem& files) {
-  if (files.Size(kPlayerFileName) < 0) {
+// Records read at a time while looking a caller up: about 64 KiB.
+constexpr std::size_t kRecordsPerChunk = 1424;
+
+// The lookup on the file as it is now; the caller holds the lock.
+PlayerLookup LookUpUnlocked(platform::FileSystem& files, std::string_view name_key) {
+  PlayerLookup lookup;
+  const std::int64_t size = files.Size(kPlayerFileName);
+  if (size < 0) {
     files.Append(kPlayerFileName, "");
-    return {};
+    return lookup;
   }
-  std::string bytes = files.ReadBytes(kPlayerFileName);
-  if (!bytes.empty() && bytes.size() < kPlayerRecordSize) {
+  if (size > 0 && size < static_cast<std::int64_t>(kPlayerRecordSize)) {
     throw platform::RuntimeError(platform::error_code::kInputPastEnd, 0,
                                  "RACELOT.USR is shorter than one record");
   }
-  return bytes;
+  const std::int64_t records = size / static_cast<std::int64_t>(kPlayerRecordSize);
+  lookup.records = static_cast<int>(records);
+  for (std::int64_t first = 0; first < records;) {
+    const std::string chunk =
+        files.ReadAt(kPlayerFileName, first * static_cast<std::int64_t>(kPlayerRecordSize),
+                     kRecordsPerChunk * kPlayerRecordSize);
+    if (chunk.size() < kPlayerRecordSize) {
+      break; // the file was cut meanwhile by something outside the door's locks
+    }
+    if (const int at = FindPlayer(chunk, name_key); at != 0) {
+      lookup.slot = static_cast<int>(first) + at;
+      lookup.record = DecodePlayerRecord(std::string_view(chunk).substr(
+          static_cast<std::size_t>(at - 1) * kPlayerRecordSize, kPlayerRecordSize));
+      return lookup;
+    }
+    first += static_cast<std::int64_t>(chunk.size() / kPlayerRecordSize);
+  }
+  return lookup;
 }
 
 } // namespace
 
-std::string ReadPlayerFile(platform::FileSystem& files) {
+PlayerLookup LookUpPlayer(platform::FileSystem& files, std::string_view name_key) {
   auto lock = files.Lock(kPlayerFileName);
-  return PlayerFileBytes(files);
+  return LookUpUnlocked(files, name_key);
 }
 
 int SavePlayerRecord(platform::FileSystem& files, int slot, const PlayerRecord& record) {
   auto lock = files.Lock(kPlayerFileName);
   if (slot <= 0) {
-    const std::string bytes = PlayerFileBytes(files);
-    slot = FindPlayer(bytes, FitText(record.Name, kNameSize));
-    if (slot == 0) {
-      slot = static_cast<int>(bytes.size() / kPlayerRecordSize) + 1;
-    }
+    const PlayerLookup lookup = LookUpUnlocked(files, FitText(record.Name, kNameSize));
+    slot = lookup.slot != 0 ? lookup.slot : lookup.records + 1;
   }
   const PlayerRecordBytes encoded = EncodePlayerRecord(record);
   files.WriteAt(kPlayerFileName, static_cast<std::int64_t>(slot - 1) * kPlayerRecordSize,

@@ -33,9 +33,19 @@ PlayerRecord DecodePlayerRecord(std::string_view bytes);
 // name key, or 0 when none does.
 int FindPlayer(std::string_view file_bytes, std::string_view name_key);
 
-// The player file's bytes. A missing file is created empty. A file that is not empty but shorter
-// than one record is damaged: run-time error 62.
-std::string ReadPlayerFile(platform::FileSystem& files);
+// Where a caller stands in the player file: the record number (from 1; 0 when the name is not
+// there), the record itself when found, and how many whole records the file holds.
+struct PlayerLookup {
+  int slot = 0;
+  PlayerRecord record;
+  int records = 0;
+};
+
+// Looks the caller's 30-character name key up in the player file under its lock, reading it in
+// chunks of whole records so that a file of many thousands of players costs little memory. A
+// missing file is created empty; a file that is not empty but shorter than one record is
+// damaged: run-time error 62.
+PlayerLookup LookUpPlayer(platform::FileSystem& files, std::string_view name_key);
 
 // Writes the record into record `slot`, or, with no slot (0), looks for the name once more under
 // the lock (another node may have saved the same caller meanwhile) and otherwise writes it after

@@ -124,6 +124,22 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path, std::int6
   }
 }
 
+// Writes in place, and when the write fails (a full disk) takes back what it added past the old
+// end, so that a record or a line is in the file whole or not at all.
+void WriteWhole(const Descriptor& file, std::string_view bytes, const std::string& path,
+                std::int64_t offset = -1) {
+  struct stat before {};
+  const bool sized = ::fstat(file.fd(), &before) == 0;
+  try {
+    WriteAll(file.fd(), bytes, path, offset);
+  } catch (const RuntimeError&) {
+    if (sized && ::ftruncate(file.fd(), before.st_size) != 0) {
+      // The write's own error is the one to report.
+    }
+    throw;
+  }
+}
+
 std::string ReadAll(const std::string& path) {
   Descriptor file(path, O_RDONLY, "open");
   std::string content;
@@ -267,7 +283,8 @@ bool EntryExists(const std::string& path) {
 
 class LockOnFile final : public FileLock {
 public:
-  explicit LockOnFile(const std::string& path) : file_(path, O_RDWR | O_CREAT, "lock") {
+  explicit LockOnFile(const std::string& path, int flags = O_RDWR | O_CREAT)
+      : file_(path, flags, "lock") {
     struct flock request {};
     request.l_type = F_WRLCK;
     request.l_whence = SEEK_SET;
@@ -402,6 +419,32 @@ public:
     return ReadAll(path);
   }
 
+  std::string ReadAt(std::string_view dos_path, std::int64_t offset, std::size_t length) override {
+    const std::string path = Resolve(dos_path);
+    if (IsDirectory(path)) {
+      throw RuntimeError(error_code::kPathFileAccessError, 0, "open " + path + ": a directory");
+    }
+    Descriptor file(path, O_RDONLY, "open");
+    std::string content(length, '\0');
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(file.fd(), content.data() + done, length - done,
+                                static_cast<off_t>(offset) + static_cast<off_t>(done));
+      if (n < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        Fail("read", path, errno);
+      }
+      if (n == 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    content.resize(done);
+    return content;
+  }
+
   void WriteBytes(std::string_view dos_path, std::string_view bytes) override {
     ReplaceAtomically(Resolve(dos_path), bytes);
   }
@@ -412,14 +455,14 @@ public:
       throw RuntimeError(error_code::kBadRecordNumber, 0, "write before the start of " + path);
     }
     Descriptor file(path, O_WRONLY | O_CREAT, "open");
-    WriteAll(file.fd(), bytes, path, offset);
+    WriteWhole(file, bytes, path, offset);
     file.Close();
   }
 
   void Append(std::string_view dos_path, std::string_view bytes) override {
     const std::string path = Resolve(dos_path);
     Descriptor file(path, O_WRONLY | O_CREAT | O_APPEND, "open");
-    WriteAll(file.fd(), bytes, path);
+    WriteWhole(file, bytes, path);
     file.Close();
   }
 
@@ -442,7 +485,16 @@ public:
       c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     const std::string parent = ParentOf(path);
-    return std::make_unique<LockOnFile>((parent == "/" ? "" : parent) + "/." + name + ".lock");
+    try {
+      return std::make_unique<LockOnFile>((parent == "/" ? "" : parent) + "/." + name + ".lock");
+    } catch (const RuntimeError& error) {
+      // A directory the door may not write has no room for the companion; its files are
+      // rewritten in place there, so the file's own inode is stable and carries the lock.
+      if (error.code() != error_code::kPermissionDenied || ::access(path.c_str(), W_OK) != 0) {
+        throw;
+      }
+      return std::make_unique<LockOnFile>(path, O_RDWR);
+    }
   }
 
 private:

@@ -52,6 +52,13 @@ public:
   virtual void WriteLines(std::string_view dos_path, const std::vector<std::string>& lines) = 0;
   // Whole binary file; an absent file is run-time error 53.
   virtual std::string ReadBytes(std::string_view dos_path) = 0;
+  // Up to `length` bytes from `offset` (fewer at the end of the file); for record files too
+  // large to hold whole. An absent file is run-time error 53.
+  virtual std::string ReadAt(std::string_view dos_path, std::int64_t offset, std::size_t length) {
+    const std::string bytes = ReadBytes(dos_path);
+    const auto start = static_cast<std::size_t>(offset < 0 ? 0 : offset);
+    return start < bytes.size() ? bytes.substr(start, length) : std::string();
+  }
   // Replaces the file atomically with the bytes.
   virtual void WriteBytes(std::string_view dos_path, std::string_view bytes) = 0;
   // Writes the bytes at the offset in place, creating the file when it is missing (records).

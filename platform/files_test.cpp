@@ -139,6 +139,11 @@ TEST_F(FilesTest, WriteAtChangesRecordsInPlaceAndAppendGrows) {
   EXPECT_EQ(files_->Size("C:\\MISSING.DAT"), -1);
   EXPECT_EQ(files_->Size("C:\\NODIR\\MISSING.DAT"), -1);
 
+  EXPECT_EQ(files_->ReadAt("C:\\records.dat", 2, 3), "AAB");
+  EXPECT_EQ(files_->ReadAt("C:\\RECORDS.DAT", 4, 100), "BB");
+  EXPECT_EQ(files_->ReadAt("C:\\RECORDS.DAT", 6, 10), "");
+  EXPECT_EQ(CodeOf([&] { files_->ReadAt("C:\\MISSING.DAT", 0, 1); }), 53);
+
   files_->Append("C:\\LOG.ERR", "1\r\n");
   files_->Append("C:\\log.err", "2\r\n");
   EXPECT_EQ(dir_.Read("LOG.ERR"), "1\r\n2\r\n");

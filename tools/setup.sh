@@ -3,7 +3,9 @@
 # As root it installs what is missing; otherwise it prints the apt-get command and stops.
 set -eu
 packages="build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libtelnet-dev python3 python3-pyte tmux socat ansilove"
+  libbenchmark-dev libtelnet-dev python3 python3-pyte tmux socat ansilove time"
+# The fuzz build (make fuzz): clang with its libFuzzer and sanitizer runtimes.
+packages="$packages clang-14 libclang-rt-14-dev"
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

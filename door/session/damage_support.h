@@ -99,7 +99,8 @@ inline std::map<std::string, std::string> FolderFiles(const std::filesystem::pat
 // How a door run ended.
 struct Ending {
   enum Kind { kWrittenBack, kProgramEnd, kError } kind = kWrittenBack;
-  int code = 0; // the run-time error's code for kError
+  int code = 0;       // the run-time error's code for kError
+  std::string detail; // what failed, for the failure messages
 };
 
 inline std::string Describe(const Ending& ending) {
@@ -109,7 +110,7 @@ inline std::string Describe(const Ending& ending) {
   case Ending::kProgramEnd:
     return "ended at start-up";
   default:
-    return "run-time error " + std::to_string(ending.code);
+    return "run-time error " + std::to_string(ending.code) + " (" + ending.detail + ")";
   }
 }
 
@@ -122,8 +123,12 @@ inline const std::set<int> kBrokenFileCodes = {5, 6, 53, 62, 63, 64};
 // instead of being logged as a run-time error.
 inline Ending RunDoor(Door& door, const std::function<void()>& body) {
   auto error_exit = [&door](const platform::RuntimeError& error) {
-    DoorError(door, error.code(), error.line(), error.what());
-    return Ending{Ending::kError, error.code()};
+    try {
+      DoorError(door, error.code(), error.line(), error.what());
+    } catch (const platform::RuntimeError&) {
+      // The error log cannot be written: the error screen is all there is.
+    }
+    return Ending{Ending::kError, error.code(), error.what()};
   };
   std::string mode = "Y";
   try {
@@ -131,7 +136,7 @@ inline Ending RunDoor(Door& door, const std::function<void()>& body) {
   } catch (const platform::RuntimeError& error) {
     return error_exit(error);
   } catch (const ProgramEnd&) {
-    return {Ending::kProgramEnd, 0};
+    return {Ending::kProgramEnd, 0, {}};
   } catch (const SessionEnd& end) {
     mode = end.mode;
   }
