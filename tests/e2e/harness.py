@@ -19,6 +19,7 @@ as PNG where Pillow or ansilove is installed), and ends with a line "N passed, N
 nonzero exit code on failure.
 """
 
+import atexit
 import datetime
 import os
 import pty
@@ -521,9 +522,21 @@ def door_environment(extra=None):
 
 # -- door folders and files ------------------------------------------------------------------------
 
+_DOOR_DIRS = []
+
+
+@atexit.register
+def _remove_door_dirs():
+    """Door folders go when the script ends, unless RACELOT_E2E_KEEP asks to keep them."""
+    if not os.environ.get("RACELOT_E2E_KEEP"):
+        for path in _DOOR_DIRS:
+            shutil.rmtree(path, ignore_errors=True)
+
+
 def door_dir():
-    """A fresh door directory with the bundled stable file."""
+    """A fresh door directory with the bundled stable file, removed when the script ends."""
     path = Path(tempfile.mkdtemp(prefix="racelot-e2e-"))
+    _DOOR_DIRS.append(path)
     stable = SOURCE_DIR / "data" / "RACELOT.DAT"
     if stable.exists():
         (path / "RACELOT.DAT").write_bytes(stable.read_bytes())
