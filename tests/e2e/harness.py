@@ -19,6 +19,7 @@ as PNG where Pillow or ansilove is installed), and ends with a line "N passed, N
 nonzero exit code on failure.
 """
 
+import atexit
 import datetime
 import os
 import pty
@@ -32,6 +33,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 import tty
 import unittest
@@ -80,13 +82,54 @@ class Terminal:
         self.stream = pyte.Stream(self.screen)
         self.received = bytearray()
         self.process = None
+        # A reader thread takes in what the door sends as it arrives, so that the terminal
+        # answers the ANSI request at once even while a test is busy with another caller.
+        self._lock = threading.RLock()
+        self._stop = False
+        self._line_open = True
+        self._reader = None
 
     # -- the line ------------------------------------------------------------------------------
     def _fileno(self):
         raise NotImplementedError
 
-    def _read(self):
+    def _read_raw(self):
+        """What the line has: bytes, b"" once it is closed, None when nothing can be read now."""
         raise NotImplementedError
+
+    def _take(self, data):
+        self.feed(data)
+
+    def _start_reader(self):
+        self._reader = threading.Thread(target=self._read_loop, daemon=True)
+        self._reader.start()
+
+    def _read_loop(self):
+        while not self._stop:
+            fd = self._fileno()
+            if fd < 0:
+                break
+            try:
+                ready, _, _ = select.select([fd], [], [], 0.05)
+            except (OSError, ValueError):
+                break
+            if not ready:
+                continue
+            data = self._read_raw()
+            if data is None:
+                time.sleep(0.05)
+                continue
+            if not data:
+                self._line_open = False
+                break
+            with self._lock:
+                self._take(data)
+
+    def stop_reading(self):
+        """Stops the reader thread (before the line is closed or read directly)."""
+        self._stop = True
+        if self._reader is not None and self._reader is not threading.current_thread():
+            self._reader.join(2.0)
 
     def send_bytes(self, data):
         raise NotImplementedError
@@ -96,35 +139,28 @@ class Terminal:
         self.send_bytes(text.encode("cp437"))
 
     def feed(self, data):
-        self.received += data
-        self.stream.feed(data.decode("cp437"))
+        with self._lock:
+            self.received += data
+            self.stream.feed(data.decode("cp437"))
 
     def pump(self, seconds=0.05):
-        """Reads what the door sent during `seconds` into the emulator; False once the line is
-        closed."""
-        deadline = time.monotonic() + seconds
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0 or self._fileno() < 0:
-                return self._fileno() >= 0
-            ready, _, _ = select.select([self._fileno()], [], [], left)
-            if not ready:
-                return True
-            data = self._read()
-            if not data:
-                return False
+        """Lets the door's output come in for `seconds`; False once the line is closed."""
+        time.sleep(seconds)
+        return self._line_open and self._fileno() >= 0
 
     # -- the screen ----------------------------------------------------------------------------
     def row(self, row):
         """Row `row` (1..25) of the caller's screen as text."""
-        return self.screen.display[row - 1]
+        with self._lock:
+            return self.screen.display[row - 1]
 
     def at(self, row, col, length):
         """The `length` characters from (row, col)."""
         return self.row(row)[col - 1:col - 1 + length]
 
     def cell(self, row, col):
-        return self.screen.buffer[row - 1][col - 1]
+        with self._lock:
+            return self.screen.buffer[row - 1][col - 1]
 
     def colour(self, row, col):
         """(foreground, background) of a cell as PC colour numbers."""
@@ -135,18 +171,22 @@ class Terminal:
 
     def find(self, needle):
         """(row, col) of the first place `needle` stands on the screen, or None."""
-        for number, line in enumerate(self.screen.display, start=1):
+        with self._lock:
+            display = self.screen.display
+        for number, line in enumerate(display, start=1):
             col = line.find(needle)
             if col >= 0:
                 return number, col + 1
         return None
 
     def text(self):
-        return "\n".join(self.screen.display)
+        with self._lock:
+            return "\n".join(self.screen.display)
 
     def plain_received(self):
         """Everything received, as text with the ANSI sequences taken out."""
-        text = self.received.decode("cp437")
+        with self._lock:
+            text = self.received.decode("cp437")
         return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
 
     def wait_for(self, needle, timeout=10.0):
@@ -178,9 +218,10 @@ class Terminal:
                 self.process.wait()
                 raise AssertionError(f"the door did not end within {timeout} s; the caller's "
                                      f"screen:\n{self.text()}")
-            if not self.pump(0.05):
-                time.sleep(0.05)
-        self.pump(0.2)
+            time.sleep(0.05)
+        # The rest of what the door sent: until the line closes, or a moment.
+        if self._reader is not None:
+            self._reader.join(0.5)
         return self.process.returncode
 
     def close(self):
@@ -190,6 +231,7 @@ class Terminal:
             except ProcessLookupError:
                 pass
             self.process.wait()
+        self.stop_reading()
 
 
 class Caller(Terminal):
@@ -214,18 +256,16 @@ class Caller(Terminal):
             stderr=slave, start_new_session=True, close_fds=True,
             preexec_fn=become_controlling_terminal if controlling else None)
         os.close(slave)
+        self._start_reader()
 
     def _fileno(self):
         return self.master
 
-    def _read(self):
+    def _read_raw(self):
         try:
-            data = os.read(self.master, 65536)
+            return os.read(self.master, 65536)
         except OSError:
-            return b""
-        if data:
-            self.feed(data)
-        return data
+            return b""  # EIO: nobody holds the slave side any more
 
     def send_bytes(self, data):
         if self.master >= 0:
@@ -233,6 +273,8 @@ class Caller(Terminal):
 
     def hang_up(self):
         """The caller drops the line: the master side closes."""
+        self.stop_reading()
+        self._line_open = False
         os.close(self.master)
         self.master = -1
 
@@ -266,6 +308,7 @@ class TelnetCaller(Terminal):
         self._state = "data"
         self._command = 0
         self.stderr = b""
+        self._start_reader()
 
     def start(self, args, cwd, env=None):
         os.set_inheritable(self.fd, True)
@@ -279,14 +322,14 @@ class TelnetCaller(Terminal):
     def _fileno(self):
         return self.client.fileno() if self.client is not None else -1
 
-    def _read(self):
+    def _read_raw(self):
         try:
-            data = self.client.recv(65536)
+            return self.client.recv(65536)
         except OSError:
             return b""
-        if data:
-            self._telnet_input(data)
-        return data
+
+    def _take(self, data):
+        self._telnet_input(data)
 
     def _telnet_input(self, data):
         """Takes the TELNET commands out of what the door sent and answers them as a plain
@@ -341,6 +384,8 @@ class TelnetCaller(Terminal):
         self.send_raw(data)
 
     def hang_up(self):
+        self.stop_reading()
+        self._line_open = False
         self.client.close()
         self.client = None
 
@@ -374,6 +419,7 @@ class SerialCaller(Terminal):
         self.device = os.ttyname(slave)
         # Kept open until the door has the line, so that the pair stays up in between.
         self._slave = slave
+        self._start_reader()
 
     def release_slave(self):
         if self._slave >= 0:
@@ -383,20 +429,18 @@ class SerialCaller(Terminal):
     def _fileno(self):
         return self.master
 
-    def _read(self):
+    def _read_raw(self):
         try:
-            data = os.read(self.master, 65536)
+            return os.read(self.master, 65536)
         except OSError:
-            return b""
-        if data:
-            self.feed(data)
-        return data
+            return None  # EIO: the door has the port closed for a moment (or not yet open)
 
     def send_bytes(self, data):
         if self.master >= 0:
             os.write(self.master, data)
 
     def close(self):
+        super().close()
         self.release_slave()
         if self.master >= 0:
             os.close(self.master)
@@ -478,9 +522,21 @@ def door_environment(extra=None):
 
 # -- door folders and files ------------------------------------------------------------------------
 
+_DOOR_DIRS = []
+
+
+@atexit.register
+def _remove_door_dirs():
+    """Door folders go when the script ends, unless RACELOT_E2E_KEEP asks to keep them."""
+    if not os.environ.get("RACELOT_E2E_KEEP"):
+        for path in _DOOR_DIRS:
+            shutil.rmtree(path, ignore_errors=True)
+
+
 def door_dir():
-    """A fresh door directory with the bundled stable file."""
+    """A fresh door directory with the bundled stable file, removed when the script ends."""
     path = Path(tempfile.mkdtemp(prefix="racelot-e2e-"))
+    _DOOR_DIRS.append(path)
     stable = SOURCE_DIR / "data" / "RACELOT.DAT"
     if stable.exists():
         (path / "RACELOT.DAT").write_bytes(stable.read_bytes())

@@ -48,6 +48,7 @@ class Door32Socket(DoorTest):
         self.assertEqual(caller.stderr, b"", "the door wrote to standard error")
         dropfiles.check_write_back(self, fixture, folder, dropfiles.Window(first, now_minute()))
         # The connection is still up: the BBS carries on with its caller.
+        caller.stop_reading()
         os.write(bbs_side, b"Welcome back to Test BBS")
         caller.client.settimeout(5.0)
         self.assertEqual(caller.client.recv(100), b"Welcome back to Test BBS")

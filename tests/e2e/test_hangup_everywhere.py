@@ -138,4 +138,4 @@ class HangUpEverywhere(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main()
