@@ -31,7 +31,7 @@ format:
 	find platform door game app tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-fuzz
 
 # Installation: `make install PREFIX=/usr/local` (DESTDIR is honoured) puts racelot, its tools, the
 # delivered stable, the sample configuration, the manual page and the sysop's guide below PREFIX;

@@ -29,6 +29,8 @@ void InstallHangupSignals() {
     sigemptyset(&ignore.sa_mask);
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, nullptr);
+    // A file-size limit fails the write (disk full, error 61) instead of killing the door.
+    sigaction(SIGXFSZ, &ignore, nullptr);
   });
 }
 

@@ -206,6 +206,24 @@ bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score)
   return true;
 }
 
+namespace {
+
+// DOS names are the same whatever their letter case.
+bool SameDosName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (upper(a[i]) != upper(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
 std::string ColourBulletinPath(std::string_view bulletin_path) {
   // "/" separates directories too: the sysop may write a Linux path.
   const auto slash = bulletin_path.find_last_of("\\/");
@@ -220,6 +238,14 @@ std::string ColourBulletinPath(std::string_view bulletin_path) {
     colour_name = std::string(name.substr(0, keep)) + "G" + std::string(name.substr(dot));
   } else {
     colour_name = std::string(name.substr(0, name.size() < 8 ? name.size() : 7)) + "G";
+  }
+  // A name that already ends in the mark ("BULLETIG.BLT") would give the plain bulletin's own
+  // name and overwrite it: the colour bulletin then takes the ANSI extension instead.
+  if (SameDosName(colour_name, name)) {
+    colour_name = std::string(name.substr(0, dot)) + ".ANS";
+    if (SameDosName(colour_name, name)) {
+      colour_name = std::string(name) + "G";
+    }
   }
   return std::string(directory) + colour_name;
 }

@@ -206,6 +206,11 @@ TEST(TopTenBulletins, ColourFileNameIsMarkedWithG) {
       {"C:\\BBS\\BLT\\SCORES.TXT", "C:\\BBS\\BLT\\SCORESG.TXT"},
       {"C:\\BBS.DIR\\BLT", "C:\\BBS.DIR\\BLTG"},
       {"/srv/bbs/blt/scores.txt", "/srv/bbs/blt/scoresG.txt"},
+      // The mark would give the plain bulletin's own name: the colour one must not overwrite it.
+      {"BULLETIG.BLT", "BULLETIG.ANS"},
+      {"bulletig.blt", "bulletig.ANS"},
+      {"C:08,BIG", "C:08,BIG.ANS"},
+      {"SCORESXG.ANS", "SCORESXG.ANSG"},
   };
   for (const auto& [plain, colour] : cases) {
     SCOPED_TRACE(plain);
