@@ -28,7 +28,7 @@ bench: setup
 	@sh bench/run.sh build-bench
 
 format:
-	find platform door game app tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find platform door game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

@@ -41,20 +41,20 @@ const std::array<std::string, 23> kScreen = {
 
 std::size_t ScreenTextBytes() {
   std::size_t bytes = 0;
-  for (const std::string &line : kScreen) {
+  for (const std::string& line : kScreen) {
     bytes += line.size();
   }
   return bytes;
 }
 
-void ShowScreen(door::Door &door) {
+void ShowScreen(door::Door& door) {
   for (std::size_t row = 0; row < kScreen.size(); ++row) {
     door::ShowText(door, kScreen[row], 7, 0, 0, 0, static_cast<int>(row) + 1, 1, 0, 0, 0, 1);
   }
 }
 
 // ShowText alone: coded text to ANSI bytes on the link, no local screen.
-void BM_EncodeScreen(benchmark::State &state) {
+void BM_EncodeScreen(benchmark::State& state) {
   door::testing::TestDoor t;
   t.session.LocalDisplay = false;
   std::size_t sent = 0;
@@ -72,7 +72,7 @@ void BM_EncodeScreen(benchmark::State &state) {
 BENCHMARK(BM_EncodeScreen);
 
 // The caller's side: the bytes sent for a screen interpreted by a screen model.
-void BM_EncodeAndInterpretScreen(benchmark::State &state) {
+void BM_EncodeAndInterpretScreen(benchmark::State& state) {
   door::testing::TestDoor t;
   t.session.LocalDisplay = false;
   platform::ScreenModel terminal;
@@ -88,7 +88,7 @@ void BM_EncodeAndInterpretScreen(benchmark::State &state) {
 BENCHMARK(BM_EncodeAndInterpretScreen);
 
 // A remote session as it runs: the link and the local mirror in the headless console's model.
-void BM_ShowScreenWithLocalMirror(benchmark::State &state) {
+void BM_ShowScreenWithLocalMirror(benchmark::State& state) {
   door::testing::TestDoor t;
   t.door.screen().SetWindow(23);
   for (auto _ : state) {

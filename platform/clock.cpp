@@ -38,7 +38,6 @@ void SystemClock::SleepMs(std::int64_t ms) {
   }
 }
 
-
 void SystemClock::WaitForInput(int first_fd, int second_fd, std::int64_t timeout_ms) {
   pollfd fds[2];
   nfds_t count = 0;

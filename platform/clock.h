@@ -29,7 +29,9 @@ public:
 };
 
 // The PC's timer tick count: 18.2 ticks a second on the monotonic clock.
-inline std::int64_t TickCount(Clock& clock) { return clock.MonotonicMs() * 182 / 10000; }
+inline std::int64_t TickCount(Clock& clock) {
+  return clock.MonotonicMs() * 182 / 10000;
+}
 
 // The machine's own clock.
 class SystemClock final : public Clock {

@@ -39,7 +39,6 @@ public:
   int beeps = 0;
 };
 
-
 // The sysop's screen and keyboard.
 struct LocalConsole {
   std::unique_ptr<Console> console;

@@ -124,7 +124,7 @@ std::string PcKeyForKeyCode(int key_code) {
   if (key_code == KEY_ENTER) {
     return "\r";
   }
-  for (const Entry &entry : kExtended) {
+  for (const Entry& entry : kExtended) {
     if (entry.key_code == key_code) {
       return ExtendedKey(entry.scan_code);
     }
@@ -232,17 +232,17 @@ using console_curses::ColourDepth;
 constexpr int kEscapeDelayMs = 25;
 
 class CursesTerminal;
-CursesTerminal *g_live_terminal = nullptr;
+CursesTerminal* g_live_terminal = nullptr;
 
 // One ncursesw screen on the sysop's terminal.
 class CursesTerminal {
 public:
   static std::shared_ptr<CursesTerminal> Open(int in_fd, int out_fd);
   ~CursesTerminal();
-  CursesTerminal(const CursesTerminal &) = delete;
-  CursesTerminal &operator=(const CursesTerminal &) = delete;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-  void Attach(const ScreenModel *model) { model_ = model; }
+  void Attach(const ScreenModel* model) { model_ = model; }
   // Draws the cells that changed since the last draw (all of them when forced).
   void Draw(bool force);
   void Beep();
@@ -251,7 +251,7 @@ public:
   bool Suspended() const { return suspended_; }
   // One input event without waiting: OK with a character, KEY_CODE_YES with a key code, ERR
   // when none is waiting.
-  int Read(wint_t &event);
+  int Read(wint_t& event);
   void Resized() { Draw(true); }
   void EndAtExit();
   // Leaves curses and writes the screen's rows as plain text on the terminal, so that what the
@@ -259,18 +259,18 @@ public:
   void LeaveScreenBehind();
 
 private:
-  CursesTerminal(SCREEN *screen, std::FILE *in, std::FILE *out, int out_fd);
+  CursesTerminal(SCREEN* screen, std::FILE* in, std::FILE* out, int out_fd);
   void SetUpColours();
   void ShowTooSmall(int rows, int cols);
   void PlaceCursor();
   // Takes on the terminal's new size after a resize; true when it changed.
   bool FollowTerminalSize();
 
-  SCREEN *screen_;
-  std::FILE *in_;
-  std::FILE *out_;
+  SCREEN* screen_;
+  std::FILE* in_;
+  std::FILE* out_;
   int out_fd_;
-  const ScreenModel *model_ = nullptr;
+  const ScreenModel* model_ = nullptr;
   ColourDepth depth_ = ColourDepth::kNone;
   std::array<wchar_t, 256> glyphs_{};
   std::array<Cell, ScreenModel::kRows * ScreenModel::kCols> drawn_{};
@@ -302,9 +302,9 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(int in_fd, int out_fd) {
   UseUtf8CharacterType();
   const int in_copy = dup(in_fd);
   const int out_copy = dup(out_fd);
-  std::FILE *in = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
-  std::FILE *out = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
-  SCREEN *screen = nullptr;
+  std::FILE* in = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
+  std::FILE* out = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
+  SCREEN* screen = nullptr;
   if (in != nullptr && out != nullptr) {
     screen = newterm(nullptr, out, in);
   }
@@ -328,7 +328,7 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(int in_fd, int out_fd) {
   return terminal;
 }
 
-CursesTerminal::CursesTerminal(SCREEN *screen, std::FILE *in, std::FILE *out, int out_fd)
+CursesTerminal::CursesTerminal(SCREEN* screen, std::FILE* in, std::FILE* out, int out_fd)
     : screen_(screen), in_(in), out_(out), out_fd_(out_fd) {
   set_term(screen_);
   if (std::getenv("ESCDELAY") == nullptr) {
@@ -480,7 +480,7 @@ void CursesTerminal::Draw(bool force) {
   for (int row = 1; row <= ScreenModel::kRows; ++row) {
     for (int col = 1; col <= ScreenModel::kCols; ++col) {
       const Cell cell = model_->CellAt(row, col);
-      Cell &drawn = drawn_[static_cast<std::size_t>((row - 1) * ScreenModel::kCols + col - 1)];
+      Cell& drawn = drawn_[static_cast<std::size_t>((row - 1) * ScreenModel::kCols + col - 1)];
       if (drawn_valid_ && !force && cell == drawn) {
         continue;
       }
@@ -542,7 +542,7 @@ void CursesTerminal::Resume() {
   Draw(true);
 }
 
-int CursesTerminal::Read(wint_t &event) {
+int CursesTerminal::Read(wint_t& event) {
   if (suspended_) {
     return ERR; // reading would take the terminal back from the shell
   }

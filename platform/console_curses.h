@@ -27,7 +27,7 @@ struct Look {
   bool bold = false;
   bool blink = false;
   bool reverse = false;
-  bool operator==(const Look &) const = default;
+  bool operator==(const Look&) const = default;
 };
 Look LookFor(unsigned char pc_attr, ColourDepth depth);
 // The number of colour pairs the depth uses (pairs 0 to Pairs - 1).

@@ -40,7 +40,7 @@ TEST(ConsoleCursesColours, DepthFollowsWhatTheTerminalOffers) {
 
 TEST(ConsoleCursesColours, AttributesLook) {
   struct Case {
-    const char *name;
+    const char* name;
     unsigned char attr;
     ColourDepth depth;
     Look look;
@@ -61,7 +61,7 @@ TEST(ConsoleCursesColours, AttributesLook) {
       {"white on blue, no colour: normal", 0x17, ColourDepth::kNone, {0, false, false, false}},
       {"black on red, no colour: reverse", 0x40, ColourDepth::kNone, {0, false, false, true}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LookFor(c.attr, c.depth), c.look);
   }
@@ -103,7 +103,7 @@ TEST(ConsoleCursesKeys, FunctionKeysBecomeScanCodes) {
       {KEY_MOUSE, ""},
       {KEY_F(20), ""},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(PcKeyForKeyCode(c.key_code), c.pc_key) << c.key_code;
   }
 }
@@ -117,7 +117,7 @@ TEST(ConsoleCursesKeys, CharactersBecomeTheirCodePageByte) {
       {U'a', "a"}, {U'\r', "\r"},  {U'\n', "\r"},  {0x7F, "\b"}, {U'\b', "\b"}, {27, "\x1b"},
       {3, "\x03"}, {U'é', "\x82"}, {U'½', "\xAB"}, {U'€', ""},   {0, ""},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(PcKeyForCharacter(c.ch), c.pc_key) << static_cast<int>(c.ch);
   }
 }
@@ -138,7 +138,7 @@ TEST(ConsoleCursesKeys, AssemblerTellsEscapeFromAlt) {
     int value = 0;
   };
   struct Case {
-    const char *name;
+    const char* name;
     std::vector<Event> events;
     std::vector<std::string> keys;
   };
@@ -158,10 +158,10 @@ TEST(ConsoleCursesKeys, AssemblerTellsEscapeFromAlt) {
       {"plain text", {{Event::kChar, 'h'}, {Event::kChar, 'i'}, {Event::kEnd}}, {"h", "i"}},
       {"unknown keys give nothing", {{Event::kKey, KEY_MOUSE}, {Event::kChar, 0x20AC}}, {}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KeyAssembler assembler;
-    for (const Event &e : c.events) {
+    for (const Event& e : c.events) {
       if (e.kind == Event::kChar) {
         assembler.Character(static_cast<char32_t>(e.value));
       } else if (e.kind == Event::kKey) {
@@ -254,7 +254,7 @@ TEST_F(PtyConsole, KeysArriveAsPcKeys) {
 }
 
 TEST_F(PtyConsole, DrawsOnlyWhatChanged) {
-  ScreenModel &screen = local_.console->Screen();
+  ScreenModel& screen = local_.console->Screen();
   screen.Write("\x1b[5;10f\x1b[1;33;44mHello \xdb");
   local_.console->Refresh();
   const std::string first = Drain();

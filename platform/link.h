@@ -32,7 +32,7 @@ public:
   // Opens the link with XON/XOFF and RTS/CTS handshake, keeping the line settings the BBS made.
   // Returns the FOSSIL status word for kFossil (kFossilPresent when usable, otherwise the link
   // stays closed), else 0. Throws RuntimeError when a serial device or socket cannot be used.
-  virtual int Open(const LinkSettings &settings) = 0;
+  virtual int Open(const LinkSettings& settings) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // Sends the bytes one by one; stops after the current byte when the carrier is lost and then
@@ -52,6 +52,6 @@ class Environment;
 // The door's link: Open chooses the back end named in the settings (serial device, standard
 // input/output, inherited socket); the environment holds the sysop's link settings
 // (RACELOT_COMn, RACELOT_TELNET, RACELOT_PACING) and must outlive the link.
-std::unique_ptr<Link> MakeLink(const Environment &environment);
+std::unique_ptr<Link> MakeLink(const Environment& environment);
 
 } // namespace platform

@@ -2,10 +2,10 @@
 
 namespace platform {
 
-DoorLink::DoorLink(const Environment &environment, LinkDevices devices)
+DoorLink::DoorLink(const Environment& environment, LinkDevices devices)
     : environment_(environment), devices_(std::move(devices)) {}
 
-int DoorLink::Open(const LinkSettings &settings) {
+int DoorLink::Open(const LinkSettings& settings) {
   Close();
   switch (settings.backend) {
   case LinkBackend::kUart:
@@ -37,7 +37,7 @@ void DoorLink::Close() {
   }
 }
 
-std::unique_ptr<Link> MakeLink(const Environment &environment) {
+std::unique_ptr<Link> MakeLink(const Environment& environment) {
   return std::make_unique<DoorLink>(environment);
 }
 

@@ -22,9 +22,9 @@ struct LinkDevices {
 class DoorLink final : public Link {
 public:
   // `environment` must outlive the link.
-  DoorLink(const Environment &environment, LinkDevices devices = {});
+  DoorLink(const Environment& environment, LinkDevices devices = {});
 
-  int Open(const LinkSettings &settings) override;
+  int Open(const LinkSettings& settings) override;
   void Close() override;
   bool IsOpen() const override { return current_ != nullptr && current_->IsOpen(); }
   bool Send(std::string_view bytes) override { return !IsOpen() || current_->Send(bytes); }
@@ -39,13 +39,13 @@ public:
   int WaitDescriptor() const override { return IsOpen() ? current_->WaitDescriptor() : -1; }
 
 private:
-  const Environment &environment_;
+  const Environment& environment_;
   LinkDevices devices_;
   SystemClock clock_;
   std::unique_ptr<UartLink> uart_;
   std::unique_ptr<StreamLink> stdio_;
   std::unique_ptr<StreamLink> socket_;
-  Link *current_ = nullptr;
+  Link* current_ = nullptr;
 };
 
 } // namespace platform

@@ -40,7 +40,7 @@ TEST(DoorLink, OpensTheBackEndTheSettingsName) {
   DoorLink link(environment, devices);
 
   struct Case {
-    const char *name;
+    const char* name;
     LinkSettings settings;
     int status;
     int caller; // the far end's descriptor
@@ -52,7 +52,7 @@ TEST(DoorLink, OpensTheBackEndTheSettingsName) {
        stdio.master},
       {"socket", {LinkBackend::kSocket, socket[0], 0, "LOCAL"}, 0, socket[1]},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(link.Open(c.settings), c.status);
     EXPECT_TRUE(link.IsOpen());

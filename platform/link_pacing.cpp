@@ -24,7 +24,7 @@ std::optional<std::int64_t> PacedCharsPerSecond(std::string_view connect_rate) {
   return rate / 10;
 }
 
-Pacer::Pacer(Clock &clock, std::int64_t chars_per_second)
+Pacer::Pacer(Clock& clock, std::int64_t chars_per_second)
     : clock_(clock), rate_(std::max<std::int64_t>(chars_per_second, 1)),
       capacity_(std::max<std::int64_t>(rate_ / 50, 2) * 1000), last_ms_(clock.MonotonicMs()) {}
 

@@ -19,7 +19,7 @@ std::optional<std::int64_t> PacedCharsPerSecond(std::string_view connect_rate);
 
 class Pacer {
 public:
-  Pacer(Clock &clock, std::int64_t chars_per_second);
+  Pacer(Clock& clock, std::int64_t chars_per_second);
 
   // Sleeps until at least one character may go, then returns how many of `wanted` may go now.
   std::size_t Wait(std::size_t wanted);
@@ -29,7 +29,7 @@ public:
 private:
   void Refill();
 
-  Clock &clock_;
+  Clock& clock_;
   std::int64_t rate_;       // characters per second
   std::int64_t capacity_;   // most milli-characters saved up: a 20 ms burst
   std::int64_t tokens_ = 0; // milli-characters

@@ -10,21 +10,21 @@ namespace {
 
 TEST(PacedCharsPerSecond, ReadsTheConnectRate) {
   struct Case {
-    const char *rate;
+    const char* rate;
     std::optional<std::int64_t> chars;
   } cases[] = {
       {"38400", 3840},    {"2400", 240},       {"115200", 11520},
       {" 9600", 960},     {"14400/ARQ", 1440}, {"LOCAL", std::nullopt},
       {"", std::nullopt}, {"0", std::nullopt}, {"5", std::nullopt},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     EXPECT_EQ(PacedCharsPerSecond(c.rate), c.chars);
   }
 }
 
 // Sends `total` characters in writes of up to `chunk`, as the link does.
-std::int64_t MillisecondsToSend(testing::FakeClock &clock, Pacer &pacer, std::size_t total,
+std::int64_t MillisecondsToSend(testing::FakeClock& clock, Pacer& pacer, std::size_t total,
                                 std::size_t chunk) {
   const std::int64_t start = clock.MonotonicMs();
   while (total > 0) {

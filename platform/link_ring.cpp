@@ -29,7 +29,7 @@ FlowActions ReceiveRing::Receive(unsigned char byte) {
   return actions;
 }
 
-bool ReceiveRing::Take(unsigned char &byte, FlowActions &actions) {
+bool ReceiveRing::Take(unsigned char& byte, FlowActions& actions) {
   actions = {};
   if (count_ == 0) {
     return false;

@@ -33,7 +33,7 @@ public:
   // are stored (dropped when the ring is full: the caller was asked to stop long before).
   FlowActions Receive(unsigned char byte);
   // Takes the oldest character into `byte`; false when none waits.
-  bool Take(unsigned char &byte, FlowActions &actions);
+  bool Take(unsigned char& byte, FlowActions& actions);
   // Discards everything waiting and lets the caller go on again.
   FlowActions Flush();
 

@@ -7,7 +7,7 @@ namespace platform {
 namespace {
 
 // Stores `count` letters; returns how many XOFFs the ring asked for.
-int Fill(ReceiveRing &ring, std::size_t count) {
+int Fill(ReceiveRing& ring, std::size_t count) {
   int stops = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const FlowActions actions = ring.Receive(static_cast<unsigned char>('a' + i % 26));

@@ -33,11 +33,11 @@ public:
     telnet_ = telnet_init(kOptions, &TelnetClient::OnEvent, 0, this);
   }
   ~TelnetClient() { telnet_free(telnet_); }
-  void Type(const std::string &typed) { telnet_send(telnet_, typed.data(), typed.size()); }
+  void Type(const std::string& typed) { telnet_send(telnet_, typed.data(), typed.size()); }
   void Negotiate(unsigned char verb, unsigned char option) {
     telnet_negotiate(telnet_, verb, option);
   }
-  void Subnegotiate(unsigned char option, const std::string &bytes) {
+  void Subnegotiate(unsigned char option, const std::string& bytes) {
     telnet_subnegotiation(telnet_, option, bytes.data(), bytes.size());
   }
   // Reads what the door sent until the line is quiet; returns the raw bytes.
@@ -51,8 +51,8 @@ public:
   std::vector<std::pair<int, int>> heard; // (event type, option) of each negotiation received
 
 private:
-  static void OnEvent(telnet_t *, telnet_event_t *event, void *self) {
-    auto &client = *static_cast<TelnetClient *>(self);
+  static void OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+    auto& client = *static_cast<TelnetClient*>(self);
     switch (event->type) {
     case TELNET_EV_DATA:
       client.text.append(event->data.buffer, event->data.size);
@@ -73,7 +73,7 @@ private:
   }
 
   int fd_;
-  telnet_t *telnet_;
+  telnet_t* telnet_;
 };
 
 class SocketLinkTest : public ::testing::Test {
@@ -90,7 +90,7 @@ public:
       }
     }
   }
-  void OpenLink(const char *telnet) {
+  void OpenLink(const char* telnet) {
     environment.values["RACELOT_TELNET"] = telnet;
     ASSERT_EQ(link.Open({LinkBackend::kSocket, pair[0], 0, "LOCAL"}), 0);
   }
@@ -208,7 +208,7 @@ TEST(SocketLinkOpen, AHandleThatIsNoSocketIsAnError) {
     try {
       link.Open({LinkBackend::kSocket, fd, 0, ""});
       ADD_FAILURE() << "opened";
-    } catch (const RuntimeError &error) {
+    } catch (const RuntimeError& error) {
       EXPECT_EQ(error.code(), error_code::kBadFileNumber);
     }
     EXPECT_FALSE(link.IsOpen());

@@ -15,7 +15,7 @@ namespace platform {
 namespace {
 
 // tcsetattr from a process in the background of the sysop's shell would stop it with SIGTTOU.
-int SetTerminal(int fd, const termios &settings) {
+int SetTerminal(int fd, const termios& settings) {
   struct sigaction ignore {};
   struct sigaction old {};
   sigemptyset(&ignore.sa_mask);
@@ -37,7 +37,7 @@ std::array<ExitEntry, 8> exit_list;
 
 void RestoreAtExit() {
   std::lock_guard lock(exit_mutex);
-  for (ExitEntry &entry : exit_list) {
+  for (ExitEntry& entry : exit_list) {
     if (entry.used) {
       SetTerminal(entry.fd, entry.settings);
       entry.used = false;
@@ -45,7 +45,7 @@ void RestoreAtExit() {
   }
 }
 
-int RememberForExit(int fd, const termios &settings) {
+int RememberForExit(int fd, const termios& settings) {
   static std::once_flag once;
   std::call_once(once, [] { std::atexit(RestoreAtExit); });
   std::lock_guard lock(exit_mutex);

@@ -19,8 +19,8 @@ class TerminalRawMode {
 public:
   TerminalRawMode() = default;
   ~TerminalRawMode() { Restore(); }
-  TerminalRawMode(const TerminalRawMode &) = delete;
-  TerminalRawMode &operator=(const TerminalRawMode &) = delete;
+  TerminalRawMode(const TerminalRawMode&) = delete;
+  TerminalRawMode& operator=(const TerminalRawMode&) = delete;
 
   void Enter(int in_fd, int out_fd);
   void Restore();

@@ -23,7 +23,7 @@ using testing::ReadAtLeast;
 using testing::ReadUntilQuiet;
 using testing::WaitUntil;
 
-LinkSettings Fossil(const char *rate = "LOCAL") {
+LinkSettings Fossil(const char* rate = "LOCAL") {
   return {LinkBackend::kFossil, 1, 0, rate};
 }
 
@@ -89,7 +89,7 @@ TEST_F(StdioLinkTest, TheTerminalComesBackWhenTheProgramExitsWithTheLinkOpen) {
   ASSERT_EQ(tcgetattr(pty.slave, &cooked), 0);
   EXPECT_EXIT(
       {
-        static auto *leaked =
+        static auto* leaked =
             new StreamLink(StreamKind::kStdio, environment, clock, pty.slave, pty.slave);
         leaked->Open(Fossil());
         std::exit(0);
@@ -179,7 +179,7 @@ TEST_F(StdioLinkTest, ACarrierLossInALongSendStopsIt) {
 TEST(StdioLinkHangUp, EveryKindOfHangUpLosesTheCarrier) {
   enum class Event { kCallerClosesInput, kCallerClosesOutput, kSighup, kSigterm };
   struct Case {
-    const char *name;
+    const char* name;
     bool pipes;
     Event event;
   } cases[] = {
@@ -191,7 +191,7 @@ TEST(StdioLinkHangUp, EveryKindOfHangUpLosesTheCarrier) {
   };
   MapEnvironment environment;
   SystemClock clock;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearHangupSignalForTesting();
     PtyPair pty;
@@ -239,7 +239,7 @@ TEST(StdioFossilStatus, IsPresentOnlyWhenInputReadsAndOutputWrites) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   struct Case {
-    const char *name;
+    const char* name;
     int in;
     int out;
     bool present;
@@ -251,7 +251,7 @@ TEST(StdioFossilStatus, IsPresentOnlyWhenInputReadsAndOutputWrites) {
   };
   MapEnvironment environment;
   SystemClock clock;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StreamLink link(StreamKind::kStdio, environment, clock, c.in, c.out);
     const int status = link.Open(Fossil());

@@ -22,7 +22,7 @@ bool HungUp(int fd) {
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
 }
 
-bool PacingOff(const Environment &environment) {
+bool PacingOff(const Environment& environment) {
   std::string value = environment.Get("RACELOT_PACING");
   std::transform(value.begin(), value.end(), value.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -31,11 +31,11 @@ bool PacingOff(const Environment &environment) {
 
 } // namespace
 
-StreamLink::StreamLink(StreamKind kind, const Environment &environment, Clock &clock, int in_fd,
+StreamLink::StreamLink(StreamKind kind, const Environment& environment, Clock& clock, int in_fd,
                        int out_fd)
     : kind_(kind), environment_(environment), clock_(clock), in_fd_(in_fd), out_fd_(out_fd) {}
 
-int StreamLink::Open(const LinkSettings &settings) {
+int StreamLink::Open(const LinkSettings& settings) {
   open_ = false;
   int status = 0;
   TelnetMode fallback = TelnetMode::kOff;
@@ -124,7 +124,7 @@ void StreamLink::Absorb(std::string_view wire) {
   Apply(actions);
 }
 
-void StreamLink::Apply(const FlowActions &actions) {
+void StreamLink::Apply(const FlowActions& actions) {
   // There are no RTS and CTS lines on a stream; XON and XOFF go as characters.
   if (actions.send_xoff) {
     const char xoff = static_cast<char>(kXoff);

@@ -32,12 +32,12 @@ class StreamLink final : public Link {
 public:
   // `environment` and `clock` must outlive the link. For kStdio the descriptors are the door's
   // standard input and output unless a test gives others.
-  StreamLink(StreamKind kind, const Environment &environment, Clock &clock, int in_fd = 0,
+  StreamLink(StreamKind kind, const Environment& environment, Clock& clock, int in_fd = 0,
              int out_fd = 1);
 
   // kStdio: the FOSSIL status (kFossilPresent when usable; otherwise the link stays closed).
   // kSocket: 0, or throws RuntimeError when the port is not an open socket.
-  int Open(const LinkSettings &settings) override;
+  int Open(const LinkSettings& settings) override;
   void Close() override { open_ = false; }
   bool IsOpen() const override { return open_; }
   bool Send(std::string_view bytes) override;
@@ -56,7 +56,7 @@ private:
   // Reads what is waiting on the input, at most one ring's worth; false when nothing was there.
   bool Pump();
   void Absorb(std::string_view wire);
-  void Apply(const FlowActions &actions);
+  void Apply(const FlowActions& actions);
   // Writes protocol or flow-control bytes out of the pacing; false when the carrier went.
   bool WriteAll(std::string_view wire);
   bool Lost() const;
@@ -65,8 +65,8 @@ private:
   void WaitForInput(int timeout_ms);
 
   StreamKind kind_;
-  const Environment &environment_;
-  Clock &clock_;
+  const Environment& environment_;
+  Clock& clock_;
   int in_fd_;
   int out_fd_;
   bool open_ = false;

@@ -25,7 +25,7 @@ constexpr char kIac = static_cast<char>(0xFF);
 
 } // namespace
 
-TelnetMode TelnetModeFromEnvironment(const Environment &environment, TelnetMode fallback) {
+TelnetMode TelnetModeFromEnvironment(const Environment& environment, TelnetMode fallback) {
   std::string value = environment.Get("RACELOT_TELNET");
   std::transform(value.begin(), value.end(), value.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -49,13 +49,13 @@ TelnetCodec::~TelnetCodec() {
   }
 }
 
-void TelnetCodec::Start(std::string &wire) {
+void TelnetCodec::Start(std::string& wire) {
   if (mode_ == TelnetMode::kOn && telnet_ == nullptr) {
     Activate(wire);
   }
 }
 
-void TelnetCodec::Activate(std::string &wire) {
+void TelnetCodec::Activate(std::string& wire) {
   telnet_ = telnet_init(kOptions, &TelnetCodec::OnEvent, 0, this);
   if (telnet_ == nullptr) {
     return;
@@ -66,7 +66,7 @@ void TelnetCodec::Activate(std::string &wire) {
   wire_ = nullptr;
 }
 
-void TelnetCodec::Decode(std::string_view in, std::string &data, std::string &wire) {
+void TelnetCodec::Decode(std::string_view in, std::string& data, std::string& wire) {
   if (telnet_ == nullptr) {
     const std::size_t iac = mode_ == TelnetMode::kAuto ? in.find(kIac) : std::string_view::npos;
     if (iac == std::string_view::npos) {
@@ -93,7 +93,7 @@ void TelnetCodec::Decode(std::string_view in, std::string &data, std::string &wi
   wire_ = nullptr;
 }
 
-void TelnetCodec::Encode(std::string_view out, std::string &wire) {
+void TelnetCodec::Encode(std::string_view out, std::string& wire) {
   if (telnet_ == nullptr) {
     wire.append(out);
     return;
@@ -117,8 +117,8 @@ void TelnetCodec::Data(std::string_view bytes) {
   }
 }
 
-void TelnetCodec::OnEvent(telnet_t *, telnet_event_t *event, void *self) {
-  auto &codec = *static_cast<TelnetCodec *>(self);
+void TelnetCodec::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+  auto& codec = *static_cast<TelnetCodec*>(self);
   switch (event->type) {
   case TELNET_EV_DATA:
     codec.Data({event->data.buffer, event->data.size});

@@ -21,33 +21,33 @@ class Environment;
 enum class TelnetMode { kOff, kOn, kAuto };
 
 // RACELOT_TELNET: "off", "on" or "auto" (any case); `fallback` when unset or unknown.
-TelnetMode TelnetModeFromEnvironment(const Environment &environment, TelnetMode fallback);
+TelnetMode TelnetModeFromEnvironment(const Environment& environment, TelnetMode fallback);
 
 class TelnetCodec {
 public:
   explicit TelnetCodec(TelnetMode mode);
   ~TelnetCodec();
-  TelnetCodec(const TelnetCodec &) = delete;
-  TelnetCodec &operator=(const TelnetCodec &) = delete;
+  TelnetCodec(const TelnetCodec&) = delete;
+  TelnetCodec& operator=(const TelnetCodec&) = delete;
 
   // In mode on, appends the door's opening offers to `wire` (once).
-  void Start(std::string &wire);
+  void Start(std::string& wire);
   // Bytes from the line: the caller's characters go to `data`, answers to `wire`.
-  void Decode(std::string_view in, std::string &data, std::string &wire);
+  void Decode(std::string_view in, std::string& data, std::string& wire);
   // The door's characters, as they go on the line.
-  void Encode(std::string_view out, std::string &wire);
+  void Encode(std::string_view out, std::string& wire);
   bool Active() const { return telnet_ != nullptr; }
 
 private:
-  void Activate(std::string &wire);
+  void Activate(std::string& wire);
   void Data(std::string_view bytes);
-  static void OnEvent(telnet_t *telnet, telnet_event_t *event, void *self);
+  static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
 
   TelnetMode mode_;
-  telnet_t *telnet_ = nullptr;
+  telnet_t* telnet_ = nullptr;
   bool after_cr_ = false;       // the last character was CR: a NUL or LF after it is dropped
-  std::string *data_ = nullptr; // where the current Decode puts characters
-  std::string *wire_ = nullptr; // where protocol bytes go
+  std::string* data_ = nullptr; // where the current Decode puts characters
+  std::string* wire_ = nullptr; // where protocol bytes go
 };
 
 } // namespace platform

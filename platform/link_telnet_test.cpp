@@ -20,7 +20,7 @@ struct Decoded {
   std::string replies;
 };
 
-Decoded Decode(TelnetMode mode, const std::string &wire, bool byte_by_byte) {
+Decoded Decode(TelnetMode mode, const std::string& wire, bool byte_by_byte) {
   TelnetCodec codec(mode);
   Decoded out;
   codec.Start(out.replies);
@@ -37,7 +37,7 @@ Decoded Decode(TelnetMode mode, const std::string &wire, bool byte_by_byte) {
 
 TEST(TelnetCodec, TakesTheProtocolOutOfTheCallersInput) {
   struct Case {
-    const char *name;
+    const char* name;
     TelnetMode mode;
     std::string wire;
     std::string data;
@@ -58,7 +58,7 @@ TEST(TelnetCodec, TakesTheProtocolOutOfTheCallersInput) {
       {"auto is raw until the first IAC", TelnetMode::kAuto,
        "\r\n" + Command(TELNET_DO, TELNET_TELOPT_ECHO) + "q\r\n", "\r\nq\r"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     for (bool split : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (split ? ", byte by byte" : ", whole"));
       EXPECT_EQ(Decode(c.mode, c.wire, split).data, c.data);
@@ -68,7 +68,7 @@ TEST(TelnetCodec, TakesTheProtocolOutOfTheCallersInput) {
 
 TEST(TelnetCodec, AgreesOnlyToBinarySgaAndEcho) {
   struct Case {
-    const char *name;
+    const char* name;
     std::string ask;
     std::string answer;
   } cases[] = {
@@ -85,7 +85,7 @@ TEST(TelnetCodec, AgreesOnlyToBinarySgaAndEcho) {
       {"DO COMPRESS2", Command(TELNET_DO, TELNET_TELOPT_COMPRESS2),
        Command(TELNET_WONT, TELNET_TELOPT_COMPRESS2)},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(TelnetMode::kOn, c.ask, false).replies, c.answer);
   }
@@ -121,14 +121,14 @@ TEST(TelnetCodec, OffersToEchoAndDoublesIacOnlyWhenSpeakingTelnet) {
 
 TEST(TelnetModeFromEnvironment, ReadsTheSetting) {
   struct Case {
-    const char *value;
+    const char* value;
     TelnetMode mode;
   } cases[] = {{"off", TelnetMode::kOff},
                {"ON", TelnetMode::kOn},
                {"Auto", TelnetMode::kAuto},
                {"", TelnetMode::kAuto},
                {"maybe", TelnetMode::kAuto}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     MapEnvironment environment;
     environment.values["RACELOT_TELNET"] = c.value;

@@ -35,8 +35,8 @@ struct PtyPair {
     CloseMaster();
     CloseSlave();
   }
-  PtyPair(const PtyPair &) = delete;
-  PtyPair &operator=(const PtyPair &) = delete;
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
   void CloseMaster() {
     if (master >= 0) {
       ::close(master);
@@ -50,7 +50,7 @@ struct PtyPair {
     }
   }
   // What the caller types.
-  void Type(const std::string &bytes) const {
+  void Type(const std::string& bytes) const {
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
@@ -98,7 +98,7 @@ inline std::string ReadAtLeast(int fd, std::size_t count) {
 }
 
 // Calls `done` until it is true, for at most `limit`; returns its last answer.
-inline bool WaitUntil(const std::function<bool()> &done,
+inline bool WaitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {

@@ -48,15 +48,15 @@ private:
 };
 
 // The tty whose I/O port address is `address`, from the kernel's "port" attribute ("0x3F8").
-std::optional<std::string> FindPortByAddress(int address, const std::string &sysfs_tty) {
+std::optional<std::string> FindPortByAddress(int address, const std::string& sysfs_tty) {
   std::error_code error;
-  for (const auto &entry : std::filesystem::directory_iterator(sysfs_tty, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(sysfs_tty, error)) {
     std::ifstream in(entry.path() / "port");
     std::string text;
     if (!(in >> text)) {
       continue;
     }
-    char *end = nullptr;
+    char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 0);
     if (end != text.c_str() && *end == '\0' && value == address && value != 0) {
       return "/dev/" + entry.path().filename().string();
@@ -69,7 +69,7 @@ std::string ComName(int port) {
   return "COM" + std::to_string(port);
 }
 
-[[noreturn]] void DeviceError(const std::string &what) {
+[[noreturn]] void DeviceError(const std::string& what) {
   throw RuntimeError(error_code::kDeviceIoError, 0, what);
 }
 
@@ -98,8 +98,8 @@ std::shared_ptr<ModemLines> MakeDeviceModemLines(int fd) {
   return std::make_shared<DeviceModemLines>(fd);
 }
 
-std::string SerialDevicePath(int port, const Environment &environment,
-                             const std::string &sysfs_tty) {
+std::string SerialDevicePath(int port, const Environment& environment,
+                             const std::string& sysfs_tty) {
   if (port == 0) {
     DeviceError("COM0: no serial port for a local session");
   }
@@ -119,14 +119,14 @@ std::string SerialDevicePath(int port, const Environment &environment,
               std::to_string(port) + " to its device)");
 }
 
-UartLink::UartLink(const Environment &environment, UartDevices devices)
+UartLink::UartLink(const Environment& environment, UartDevices devices)
     : environment_(environment), devices_(std::move(devices)) {}
 
 UartLink::~UartLink() {
   Close();
 }
 
-int UartLink::Open(const LinkSettings &settings) {
+int UartLink::Open(const LinkSettings& settings) {
   Close();
   const std::string path = SerialDevicePath(settings.port, environment_, devices_.sysfs_tty);
   // O_NONBLOCK: with CLOCAL off an open would otherwise wait for a carrier.
@@ -250,7 +250,7 @@ void UartLink::ClearReady() {
   [[maybe_unused]] const ssize_t n = read(ready_fd_, &count, sizeof count);
 }
 
-void UartLink::Apply(const FlowActions &actions) {
+void UartLink::Apply(const FlowActions& actions) {
   if (actions.send_xoff) {
     WriteByte(kXoff);
   }

@@ -47,8 +47,8 @@ struct UartDevices {
 };
 
 // The device path of a COM port number. Throws RuntimeError when the port has no device.
-std::string SerialDevicePath(int port, const Environment &environment,
-                             const std::string &sysfs_tty);
+std::string SerialDevicePath(int port, const Environment& environment,
+                             const std::string& sysfs_tty);
 
 // The line settings while the door has the port: raw mode for the door's own character handling,
 // with the speed, word length, parity and stop bits of `bbs` kept.
@@ -57,11 +57,11 @@ termios SerialRawMode(termios bbs);
 class UartLink final : public Link {
 public:
   // `environment` must outlive the link.
-  UartLink(const Environment &environment, UartDevices devices = {});
+  UartLink(const Environment& environment, UartDevices devices = {});
   ~UartLink() override;
 
   // Throws RuntimeError (device I/O error) when the device cannot be opened as a terminal.
-  int Open(const LinkSettings &settings) override;
+  int Open(const LinkSettings& settings) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
   bool Send(std::string_view bytes) override;
@@ -78,13 +78,13 @@ private:
   void ReceiveLoop();
   bool SendOne(unsigned char byte);
   // Puts the ring's answers on the line; called without the ring lock held.
-  void Apply(const FlowActions &actions);
+  void Apply(const FlowActions& actions);
   bool WriteByte(unsigned char byte);
   bool LostNow();
   void MarkReady(); // with ring lock held: wakes the door's idle wait
   void ClearReady();
 
-  const Environment &environment_;
+  const Environment& environment_;
   UartDevices devices_;
   int fd_ = -1;
   int ready_fd_ = -1; // eventfd: readable while characters wait or after a hang-up

@@ -153,18 +153,18 @@ TEST_F(UartLinkTest, ACarrierDropInALongSendStopsItAfterTheCurrentByte) {
 
 TEST_F(UartLinkTest, EveryWaitOfASendGivesUpOnALostCarrier) {
   struct Case {
-    const char *name;
-    std::function<void(UartLinkTest &)> hold;
+    const char* name;
+    std::function<void(UartLinkTest&)> hold;
   } cases[] = {
-      {"CTS low", [](UartLinkTest &t) { t.lines->HoldCts(true); }},
+      {"CTS low", [](UartLinkTest& t) { t.lines->HoldCts(true); }},
       {"caller's XOFF",
-       [](UartLinkTest &t) {
+       [](UartLinkTest& t) {
          t.pty.Type("\x13"
                     "q");
          ASSERT_TRUE(WaitUntil([&] { return t.link.Waiting() == 1; }));
        }},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     lines->bits = TIOCM_CAR | TIOCM_CTS;
     OpenLink();
@@ -219,8 +219,8 @@ TEST(SerialDevicePath, FindsThePortsDevice) {
   sysfs.Write("ttyUSB0/dev", "188:0\n");
   struct Case {
     int port;
-    const char *setting; // RACELOT_COM<port>
-    const char *device;  // empty: an error
+    const char* setting; // RACELOT_COM<port>
+    const char* device;  // empty: an error
   } cases[] = {
       {1, "", "/dev/ttyS0"},
       {4, "", "/dev/ttyS3"},
@@ -231,7 +231,7 @@ TEST(SerialDevicePath, FindsThePortsDevice) {
       {0x3E0, "", ""},
       {0, "", ""},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.port);
     MapEnvironment environment;
     if (*c.setting != '\0') {
@@ -256,7 +256,7 @@ TEST(UartLinkOpen, ADeviceThatIsNoSerialPortIsADeviceError) {
     try {
       link.Open({LinkBackend::kUart, port, 0, ""});
       ADD_FAILURE() << "opened";
-    } catch (const RuntimeError &error) {
+    } catch (const RuntimeError& error) {
       EXPECT_EQ(error.code(), error_code::kDeviceIoError);
       EXPECT_NE(std::string(error.what()).find("COM" + std::to_string(port)), std::string::npos);
     }

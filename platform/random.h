@@ -15,7 +15,9 @@ public:
 };
 
 // A draw from 1 to k: INT(r * k) + 1.
-inline int DrawFrom1To(Random& random, int k) { return static_cast<int>(random.NextReal() * k) + 1; }
+inline int DrawFrom1To(Random& random, int k) {
+  return static_cast<int>(random.NextReal() * k) + 1;
+}
 
 // Mersenne twister; tests construct it with a fixed seed.
 class SeededRandom final : public Random {

@@ -264,7 +264,7 @@ namespace {
 
 // Numeric parameters separated by ";"; an empty one is -1 (the default). Anything but digits
 // and ";" (a private "?" or "=", intermediates) makes the list unusable.
-bool ParseParams(const std::string &text, std::vector<int> &out) {
+bool ParseParams(const std::string& text, std::vector<int>& out) {
   out.clear();
   int value = -1;
   for (char c : text) {
@@ -282,7 +282,7 @@ bool ParseParams(const std::string &text, std::vector<int> &out) {
 }
 
 // Parameter i, with 0 and missing read as 1 (cursor counts).
-int Count(const std::vector<int> &params, std::size_t i) {
+int Count(const std::vector<int>& params, std::size_t i) {
   return i < params.size() && params[i] > 0 ? params[i] : 1;
 }
 

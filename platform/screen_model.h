@@ -18,7 +18,7 @@ namespace platform {
 struct Cell {
   unsigned char ch = ' ';
   unsigned char attr = 0x07;
-  bool operator==(const Cell &) const = default;
+  bool operator==(const Cell&) const = default;
 };
 
 class ScreenModel {
@@ -84,7 +84,7 @@ public:
   std::uint64_t BellCount() const { return bells_; }
 
 private:
-  Cell &At(int row, int col) {
+  Cell& At(int row, int col) {
     return cells_[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
   }
   void Touch() { ++generation_; }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kFeeds[] = {0, 1}; // 0: one write, 1: byte by byte
 
-void Feed(ScreenModel &screen, std::string_view bytes, bool byte_by_byte) {
+void Feed(ScreenModel& screen, std::string_view bytes, bool byte_by_byte) {
   if (!byte_by_byte) {
     screen.Write(bytes);
     return;
@@ -24,7 +24,7 @@ void Feed(ScreenModel &screen, std::string_view bytes, bool byte_by_byte) {
 }
 
 // A row's text with its trailing blanks removed, for short golden rows.
-std::string Trimmed(const ScreenModel &screen, int row) {
+std::string Trimmed(const ScreenModel& screen, int row) {
   std::string text = screen.RowText(row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
@@ -38,7 +38,7 @@ struct CellCheck {
 };
 
 struct WriteCase {
-  const char *name;
+  const char* name;
   std::string input;
   int row; // cursor afterwards
   int col;
@@ -51,7 +51,7 @@ std::string Esc(std::string_view rest) {
   return "\x1b" + std::string(rest);
 }
 
-const std::vector<WriteCase> &WriteCases() {
+const std::vector<WriteCase>& WriteCases() {
   static const std::vector<WriteCase> cases = {
       {"position with f", Esc("[5;12fX"), 5, 13, 0x07, {{5, "           X"}}, {}},
       {"position with H", Esc("[2;3HAB"), 2, 5, 0x07, {{2, "  AB"}}, {}},
@@ -134,7 +134,7 @@ const std::vector<WriteCase> &WriteCases() {
 }
 
 TEST(ScreenModelWrite, SequencesWholeAndByteByByte) {
-  for (const WriteCase &c : WriteCases()) {
+  for (const WriteCase& c : WriteCases()) {
     for (int bytewise : kFeeds) {
       SCOPED_TRACE(std::string(c.name) + (bytewise ? " (byte by byte)" : " (whole)"));
       ScreenModel screen;
@@ -142,10 +142,10 @@ TEST(ScreenModelWrite, SequencesWholeAndByteByByte) {
       EXPECT_EQ(screen.CursorRow(), c.row);
       EXPECT_EQ(screen.CursorCol(), c.col);
       EXPECT_EQ(screen.Attribute(), c.attr);
-      for (const auto &[row, text] : c.rows) {
+      for (const auto& [row, text] : c.rows) {
         EXPECT_EQ(Trimmed(screen, row), text) << "row " << row;
       }
-      for (const CellCheck &cell : c.cells) {
+      for (const CellCheck& cell : c.cells) {
         const Cell got = screen.CellAt(cell.row, cell.col);
         EXPECT_EQ(got.ch, static_cast<unsigned char>(cell.ch)) << cell.row << "," << cell.col;
         EXPECT_EQ(got.attr, cell.attr) << cell.row << "," << cell.col;
@@ -266,7 +266,7 @@ TEST(ScreenModelWrap, FillingRow25WithTheFullWindowDoesNotScroll) {
 
 TEST(ScreenModelWindow, LineFeedScrollsTheWindowOnly) {
   struct Case {
-    const char *name;
+    const char* name;
     int window;
     int start_row;
     int end_row;
@@ -279,7 +279,7 @@ TEST(ScreenModelWindow, LineFeedScrollsTheWindowOnly) {
       {"row 25 below the window stays", 23, 25, 25, false},
       {"bottom of window 25 scrolls everything", 25, 25, 25, true},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScreenModel screen;
     for (int row = 1; row <= 25; ++row) {
@@ -325,7 +325,7 @@ TEST(ScreenModelWindow, ClearWindowLeavesTheStatusRows) {
 
 TEST(ScreenModelCells, StepBack) {
   struct Case {
-    const char *name;
+    const char* name;
     int row, col;           // cursor before
     int want_row, want_col; // the blanked cell and the cursor afterwards
   };
@@ -334,7 +334,7 @@ TEST(ScreenModelCells, StepBack) {
       {"from column 1 to column 80 above", 5, 1, 4, 80},
       {"at the top left corner", 1, 1, 1, 1},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScreenModel screen;
     screen.PutCell(c.want_row, c.want_col, 'X', 0x1E);
@@ -352,7 +352,7 @@ TEST(ScreenModelCells, SetColourPacksThePcAttribute) {
     unsigned char attr;
   };
   const Case cases[] = {{7, 0, 0x07}, {14, 1, 0x1E}, {31, 4, 0xCF}, {16, 7, 0xF0}, {0, 7, 0x70}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     ScreenModel screen;
     screen.SetColour(c.fg, c.bg);
     EXPECT_EQ(screen.Attribute(), c.attr) << c.fg << " on " << c.bg;
@@ -378,7 +378,7 @@ TEST(ScreenModelCells, SaveHoldsCharacterLowAndAttributeHigh) {
 
 TEST(ScreenModelCells, GenerationMovesOnVisibleChangesOnly) {
   ScreenModel screen;
-  auto changed = [&screen](auto &&step) {
+  auto changed = [&screen](auto&& step) {
     const std::uint64_t before = screen.Generation();
     step();
     return screen.Generation() != before;

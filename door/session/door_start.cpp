@@ -241,7 +241,6 @@ void ReadConfiguration(Door& door) {
   ReadDropFile(door, config);
 }
 
-
 void OpenLink(Door& door) {
   SessionInfo& s = door.session;
   s.OpenedLinkSettings = LinkSettingsFor(s);

@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kDoor32Lines = 11;
 constexpr std::size_t kDoor32RequiredLines = 9;
 
-[[noreturn]] void Bad(int code, const std::string &what) {
+[[noreturn]] void Bad(int code, const std::string& what) {
   throw platform::RuntimeError(code, kDoor32Code, "DOOR32.SYS " + what);
 }
 
@@ -34,19 +34,19 @@ constexpr Emulation kEmulations[] = {
 
 } // namespace
 
-void ParseDoor32(SessionInfo &s, const std::vector<std::string> &raw,
-                 const platform::LocalTime &now) {
+void ParseDoor32(SessionInfo& s, const std::vector<std::string>& raw,
+                 const platform::LocalTime& now) {
   const DropLines line(raw, kDoor32Lines);
   if (line.size() < kDoor32RequiredLines) {
     Bad(platform::error_code::kInputPastEnd,
         "has " + std::to_string(line.size()) + " lines; lines 1 to 9 are needed");
   }
-  const std::string &type = line[1];
+  const std::string& type = line[1];
   if (type != "0" && type != "1" && type != "2") {
     Bad(platform::error_code::kIllegalFunctionCall,
         "line 1: comm type \"" + type + "\" is not 0 (local), 1 (serial) or 2 (telnet)");
   }
-  const std::string &handle_text = line[2];
+  const std::string& handle_text = line[2];
   const int handle = IntNumber(handle_text);
   const int baud = IntNumber(line[3]);
   s.ComPortText = handle_text;
@@ -77,7 +77,7 @@ void ParseDoor32(SessionInfo &s, const std::vector<std::string> &raw,
   s.UserName = line[6].empty() ? line[7] : line[6];
   s.AliasName = line[7];
   s.SecurityLevel = Number(line[8]);
-  const std::string &minutes = line[9];
+  const std::string& minutes = line[9];
   const int minutes_left = IntNumber(minutes);
   if (!IsWholeNumber(minutes) || minutes_left < 0 || minutes_left > kDoor32MaxMinutes) {
     Bad(platform::error_code::kIllegalFunctionCall, "line 9: minutes left \"" + minutes +
@@ -89,7 +89,7 @@ void ParseDoor32(SessionInfo &s, const std::vector<std::string> &raw,
   s.AnsiDetected = false;
   if (line.Has(10)) {
     const int emulation = IntNumber(line[10]);
-    for (const Emulation &e : kEmulations) {
+    for (const Emulation& e : kEmulations) {
       if (e.code == emulation && IsWholeNumber(line[10])) {
         s.ColorOn = e.colour;
         s.AnsiDetected = e.ansi;

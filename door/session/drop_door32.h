@@ -22,7 +22,7 @@ inline constexpr int kDoor32MaxMinutes = 32767;
 // comm type 0 is a caller on standard input and output. Lines 1 to 9 are required; a missing
 // line 10 reads as ASCII and a missing line 11 as node 1. Bad values are run-time errors with
 // a message that names the line.
-void ParseDoor32(SessionInfo &session, const std::vector<std::string> &lines,
-                 const platform::LocalTime &now);
+void ParseDoor32(SessionInfo& session, const std::vector<std::string>& lines,
+                 const platform::LocalTime& now);
 
 } // namespace door

@@ -13,7 +13,7 @@ using testing::Lines;
 const platform::LocalTime kNow{1994, 1, 28, 14, 5, 9};
 
 // Lines 3 to 9 and 11 of a DOOR32.SYS around the comm type, the handle and the emulation.
-std::string Door32(const char *type, const char *handle, const char *emulation) {
+std::string Door32(const char* type, const char* handle, const char* emulation) {
   return std::string(type) + "\n" + handle + "\n38400\nMystic BBS 1.12\n17\nJo Ray\nJR\n110\n" +
          "60\n" + emulation + "\n2\n";
 }
@@ -39,11 +39,11 @@ TEST(Door32, FillsTheSession) {
 
 TEST(Door32, CommTypes) {
   struct Case {
-    const char *name;
-    const char *type;
-    const char *handle;
+    const char* name;
+    const char* type;
+    const char* handle;
     bool fossil;
-    const char *rate;
+    const char* rate;
     int com_port;
     int socket;
   };
@@ -54,7 +54,7 @@ TEST(Door32, CommTypes) {
       {"telnet socket", "2", "5", false, "38400", 0, 5},
       {"telnet socket 0", "2", "0", false, "38400", 0, 0},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
     s.UseFossil = c.fossil;
@@ -67,13 +67,13 @@ TEST(Door32, CommTypes) {
 
 TEST(Door32, Emulations) {
   struct Case {
-    const char *emulation;
+    const char* emulation;
     bool colour;
     bool ansi;
   };
   const Case cases[] = {{"0", false, false}, {"1", true, true}, {"2", true, false},
                         {"3", true, true},   {"4", true, true}, {"9", false, false}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.emulation);
     SessionInfo s;
     ParseDoor32(s, Lines(Door32("2", "7", c.emulation)), kNow);
@@ -94,9 +94,9 @@ TEST(Door32, AFileOfNineLinesIsPlainTextOnNodeOne) {
 
 TEST(Door32, BadValuesAreRunTimeErrorsThatNameTheLine) {
   struct Case {
-    const char *name;
+    const char* name;
     std::string file;
-    const char *message_part;
+    const char* message_part;
   };
   const Case cases[] = {
       {"short file", "2\n7\n38400\n", "lines 1 to 9"},
@@ -108,13 +108,13 @@ TEST(Door32, BadValuesAreRunTimeErrorsThatNameTheLine) {
       {"absurd minutes", "2\n7\n38400\nBBS\n17\nJo\nJR\n110\n99999\n", "line 9"},
       {"minutes not a number", "2\n7\n38400\nBBS\n17\nJo\nJR\n110\nlots\n", "line 9"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
     try {
       ParseDoor32(s, Lines(c.file), kNow);
       ADD_FAILURE() << "no error";
-    } catch (const platform::RuntimeError &e) {
+    } catch (const platform::RuntimeError& e) {
       EXPECT_EQ(e.line(), kDoor32Code);
       EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
     }

@@ -16,7 +16,7 @@ constexpr std::string_view kUserinfo = "USERINFO.DAT";
 constexpr std::string_view kCallinfo = "CALLINFO.BBS";
 
 // A COM port outside 1..15 (COM0: and the like) is the BBS's way of saying "local".
-void TakeComPort(SessionInfo &s, const std::string &text) {
+void TakeComPort(SessionInfo& s, const std::string& text) {
   s.ComPortText = text;
   s.ComPort = ComPortOf(text);
   if (s.ComPort <= 0 || s.ComPort > 15) {
@@ -26,22 +26,22 @@ void TakeComPort(SessionInfo &s, const std::string &text) {
 }
 
 // Dates come as MM-DD-YY or MM/DD/YY; the session holds them with dashes.
-std::string DashedDate(const std::string &text) {
+std::string DashedDate(const std::string& text) {
   if (text.empty()) {
     return text;
   }
   return Mid(text, 1, 2) + "-" + Mid(text, 4, 2) + "-" + Right(text, 2);
 }
 
-void TakeLogonTime(SessionInfo &s, std::string hhmm) {
+void TakeLogonTime(SessionInfo& s, std::string hhmm) {
   s.LogonTime = std::move(hhmm);
   s.LogonMinute = MinuteOfHhMm(s.LogonTime);
 }
 
 // CALLINFO.BBS line 2: the BBS's rate codes.
 struct RateCode {
-  const char *code;
-  const char *rate;
+  const char* code;
+  const char* rate;
 };
 constexpr RateCode kRateCodes[] = {
     {"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"},
@@ -49,8 +49,8 @@ constexpr RateCode kRateCodes[] = {
 
 } // namespace
 
-void ParseDoorSys(SessionInfo &s, const std::vector<std::string> &raw,
-                  const platform::LocalTime &now) {
+void ParseDoorSys(SessionInfo& s, const std::vector<std::string>& raw,
+                  const platform::LocalTime& now) {
   const DropLines line(raw, kDoorSysLines);
   // Line 2 (connect rate) goes first: a local COM port on line 1 overrides it.
   if (line.Has(2)) {
@@ -58,7 +58,7 @@ void ParseDoorSys(SessionInfo &s, const std::vector<std::string> &raw,
     s.ConnectRate = line[2];
   }
   for (std::size_t n = 1; n <= line.size(); ++n) {
-    const std::string &v = line[n];
+    const std::string& v = line[n];
     switch (n) {
     case 1:
       TakeComPort(s, v);
@@ -224,7 +224,7 @@ void ParseDoorSys(SessionInfo &s, const std::vector<std::string> &raw,
   s.DropFileKind = kDoorSys;
 }
 
-std::vector<std::string> FormatDoorSys(const SessionInfo &s) {
+std::vector<std::string> FormatDoorSys(const SessionInfo& s) {
   std::vector<std::string> out = {
       s.ComPortText,                // 1 COM port as read (COM0: stays COM0:)
       s.BaudText,                   // 2 connect rate as read
@@ -292,10 +292,10 @@ std::vector<std::string> FormatDoorSys(const SessionInfo &s) {
   return out;
 }
 
-void ParseUserinfo(SessionInfo &s, const std::vector<std::string> &raw) {
+void ParseUserinfo(SessionInfo& s, const std::vector<std::string>& raw) {
   const DropLines line(raw, kUserinfoLines);
   for (std::size_t n = 1; n <= line.size(); ++n) {
-    const std::string &v = line[n];
+    const std::string& v = line[n];
     const int ln = static_cast<int>(n);
     switch (n) {
     case 1:
@@ -338,7 +338,7 @@ void ParseUserinfo(SessionInfo &s, const std::vector<std::string> &raw) {
   s.DropFileKind = kUserinfoDat;
 }
 
-std::vector<std::string> FormatUserinfo(const SessionInfo &s) {
+std::vector<std::string> FormatUserinfo(const SessionInfo& s) {
   const auto text = [&](int n) { return CarriedText(s, kUserinfo, n); };
   const auto number = [&](int n) { return CarriedNumber(s, kUserinfo, n); };
   return {
@@ -364,11 +364,11 @@ std::vector<std::string> FormatUserinfo(const SessionInfo &s) {
   };
 }
 
-void ParseCallinfo(SessionInfo &s, const std::vector<std::string> &raw) {
+void ParseCallinfo(SessionInfo& s, const std::vector<std::string>& raw) {
   const DropLines line(raw, kCallinfoLines);
   s.NodeNumber = 1; // line 35 may still name the node
   for (std::size_t n = 1; n <= line.size(); ++n) {
-    const std::string &v = line[n];
+    const std::string& v = line[n];
     const int ln = static_cast<int>(n);
     if (n >= 31 && v.empty()) {
       continue; // the optional tail lines count only when they hold something
@@ -379,7 +379,7 @@ void ParseCallinfo(SessionInfo &s, const std::vector<std::string> &raw) {
       break;
     case 2: {
       s.ConnectRate = v; // a rate outside the code table is kept as written
-      for (const RateCode &rc : kRateCodes) {
+      for (const RateCode& rc : kRateCodes) {
         if (v == rc.code) {
           s.ConnectRate = rc.rate;
         }
@@ -433,7 +433,7 @@ void ParseCallinfo(SessionInfo &s, const std::vector<std::string> &raw) {
     case 18: {
       CarryText(s, kCallinfo, ln, v);
       std::string date = Left(v, 8);
-      for (char &c : date) {
+      for (char& c : date) {
         c = c == '/' ? '-' : c;
       }
       s.LastDateOn = date;
@@ -493,10 +493,10 @@ void ParseCallinfo(SessionInfo &s, const std::vector<std::string> &raw) {
   s.DropFileKind = kCallinfoBbs;
 }
 
-std::vector<std::string> FormatCallinfo(const SessionInfo &s) {
+std::vector<std::string> FormatCallinfo(const SessionInfo& s) {
   const auto text = [&](int n) { return CarriedText(s, kCallinfo, n); };
   std::string rate_code = s.ConnectRate; // a rate without a code is written as the rate itself
-  for (const RateCode &rc : kRateCodes) {
+  for (const RateCode& rc : kRateCodes) {
     if (s.ConnectRate == rc.rate) {
       rate_code = rc.code;
     }

@@ -16,15 +16,15 @@ inline constexpr int kDoorSysCode = 30;
 inline constexpr int kCallinfoCode = 20;
 inline constexpr int kUserinfoCode = 75;
 
-void ParseDoorSys(SessionInfo &session, const std::vector<std::string> &lines,
-                  const platform::LocalTime &now);
-std::vector<std::string> FormatDoorSys(const SessionInfo &session);
+void ParseDoorSys(SessionInfo& session, const std::vector<std::string>& lines,
+                  const platform::LocalTime& now);
+std::vector<std::string> FormatDoorSys(const SessionInfo& session);
 
 // Read after the DOOR.SYS of the same directory: the lines it has override the DOOR.SYS values.
-void ParseUserinfo(SessionInfo &session, const std::vector<std::string> &lines);
-std::vector<std::string> FormatUserinfo(const SessionInfo &session);
+void ParseUserinfo(SessionInfo& session, const std::vector<std::string>& lines);
+std::vector<std::string> FormatUserinfo(const SessionInfo& session);
 
-void ParseCallinfo(SessionInfo &session, const std::vector<std::string> &lines);
-std::vector<std::string> FormatCallinfo(const SessionInfo &session);
+void ParseCallinfo(SessionInfo& session, const std::vector<std::string>& lines);
+std::vector<std::string> FormatCallinfo(const SessionInfo& session);
 
 } // namespace door

@@ -22,7 +22,7 @@ constexpr std::string_view kDoorSysFile =
     "13:10\n10\n2\n512\n4096\nLikes horses\n3\n9\n";
 
 // What the status line leaves after five minutes in the door.
-void UseFiveMinutes(SessionInfo &s) {
+void UseFiveMinutes(SessionInfo& s) {
   s.MinutesLeft = s.LogonMinutesLeft - 5;
   s.MinutesUsed += 5;
 }
@@ -74,10 +74,10 @@ TEST(DoorSys, LinesOfTheFileAreTrimmedAndNumbersReadLeniently) {
 
 TEST(DoorSys, EdgeCases) {
   struct Case {
-    const char *name;
+    const char* name;
     std::string_view file;
     int com_port;
-    const char *rate;
+    const char* rate;
     bool colour;
   };
   const Case cases[] = {
@@ -88,7 +88,7 @@ TEST(DoorSys, EdgeCases) {
       {"NG is plain", "COM1:\n2400\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\nNG\n", 1, "2400", false},
       {"gr in lower case", "COM1:\n2400\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\ngr\n", 1, "2400", true},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
     ParseDoorSys(s, Lines(c.file), kNow);
@@ -109,7 +109,7 @@ TEST(DoorSys, WrittenLengthFollowsTheDirectories) {
     return lines;
   };
   struct Case {
-    const char *name;
+    const char* name;
     std::vector<std::string> lines;
     std::size_t written;
   };
@@ -122,7 +122,7 @@ TEST(DoorSys, WrittenLengthFollowsTheDirectories) {
       {"empty line 34", empty_gen, 33},      {"32 lines", first_lines(32), 32},
       {"empty main directory", no_main, 32},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
     ParseDoorSys(s, c.lines, kNow);
@@ -201,12 +201,12 @@ TEST(Callinfo, ReadsTheCallerAndWritesBackOnlyTheTime) {
 
 TEST(Callinfo, RateCodesReadAndWrittenBack) {
   struct Case {
-    const char *code;
-    const char *rate;
+    const char* code;
+    const char* rate;
   };
   const Case cases[] = {{"0", "2400"},  {"1", "300"},   {"2", "1200"},     {"3", "9600"},
                         {"4", "19200"}, {"5", "LOCAL"}, {"14400", "14400"}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     auto lines = Lines(kCallinfoFile);
     lines[1] = c.code;
@@ -219,10 +219,10 @@ TEST(Callinfo, RateCodesReadAndWrittenBack) {
 
 TEST(Callinfo, LocalSessionsAndNodeNumbers) {
   struct Case {
-    const char *name;
+    const char* name;
     std::size_t line; // from 1
-    const char *text;
-    const char *rate;
+    const char* text;
+    const char* rate;
     int node;
   };
   const Case cases[] = {
@@ -231,7 +231,7 @@ TEST(Callinfo, LocalSessionsAndNodeNumbers) {
       {"node 0", 35, "0", "9600", 1},
       {"no node", 35, "", "9600", 1},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto lines = Lines(kCallinfoFile);
     lines[c.line - 1] = c.text;

@@ -20,7 +20,7 @@ constexpr std::string_view kSfdoors = "SFDOORS.DAT";
 constexpr std::string_view kTribbs = "TRIBBS.SYS";
 
 // The date these formats do not carry.
-constexpr const char *kNoLastDate = "01-01-80";
+constexpr const char* kNoLastDate = "01-01-80";
 
 // GTUSER.BBS: the first character of the line is the security level.
 int GtuserSecurityLevel(char c) {
@@ -37,7 +37,7 @@ int GtuserSecurityLevel(char c) {
 }
 
 // Position (from 1) of the next blank at or after `start`; 0 when there is none.
-std::size_t NextBlank(const std::string &text, std::size_t start) {
+std::size_t NextBlank(const std::string& text, std::size_t start) {
   if (start < 1 || start > text.size()) {
     return 0;
   }
@@ -47,8 +47,8 @@ std::size_t NextBlank(const std::string &text, std::size_t start) {
 
 } // namespace
 
-void ParseDorinfo(SessionInfo &s, const std::vector<std::string> &raw, std::string_view path,
-                  const platform::LocalTime &now) {
+void ParseDorinfo(SessionInfo& s, const std::vector<std::string>& raw, std::string_view path,
+                  const platform::LocalTime& now) {
   const DropLines line(raw, kDorinfoLines);
   // Line 5 ("38400 BAUD,N,8,1") goes first: a local COM port on line 4 overrides its rate.
   if (line.Has(5)) {
@@ -59,7 +59,7 @@ void ParseDorinfo(SessionInfo &s, const std::vector<std::string> &raw, std::stri
     }
   }
   for (std::size_t n = 1; n <= line.size(); ++n) {
-    const std::string &v = line[n];
+    const std::string& v = line[n];
     switch (n) {
     case 1:
       s.DropBbsName = v;
@@ -119,7 +119,7 @@ void ParseDorinfo(SessionInfo &s, const std::vector<std::string> &raw, std::stri
   s.DropFileKind = kDorinfoDef;
 }
 
-std::vector<std::string> FormatDorinfo(const SessionInfo &s) {
+std::vector<std::string> FormatDorinfo(const SessionInfo& s) {
   std::vector<std::string> out = {
       Trim(s.DropBbsName),                  // 1
       s.DropSysopFirst,                     // 2
@@ -140,8 +140,8 @@ std::vector<std::string> FormatDorinfo(const SessionInfo &s) {
   return out;
 }
 
-void ParseSfdoors(SessionInfo &s, const std::vector<std::string> &raw,
-                  const platform::LocalTime &now) {
+void ParseSfdoors(SessionInfo& s, const std::vector<std::string>& raw,
+                  const platform::LocalTime& now) {
   s.LocalDisplay = true;
   s.LastDateOn = TodayMmDdYy(now);
   LogonFromClock(s, now);
@@ -149,7 +149,7 @@ void ParseSfdoors(SessionInfo &s, const std::vector<std::string> &raw,
   s.DropFileKind = kSfdoorsDat;
   const DropLines line(raw, kSfdoorsLines);
   for (std::size_t n = 1; n <= line.size(); ++n) {
-    const std::string &v = line[n];
+    const std::string& v = line[n];
     const int ln = static_cast<int>(n);
     switch (n) {
     case 1:
@@ -243,7 +243,7 @@ void ParseSfdoors(SessionInfo &s, const std::vector<std::string> &raw,
   }
 }
 
-std::vector<std::string> FormatSfdoors(const SessionInfo &s) {
+std::vector<std::string> FormatSfdoors(const SessionInfo& s) {
   const auto text = [&](int n) { return CarriedText(s, kSfdoors, n); };
   const auto number = [&](int n) { return CarriedNumber(s, kSfdoors, n); };
   std::vector<std::string> out = {
@@ -286,8 +286,8 @@ std::vector<std::string> FormatSfdoors(const SessionInfo &s) {
   return out;
 }
 
-void ParseGtuser(SessionInfo &s, const std::vector<std::string> &raw,
-                 const platform::LocalTime &now) {
+void ParseGtuser(SessionInfo& s, const std::vector<std::string>& raw,
+                 const platform::LocalTime& now) {
   const std::string text = raw.empty() ? std::string() : Trim(raw.front());
   // The blanks between the fields; the date field is searched from two past its start blank.
   std::size_t p[10] = {};
@@ -341,12 +341,12 @@ void ParseGtuser(SessionInfo &s, const std::vector<std::string> &raw,
   s.DropFileKind = kGtuserBbs;
 }
 
-void ParseTribbs(SessionInfo &s, const std::vector<std::string> &raw,
-                 const platform::LocalTime &now) {
+void ParseTribbs(SessionInfo& s, const std::vector<std::string>& raw,
+                 const platform::LocalTime& now) {
   // TRIBBS.SYS lines are taken as written; only the lines marked trim are trimmed.
   const DropLines line(raw, kTribbsLines, /*trim=*/false);
   for (std::size_t n = 1; n <= line.size(); ++n) {
-    const std::string &v = line[n];
+    const std::string& v = line[n];
     switch (n) {
     case 1:
       s.UserRecordNo = IntNumber(v);
@@ -424,8 +424,8 @@ void ParseTribbs(SessionInfo &s, const std::vector<std::string> &raw,
   s.DropFileKind = kTribbsSys;
 }
 
-std::vector<std::string> FormatTribbs(const SessionInfo &s) {
-  const auto zero_if_local = [](const std::string &rate) {
+std::vector<std::string> FormatTribbs(const SessionInfo& s) {
+  const auto zero_if_local = [](const std::string& rate) {
     return rate == "LOCAL" ? std::string("0") : rate;
   };
   return {

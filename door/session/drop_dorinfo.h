@@ -20,20 +20,20 @@ inline constexpr int kGtuserCode = 45;
 inline constexpr int kTribbsCode = 73;
 
 // `path` is the drop file's path: the digit after "DORINFO" in its name is the node number.
-void ParseDorinfo(SessionInfo &session, const std::vector<std::string> &lines,
-                  std::string_view path, const platform::LocalTime &now);
-std::vector<std::string> FormatDorinfo(const SessionInfo &session);
+void ParseDorinfo(SessionInfo& session, const std::vector<std::string>& lines,
+                  std::string_view path, const platform::LocalTime& now);
+std::vector<std::string> FormatDorinfo(const SessionInfo& session);
 
-void ParseSfdoors(SessionInfo &session, const std::vector<std::string> &lines,
-                  const platform::LocalTime &now);
-std::vector<std::string> FormatSfdoors(const SessionInfo &session);
+void ParseSfdoors(SessionInfo& session, const std::vector<std::string>& lines,
+                  const platform::LocalTime& now);
+std::vector<std::string> FormatSfdoors(const SessionInfo& session);
 
 // A line with fewer than its ten fields is run-time error 5.
-void ParseGtuser(SessionInfo &session, const std::vector<std::string> &lines,
-                 const platform::LocalTime &now);
+void ParseGtuser(SessionInfo& session, const std::vector<std::string>& lines,
+                 const platform::LocalTime& now);
 
-void ParseTribbs(SessionInfo &session, const std::vector<std::string> &lines,
-                 const platform::LocalTime &now);
-std::vector<std::string> FormatTribbs(const SessionInfo &session);
+void ParseTribbs(SessionInfo& session, const std::vector<std::string>& lines,
+                 const platform::LocalTime& now);
+std::vector<std::string> FormatTribbs(const SessionInfo& session);
 
 } // namespace door

@@ -13,7 +13,7 @@ using testing::Lines;
 
 const platform::LocalTime kNow{1994, 1, 28, 14, 5, 9};
 
-void UseFiveMinutes(SessionInfo &s) {
+void UseFiveMinutes(SessionInfo& s) {
   s.MinutesLeft = s.LogonMinutesLeft - 5;
   s.MinutesUsed += 5;
   s.LocalMode = s.ConnectRate == "LOCAL"; // as start-up decides it
@@ -45,14 +45,14 @@ TEST(Dorinfo, ReadsTheCallerAndWritesBackTheSignedNumbers) {
 
 TEST(Dorinfo, EdgeCases) {
   struct Case {
-    const char *name;
-    const char *port;
-    const char *baud;
-    const char *path;
-    const char *rate;
+    const char* name;
+    const char* port;
+    const char* baud;
+    const char* path;
+    const char* rate;
     bool local;
     int node;
-    const char *written_port;
+    const char* written_port;
   };
   const Case cases[] = {
       {"COM0 is local", "COM0", "0 BAUD", "DORINFO1.DEF", "LOCAL", true, 1, "COM0"},
@@ -61,7 +61,7 @@ TEST(Dorinfo, EdgeCases) {
        "COM2"},
       {"node 7", "COM2", "2400 BAUD", "DORINFO7.DEF", "2400", false, 7, "COM2"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto lines = Lines(kDorinfoFile);
     lines[3] = c.port;
@@ -113,10 +113,10 @@ TEST(Sfdoors, ReadsTheCallerAndWritesBackOnlyTheMinutes) {
 
 TEST(Sfdoors, LogonSecondsAndLocalRates) {
   struct Case {
-    const char *seconds;
-    const char *logon_time;
+    const char* seconds;
+    const char* logon_time;
   };
-  for (const Case &c : {Case{"34200", "9:30"}, Case{"36060", "10:1"}, Case{"0", "0:0"}}) {
+  for (const Case& c : {Case{"34200", "9:30"}, Case{"36060", "10:1"}, Case{"0", "0:0"}}) {
     SCOPED_TRACE(c.seconds);
     auto lines = Lines(kSfdoorsFile);
     lines[14] = c.seconds;
@@ -161,7 +161,7 @@ TEST(Gtuser, SecurityLetters) {
   };
   const Case cases[] = {{'0', 62}, {'9', 53}, {'A', 52}, {'Z', 27},
                         {'a', 26}, {'b', 25}, {'z', 1},  {'#', 63}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.first);
     SessionInfo s;
     ParseGtuser(s, {std::string(1, c.first) + " JO RAY X 2400 ANSI 01-28-94 60 90 14:00"}, kNow);
@@ -171,11 +171,11 @@ TEST(Gtuser, SecurityLetters) {
 
 TEST(Gtuser, RatesNamesAndTheClock) {
   struct Case {
-    const char *name;
-    const char *line;
+    const char* name;
+    const char* line;
     platform::LocalTime now;
-    const char *rate;
-    const char *user;
+    const char* rate;
+    const char* user;
     int minutes_left;
   };
   const Case cases[] = {
@@ -184,7 +184,7 @@ TEST(Gtuser, RatesNamesAndTheClock) {
       {"logon before midnight", "A JO RAY X 2400 ANSI 01-27-94 60 90 23:50",
        platform::LocalTime{1994, 1, 28, 0, 5, 0}, "2400", "JO RAY", 45},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
     ParseGtuser(s, {c.line}, c.now);
@@ -195,13 +195,13 @@ TEST(Gtuser, RatesNamesAndTheClock) {
 }
 
 TEST(Gtuser, ALineWithTooFewFieldsIsARunTimeError) {
-  for (const char *line : {"", "A JO RAY X 2400 ANSI 01-28-94 60"}) {
+  for (const char* line : {"", "A JO RAY X 2400 ANSI 01-28-94 60"}) {
     SCOPED_TRACE(line);
     SessionInfo s;
     try {
       ParseGtuser(s, {line}, kNow);
       ADD_FAILURE() << "no error";
-    } catch (const platform::RuntimeError &e) {
+    } catch (const platform::RuntimeError& e) {
       EXPECT_EQ(e.code(), platform::error_code::kIllegalFunctionCall);
       EXPECT_EQ(e.line(), kGtuserCode);
     }

@@ -18,39 +18,39 @@ namespace door {
 
 namespace {
 
-std::vector<std::string> ReadDropLines(Door &door, int code) {
-  const std::string &path = door.session.DropFilePath;
+std::vector<std::string> ReadDropLines(Door& door, int code) {
+  const std::string& path = door.session.DropFilePath;
   CheckDropFile(door, path, code);
   return door.files.ReadLines(path);
 }
 
-RecordBytes ToRecord(const std::string &bytes) {
+RecordBytes ToRecord(const std::string& bytes) {
   return RecordBytes(bytes.begin(), bytes.end());
 }
 
-std::string_view AsBytes(const RecordBytes &record) {
-  return {reinterpret_cast<const char *>(record.data()), record.size()};
+std::string_view AsBytes(const RecordBytes& record) {
+  return {reinterpret_cast<const char*>(record.data()), record.size()};
 }
 
 // The path with its last `count` characters replaced (PCBOARD.SYS beside USERS.SYS).
-std::string Beside(const std::string &path, std::size_t count, std::string_view name) {
+std::string Beside(const std::string& path, std::size_t count, std::string_view name) {
   return path.substr(0, path.size() >= count ? path.size() - count : 0) + std::string(name);
 }
 
-std::string PcboardSysBesideUsersSys(const SessionInfo &s) {
+std::string PcboardSysBesideUsersSys(const SessionInfo& s) {
   return Beside(s.DropFilePath, 9, "PCBOARD.SYS");
 }
 
 // A PCBOARD.SYS whose connect speed is blank is the BBS saying there is no caller: the door
 // ends at once, writing nothing back.
-void EndWhenNoCaller(const SessionInfo &s) {
+void EndWhenNoCaller(const SessionInfo& s) {
   if (s.ConnectRate.empty()) {
     throw ProgramEnd{};
   }
 }
 
-void ReadPcboardDat(Door &door, int code) {
-  SessionInfo &s = door.session;
+void ReadPcboardDat(Door& door, int code) {
+  SessionInfo& s = door.session;
   std::string path = door.environment.Get("PCBDAT");
   if (path.empty()) {
     path = s.DropFileKind == kUsersSys ? Beside(s.DropFilePath, 9, "PCBOARD.DAT")
@@ -60,8 +60,8 @@ void ReadPcboardDat(Door &door, int code) {
 }
 
 // The caller's record of the PCBoard user file, numbered from 1.
-void ReadPcbUser(Door &door, int code) {
-  SessionInfo &s = door.session;
+void ReadPcbUser(Door& door, int code) {
+  SessionInfo& s = door.session;
   const std::string bytes = door.files.ReadBytes(s.UsersFilePath);
   const std::int64_t offset = (static_cast<std::int64_t>(s.UserRecordNo) - 1) * kPcbUserSize;
   if (s.UserRecordNo < 1 ||
@@ -75,8 +75,8 @@ void ReadPcbUser(Door &door, int code) {
                s.DropFileKind);
 }
 
-void WritePcboardSys(Door &door) {
-  const SessionInfo &s = door.session;
+void WritePcboardSys(Door& door) {
+  const SessionInfo& s = door.session;
   // Both images are built before anything is written: a value that does not fit leaves both
   // files as the BBS left them.
   const RecordBytes user = FormatPcbUser(s, kPcboardSysCode);
@@ -86,8 +86,8 @@ void WritePcboardSys(Door &door) {
   door.files.WriteAt(s.DropFilePath, 0, AsBytes(sys));
 }
 
-void WriteUsersSys(Door &door) {
-  const SessionInfo &s = door.session;
+void WriteUsersSys(Door& door) {
+  const SessionInfo& s = door.session;
   const RecordBytes user = FormatPcbUser(s, kUsersSysCode);
   const RecordBytes sys = FormatPcboardSys(s, kUsersSys);
   const RecordBytes users = FormatUsersSys(s, door.clock.Now());
@@ -98,8 +98,8 @@ void WriteUsersSys(Door &door) {
 }
 
 // The exit found no drop file to write back to.
-void ShowWriteError(Door &door) {
-  auto &screen = door.screen();
+void ShowWriteError(Door& door) {
+  auto& screen = door.screen();
   door.console.Beep();
   screen.SetColour(7, 0);
   screen.ClearScreen();
@@ -113,8 +113,8 @@ void ShowWriteError(Door &door) {
 
 } // namespace
 
-void ReadPcboardSys(Door &door) {
-  SessionInfo &s = door.session;
+void ReadPcboardSys(Door& door) {
+  SessionInfo& s = door.session;
   s.DropFileKind = kPcboardSys;
   CheckDropFile(door, s.DropFilePath, kPcboardSysCode);
   ParsePcboardSys(s, ToRecord(door.files.ReadBytes(s.DropFilePath)), kPcboardSys);
@@ -123,8 +123,8 @@ void ReadPcboardSys(Door &door) {
   ReadPcbUser(door, kPcboardSysCode);
 }
 
-void ReadUsersSys(Door &door) {
-  SessionInfo &s = door.session;
+void ReadUsersSys(Door& door) {
+  SessionInfo& s = door.session;
   s.DropFileKind = kUsersSys;
   const std::string pcboard_sys = PcboardSysBesideUsersSys(s);
   if (door.files.Size(pcboard_sys) < static_cast<std::int64_t>(kPcbSysSize)) {
@@ -142,42 +142,42 @@ void ReadUsersSys(Door &door) {
   ParseUsersSys(s, ToRecord(door.files.ReadBytes(s.DropFilePath)));
 }
 
-void ReadDoorSys(Door &door) {
+void ReadDoorSys(Door& door) {
   ParseDoorSys(door.session, ReadDropLines(door, kDoorSysCode), door.clock.Now());
 }
 
-void ReadCallinfo(Door &door) {
+void ReadCallinfo(Door& door) {
   ParseCallinfo(door.session, ReadDropLines(door, kCallinfoCode));
 }
 
-void ReadUserinfo(Door &door) {
+void ReadUserinfo(Door& door) {
   ParseUserinfo(door.session, ReadDropLines(door, kUserinfoCode));
 }
 
-void ReadDorinfo(Door &door) {
+void ReadDorinfo(Door& door) {
   const auto lines = ReadDropLines(door, kDorinfoCode);
   ParseDorinfo(door.session, lines, door.session.DropFilePath, door.clock.Now());
 }
 
-void ReadSfdoors(Door &door) {
+void ReadSfdoors(Door& door) {
   ParseSfdoors(door.session, ReadDropLines(door, kSfdoorsCode), door.clock.Now());
 }
 
-void ReadGtuser(Door &door) {
+void ReadGtuser(Door& door) {
   ParseGtuser(door.session, ReadDropLines(door, kGtuserCode), door.clock.Now());
 }
 
-void ReadTribbs(Door &door) {
+void ReadTribbs(Door& door) {
   ParseTribbs(door.session, ReadDropLines(door, kTribbsCode), door.clock.Now());
 }
 
-void ReadDoor32(Door &door) {
+void ReadDoor32(Door& door) {
   ParseDoor32(door.session, ReadDropLines(door, kDoor32Code), door.clock.Now());
 }
 
-void WriteDropFile(Door &door) {
-  const SessionInfo &s = door.session;
-  const auto write_lines = [&](const std::vector<std::string> &lines) {
+void WriteDropFile(Door& door) {
+  const SessionInfo& s = door.session;
+  const auto write_lines = [&](const std::vector<std::string>& lines) {
     door.files.WriteLines(s.DropFilePath, lines);
   };
   switch (s.DropFileKind) {

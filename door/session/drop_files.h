@@ -8,21 +8,21 @@
 
 namespace door {
 
-void ReadPcboardSys(Door &door);
-void ReadUsersSys(Door &door);
-void ReadDoorSys(Door &door);
-void ReadCallinfo(Door &door);
-void ReadDorinfo(Door &door);
-void ReadSfdoors(Door &door);
-void ReadUserinfo(Door &door);
-void ReadGtuser(Door &door);
-void ReadTribbs(Door &door);
-void ReadDoor32(Door &door);
+void ReadPcboardSys(Door& door);
+void ReadUsersSys(Door& door);
+void ReadDoorSys(Door& door);
+void ReadCallinfo(Door& door);
+void ReadDorinfo(Door& door);
+void ReadSfdoors(Door& door);
+void ReadUserinfo(Door& door);
+void ReadGtuser(Door& door);
+void ReadTribbs(Door& door);
+void ReadDoor32(Door& door);
 
 // Chooses the writer by session.DropFileKind. GTUSER.BBS and DOOR32.SYS are not written back;
 // a session without a drop file gets the "Error writing System File!!" screen. File errors are
 // platform::RuntimeError; so is a value that does not fit its one-byte field, found before any
 // file of the kind is written.
-void WriteDropFile(Door &door);
+void WriteDropFile(Door& door);
 
 } // namespace door

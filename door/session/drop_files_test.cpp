@@ -16,11 +16,11 @@ namespace {
 
 using namespace testing;
 
-std::string Bytes(const RecordBytes &r) {
+std::string Bytes(const RecordBytes& r) {
   return std::string(r.begin(), r.end());
 }
 
-RecordBytes ToRecord(const std::string &s) {
+RecordBytes ToRecord(const std::string& s) {
   return RecordBytes(s.begin(), s.end());
 }
 
@@ -54,8 +54,8 @@ TEST(DropFiles, ADoorSysFromABbsOnLinuxIsReadAndReplacedWithCrLfLines) {
 
 TEST(DropFiles, AMissingDropFileIsFileNotFoundWithTheReadersCode) {
   struct Case {
-    const char *name;
-    void (*read)(Door &);
+    const char* name;
+    void (*read)(Door&);
     int code;
   };
   const Case cases[] = {
@@ -63,14 +63,14 @@ TEST(DropFiles, AMissingDropFileIsFileNotFoundWithTheReadersCode) {
       {"TRIBBS.SYS", ReadTribbs, kTribbsCode}, {"DORINFO1.DEF", ReadDorinfo, kDorinfoCode},
       {"DOOR32.SYS", ReadDoor32, kDoor32Code}, {"PCBOARD.SYS", ReadPcboardSys, kPcboardSysCode},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
     t.session.DropFilePath = c.name;
     try {
       c.read(t.door);
       ADD_FAILURE() << "no error";
-    } catch (const platform::RuntimeError &e) {
+    } catch (const platform::RuntimeError& e) {
       EXPECT_EQ(e.code(), platform::error_code::kFileNotFound);
       EXPECT_EQ(e.line(), c.code);
     }
@@ -111,7 +111,7 @@ TEST(DropFiles, AKindWithoutAWriterShowsTheWriteErrorAndWritesNothing) {
 struct PcboardFiles {
   TestDoor t;
   std::string users_before;
-  explicit PcboardFiles(const std::string &dat_path = "pcb/PCBOARD.DAT") {
+  explicit PcboardFiles(const std::string& dat_path = "pcb/PCBOARD.DAT") {
     t.dir.Write("pcb/pcboard.sys", Bytes(PcboardSys()));
     std::string dat;
     for (int line = 1; line <= 119; ++line) {
@@ -133,7 +133,7 @@ TEST(DropFiles, PcboardSysAndTheCallersUserRecordGoBackWithOnlyTheSessionsChange
     if (from_environment) {
       f.t.environment.values["PCBDAT"] = "elsewhere/pcb.dat";
     }
-    SessionInfo &s = f.t.session;
+    SessionInfo& s = f.t.session;
     ReadPcboardSys(f.t.door);
     EXPECT_EQ(s.DropFileKind, kPcboardSys);
     EXPECT_EQ(s.UsersFilePath, "main/users");
@@ -162,7 +162,7 @@ TEST(DropFiles, ALevelBeyondOneByteLeavesBothPcboardFilesAsTheyWere) {
   try {
     WriteDropFile(f.t.door);
     FAIL() << "no error";
-  } catch (const platform::RuntimeError &e) {
+  } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.code(), platform::error_code::kIllegalFunctionCall);
   }
   EXPECT_EQ(f.t.dir.Read("main/users"), f.users_before);
@@ -190,7 +190,7 @@ TEST(DropFiles, PcboardSysThatIsShortOrHasNoCallerEndsTheReading) {
     try {
       ReadPcboardSys(f.t.door);
       FAIL() << "no error";
-    } catch (const platform::RuntimeError &e) {
+    } catch (const platform::RuntimeError& e) {
       EXPECT_EQ(e.code(), platform::error_code::kBadRecordNumber);
     }
   }
@@ -199,7 +199,7 @@ TEST(DropFiles, PcboardSysThatIsShortOrHasNoCallerEndsTheReading) {
 TEST(DropFiles, UsersSysWritesTheUserRecordPcboardSysAndItself) {
   PcboardFiles f;
   f.t.dir.Write("pcb/users.sys", Bytes(UsersSys(1500)));
-  SessionInfo &s = f.t.session;
+  SessionInfo& s = f.t.session;
   s.DropFilePath = "PCB/USERS.SYS";
   ReadUsersSys(f.t.door);
   EXPECT_EQ(s.DropFileKind, kUsersSys);

@@ -16,12 +16,12 @@ namespace {
 const platform::LocalTime kNow{1994, 1, 28, 14, 5, 9};
 
 // Lines made of the characters the parsers look for, mixed with any byte.
-std::vector<std::string> GarbageLines(std::mt19937 &random) {
+std::vector<std::string> GarbageLines(std::mt19937& random) {
   static constexpr char kInteresting[] = " 0123456789-.:,/;COMLAabYN#";
   std::vector<std::string> lines(random() % 60);
-  for (std::string &line : lines) {
+  for (std::string& line : lines) {
     line.resize(random() % 40);
-    for (char &c : line) {
+    for (char& c : line) {
       c = random() % 4 == 0 ? static_cast<char>(random() % 256)
                             : kInteresting[random() % (sizeof kInteresting - 1)];
     }
@@ -32,7 +32,7 @@ std::vector<std::string> GarbageLines(std::mt19937 &random) {
 template <typename Parse> void Survives(Parse parse) {
   try {
     parse();
-  } catch (const platform::RuntimeError &) {
+  } catch (const platform::RuntimeError&) {
     // a refusal is fine
   }
 }
@@ -63,7 +63,7 @@ TEST(DropGarbage, RecordParsersTakeAnyBytes) {
   std::mt19937 random(1995);
   for (int round = 0; round < 1000; ++round) {
     RecordBytes record(random() % 420);
-    for (auto &b : record) {
+    for (auto& b : record) {
       b = static_cast<std::uint8_t>(random() % 256);
     }
     SessionInfo s;

@@ -18,7 +18,7 @@ struct Field {
 
 // Every field lies inside its record.
 consteval bool Fits(std::initializer_list<Field> fields, std::size_t record_size) {
-  for (const Field &f : fields) {
+  for (const Field& f : fields) {
     if (f.offset + f.size > record_size) {
       return false;
     }
@@ -124,24 +124,24 @@ static_assert(Fits({kAliasFlag, kAlias}, kUsersSysLongSize));
 static_assert(kAlias.offset + kAlias.size == kUsersSysLongSize);
 } // namespace users
 
-std::string Text(const RecordBytes &r, Field f) {
-  return std::string(reinterpret_cast<const char *>(r.data() + f.offset), f.size);
+std::string Text(const RecordBytes& r, Field f) {
+  return std::string(reinterpret_cast<const char*>(r.data() + f.offset), f.size);
 }
 
 // USERS.SYS texts: zero bytes read as blanks, then trimmed.
-std::string ZText(const RecordBytes &r, Field f) {
+std::string ZText(const RecordBytes& r, Field f) {
   std::string t = Text(r, f);
-  for (char &c : t) {
+  for (char& c : t) {
     c = c == '\0' ? ' ' : c;
   }
   return Trim(t);
 }
 
-int Int(const RecordBytes &r, Field f) {
+int Int(const RecordBytes& r, Field f) {
   return static_cast<std::int16_t>(r[f.offset] | r[f.offset + 1] << 8);
 }
 
-std::int32_t Long(const RecordBytes &r, Field f) {
+std::int32_t Long(const RecordBytes& r, Field f) {
   const std::uint32_t v = std::uint32_t{r[f.offset]} | std::uint32_t{r[f.offset + 1]} << 8 |
                           std::uint32_t{r[f.offset + 2]} << 16 |
                           std::uint32_t{r[f.offset + 3]} << 24;
@@ -149,20 +149,20 @@ std::int32_t Long(const RecordBytes &r, Field f) {
 }
 
 // Blank-padded or cut to the field.
-void PutText(RecordBytes &r, Field f, std::string_view text) {
+void PutText(RecordBytes& r, Field f, std::string_view text) {
   for (std::size_t i = 0; i < f.size; ++i) {
     r[f.offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
   }
 }
 
 // The low 16 bits, little-endian.
-void PutInt(RecordBytes &r, Field f, std::int64_t value) {
+void PutInt(RecordBytes& r, Field f, std::int64_t value) {
   const auto v = static_cast<std::uint16_t>(value & 0xFFFF);
   r[f.offset] = static_cast<std::uint8_t>(v & 0xFF);
   r[f.offset + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void PutLong(RecordBytes &r, Field f, std::int32_t value) {
+void PutLong(RecordBytes& r, Field f, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
   for (std::size_t i = 0; i < 4; ++i) {
     r[f.offset + i] = static_cast<std::uint8_t>(v >> (8 * i) & 0xFF);
@@ -170,7 +170,7 @@ void PutLong(RecordBytes &r, Field f, std::int32_t value) {
 }
 
 // A one-byte field holds 0..255; anything else stops the write-back before it starts.
-void PutByte(RecordBytes &r, Field f, std::int64_t value, const char *what, int code) {
+void PutByte(RecordBytes& r, Field f, std::int64_t value, const char* what, int code) {
   if (value < 0 || value > 255) {
     throw platform::RuntimeError(platform::error_code::kIllegalFunctionCall, code,
                                  std::string(what) + " " + std::to_string(value) +
@@ -183,7 +183,7 @@ std::string FlagText(bool on) {
   return on ? "-1" : " 0";
 }
 
-void NeedSize(const RecordBytes &r, std::size_t size, const char *what, int code) {
+void NeedSize(const RecordBytes& r, std::size_t size, const char* what, int code) {
   if (r.size() < size) {
     throw platform::RuntimeError(platform::error_code::kInputPastEnd, code,
                                  std::string(what) + " is " + std::to_string(r.size()) +
@@ -194,10 +194,10 @@ void NeedSize(const RecordBytes &r, std::size_t size, const char *what, int code
 
 } // namespace
 
-void ParsePcboardSys(SessionInfo &s, const RecordBytes &record, int kind) {
+void ParsePcboardSys(SessionInfo& s, const RecordBytes& record, int kind) {
   NeedSize(record, kPcbSysSize, "PCBOARD.SYS", kind == kUsersSys ? kUsersSysCode : kPcboardSysCode);
   s.PcbSysRecord.assign(record.begin(), record.begin() + kPcbSysSize);
-  const RecordBytes &r = s.PcbSysRecord;
+  const RecordBytes& r = s.PcbSysRecord;
   const bool own = kind == kPcboardSys; // the fields USERS.SYS gives instead
   s.ConnectRate = Upper(Trim(Text(r, sys::kConnectRate)));
   s.PortRate = Trim(Text(r, sys::kPortRate));
@@ -232,7 +232,7 @@ void ParsePcboardSys(SessionInfo &s, const RecordBytes &record, int kind) {
   s.ComPort = IntNumber(Text(r, sys::kComPort));
 }
 
-RecordBytes FormatPcboardSys(const SessionInfo &s, int kind) {
+RecordBytes FormatPcboardSys(const SessionInfo& s, int kind) {
   RecordBytes r = s.PcbSysRecord;
   r.resize(kPcbSysSize, ' ');
   PutText(r, sys::kDisplay, FlagText(s.LocalDisplay));
@@ -251,7 +251,7 @@ RecordBytes FormatPcboardSys(const SessionInfo &s, int kind) {
   return r;
 }
 
-std::string PcboardDatUsersFile(const std::vector<std::string> &lines, int code) {
+std::string PcboardDatUsersFile(const std::vector<std::string>& lines, int code) {
   if (lines.size() < 119) {
     throw platform::RuntimeError(platform::error_code::kInputPastEnd, code,
                                  "PCBOARD.DAT has " + std::to_string(lines.size()) +
@@ -260,11 +260,11 @@ std::string PcboardDatUsersFile(const std::vector<std::string> &lines, int code)
   return Trim(lines[28]);
 }
 
-void ParsePcbUser(SessionInfo &s, const RecordBytes &record, int kind) {
+void ParsePcbUser(SessionInfo& s, const RecordBytes& record, int kind) {
   NeedSize(record, kPcbUserSize, "the PCBoard user record",
            kind == kUsersSys ? kUsersSysCode : kPcboardSysCode);
   s.PcbUserRecord.assign(record.begin(), record.begin() + kPcbUserSize);
-  const RecordBytes &r = s.PcbUserRecord;
+  const RecordBytes& r = s.PcbUserRecord;
   // YYMMDD on file, MM-DD-YY in the session.
   const std::string last_on = Trim(Text(r, user::kLastDateOn));
   s.LastDateOn = Mid(last_on, 3, 2) + "-" + Mid(last_on, 5, 2) + "-" + Mid(last_on, 1, 2);
@@ -287,13 +287,13 @@ void ParsePcbUser(SessionInfo &s, const RecordBytes &record, int kind) {
   s.ElapsedToday = Int(r, user::kElapsed);
 }
 
-RecordBytes FormatPcbUser(const SessionInfo &s, int code) {
+RecordBytes FormatPcbUser(const SessionInfo& s, int code) {
   RecordBytes r = s.PcbUserRecord;
   r.resize(kPcbUserSize, ' ');
   PutText(r, user::kCity, s.City);
   PutText(r, user::kDataPhone, s.DataPhone);
   PutText(r, user::kHomePhone, s.HomePhone);
-  const std::string &d = s.LastDateOn; // MM-DD-YY back to YYMMDD
+  const std::string& d = s.LastDateOn; // MM-DD-YY back to YYMMDD
   PutText(r, user::kLastDateOn, Right(d, 2) + Left(d, 2) + Mid(d, 4, 2));
   PutText(r, user::kExpertMode, s.ExpertMode);
   PutText(r, user::kProtocol, s.Protocol);
@@ -312,13 +312,13 @@ std::size_t UsersSysSize(int version) {
   return version >= kUsersSysLongVersion ? kUsersSysLongSize : kUsersSysShortSize;
 }
 
-void ParseUsersSys(SessionInfo &s, const RecordBytes &record) {
+void ParseUsersSys(SessionInfo& s, const RecordBytes& record) {
   NeedSize(record, kUsersSysShortSize, "USERS.SYS", kUsersSysCode);
   s.UsersSysVersion = Int(record, users::kVersion);
   const std::size_t size = UsersSysSize(s.UsersSysVersion);
   NeedSize(record, size, "USERS.SYS", kUsersSysCode);
   s.UsersSysRecord.assign(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(size));
-  const RecordBytes &r = s.UsersSysRecord;
+  const RecordBytes& r = s.UsersSysRecord;
   s.UserName = ZText(r, users::kName);
   s.City = ZText(r, users::kCity);
   s.Password = ZText(r, users::kPassword);
@@ -347,7 +347,7 @@ void ParseUsersSys(SessionInfo &s, const RecordBytes &record) {
   }
 }
 
-RecordBytes FormatUsersSys(const SessionInfo &s, const platform::LocalTime &now) {
+RecordBytes FormatUsersSys(const SessionInfo& s, const platform::LocalTime& now) {
   RecordBytes r = s.UsersSysRecord;
   r.resize(UsersSysSize(s.UsersSysVersion), ' ');
   r[users::kUpdated.offset] = 1;

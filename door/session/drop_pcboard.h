@@ -32,19 +32,19 @@ inline constexpr int kUsersSysCode = 55;
 
 // `kind` is kPcboardSys or kUsersSys: with USERS.SYS most caller fields come from that file.
 // A record shorter than 128 bytes is run-time error 62.
-void ParsePcboardSys(SessionInfo &session, const RecordBytes &record, int kind);
-RecordBytes FormatPcboardSys(const SessionInfo &session, int kind);
+void ParsePcboardSys(SessionInfo& session, const RecordBytes& record, int kind);
+RecordBytes FormatPcboardSys(const SessionInfo& session, int kind);
 
 // PCBOARD.DAT line 29, the user file's path; a file of fewer than 119 lines is run-time error 62.
-std::string PcboardDatUsersFile(const std::vector<std::string> &lines, int code);
+std::string PcboardDatUsersFile(const std::vector<std::string>& lines, int code);
 
-void ParsePcbUser(SessionInfo &session, const RecordBytes &record, int kind);
+void ParsePcbUser(SessionInfo& session, const RecordBytes& record, int kind);
 // A security level or page length outside 0..255 is run-time error 5.
-RecordBytes FormatPcbUser(const SessionInfo &session, int code);
+RecordBytes FormatPcbUser(const SessionInfo& session, int code);
 
 // The record as read: 258 or 285 bytes by its version word.
-void ParseUsersSys(SessionInfo &session, const RecordBytes &record);
-RecordBytes FormatUsersSys(const SessionInfo &session, const platform::LocalTime &now);
+void ParseUsersSys(SessionInfo& session, const RecordBytes& record);
+RecordBytes FormatUsersSys(const SessionInfo& session, const platform::LocalTime& now);
 // The record length USERS.SYS has for its version word (the first two bytes of the file).
 std::size_t UsersSysSize(int version);
 

@@ -14,7 +14,7 @@ using namespace testing;
 
 const platform::LocalTime kNow{1994, 1, 28, 14, 5, 9};
 
-void UseFiveMinutes(SessionInfo &s) {
+void UseFiveMinutes(SessionInfo& s) {
   s.MinutesLeft = s.LogonMinutesLeft - 5;
   s.MinutesUsed += 5;
 }
@@ -85,17 +85,17 @@ TEST(PcboardSys, SysopChangesReachTheirFields) {
 
 TEST(PcboardSys, FlagsThatReadBackAsTheyWere) {
   struct Case {
-    const char *name;
+    const char* name;
     std::size_t offset;
-    const char *byte;
-    const char *session_text;
+    const char* byte;
+    const char* session_text;
   };
   const Case cases[] = {
       {"blank sysop-next", 8, " ", ""},
       {"sysop-next N", 8, "N", "N"},
       {"graphics Y", 11, "Y", "Y"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordBytes sys = PcboardSys();
     Put(sys, c.offset, c.byte);
@@ -111,7 +111,7 @@ TEST(PcboardSys, AShortRecordIsARunTimeError) {
   try {
     ParsePcboardSys(s, RecordBytes(100, ' '), kPcboardSys);
     FAIL() << "no error";
-  } catch (const platform::RuntimeError &e) {
+  } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.code(), platform::error_code::kInputPastEnd);
     EXPECT_EQ(e.line(), kPcboardSysCode);
   }
@@ -119,11 +119,11 @@ TEST(PcboardSys, AShortRecordIsARunTimeError) {
 
 TEST(PcbUser, ALevelOrPageLengthBeyondOneByteStopsTheWriteBack) {
   struct Case {
-    const char *name;
+    const char* name;
     int level;
     int page_length;
   };
-  for (const Case &c :
+  for (const Case& c :
        {Case{"level 256", 256, 24}, Case{"level -1", -1, 24}, Case{"page length 300", 110, 300}}) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
@@ -133,7 +133,7 @@ TEST(PcbUser, ALevelOrPageLengthBeyondOneByteStopsTheWriteBack) {
     try {
       FormatPcbUser(s, kPcboardSysCode);
       ADD_FAILURE() << "no error";
-    } catch (const platform::RuntimeError &e) {
+    } catch (const platform::RuntimeError& e) {
       EXPECT_EQ(e.code(), platform::error_code::kIllegalFunctionCall);
     }
   }
@@ -153,7 +153,7 @@ TEST(PcboardDat, Line29NamesTheUserFile) {
 
 TEST(ExpireDayNumber, CountsDaysFromTheEndOf1899) {
   struct Case {
-    const char *date;
+    const char* date;
     int day;
   };
   const Case cases[] = {
@@ -162,7 +162,7 @@ TEST(ExpireDayNumber, CountsDaysFromTheEndOf1899) {
       {"000101", 1},
       {"941301", 94 * 36525 / 100 + 1}, // a month beyond December adds nothing
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.date);
     EXPECT_EQ(ExpireDayNumber(c.date), c.day);
   }

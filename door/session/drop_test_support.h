@@ -31,9 +31,9 @@ inline std::vector<std::string> Lines(std::string_view text) {
 
 // The written file is the file read, except for the lines in `changed` (line number from 1 to
 // the text the line must now hold).
-inline void ExpectWrittenBack(const std::vector<std::string> &read,
-                              const std::vector<std::string> &written,
-                              const std::map<int, std::string> &changed) {
+inline void ExpectWrittenBack(const std::vector<std::string>& read,
+                              const std::vector<std::string>& written,
+                              const std::map<int, std::string>& changed) {
   ASSERT_EQ(written.size(), read.size());
   for (std::size_t i = 0; i < read.size(); ++i) {
     const int line = static_cast<int>(i) + 1;
@@ -53,25 +53,25 @@ inline RecordBytes Pattern(std::size_t size, int seed) {
   return r;
 }
 
-inline void Put(RecordBytes &r, std::size_t offset, std::string_view text) {
+inline void Put(RecordBytes& r, std::size_t offset, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     r[offset + i] = static_cast<std::uint8_t>(text[i]);
   }
 }
 
-inline void PutInt(RecordBytes &r, std::size_t offset, int value) {
+inline void PutInt(RecordBytes& r, std::size_t offset, int value) {
   r[offset] = static_cast<std::uint8_t>(value & 0xFF);
   r[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
-inline void PutLong(RecordBytes &r, std::size_t offset, std::uint32_t value) {
+inline void PutLong(RecordBytes& r, std::size_t offset, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) {
     r[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
   }
 }
 
 // Compares byte by byte and names the offsets that differ.
-inline void ExpectBytes(const RecordBytes &written, const RecordBytes &expected) {
+inline void ExpectBytes(const RecordBytes& written, const RecordBytes& expected) {
   ASSERT_EQ(written.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(int{written[i]}, int{expected[i]}) << "offset " << i;

@@ -71,7 +71,7 @@ std::string Trim(std::string_view text) {
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char &c : out) {
+  for (char& c : out) {
     if (c >= 'a' && c <= 'z') {
       c = static_cast<char>(c - 'a' + 'A');
     }
@@ -102,13 +102,13 @@ std::string SignedNumberText(std::int64_t value) {
   return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
-std::string ClockHhMm(const platform::LocalTime &now) {
+std::string ClockHhMm(const platform::LocalTime& now) {
   char text[8];
   std::snprintf(text, sizeof text, "%02d:%02d", now.hour % 100, now.minute % 100);
   return text;
 }
 
-std::string TodayMmDdYy(const platform::LocalTime &now) {
+std::string TodayMmDdYy(const platform::LocalTime& now) {
   char text[12];
   std::snprintf(text, sizeof text, "%02d-%02d-%02d", now.month % 100, now.day % 100,
                 now.year % 100);
@@ -119,7 +119,7 @@ int MinuteOfHhMm(std::string_view hhmm) {
   return IntNumber(Left(hhmm, 2)) * 60 + IntNumber(Right(hhmm, 2));
 }
 
-void LogonFromClock(SessionInfo &session, const platform::LocalTime &now) {
+void LogonFromClock(SessionInfo& session, const platform::LocalTime& now) {
   session.LogonTime = ClockHhMm(now);
   session.LogonMinute = now.hour * 60 + now.minute;
 }
@@ -128,7 +128,7 @@ int ComPortOf(std::string_view text) {
   return IntNumber(Mid(text, 4));
 }
 
-DropLines::DropLines(const std::vector<std::string> &lines, std::size_t max_lines, bool trim) {
+DropLines::DropLines(const std::vector<std::string>& lines, std::size_t max_lines, bool trim) {
   const std::size_t count = std::min(lines.size(), max_lines);
   lines_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -142,20 +142,20 @@ std::string SlotKey(std::string_view format, int line) {
 }
 } // namespace
 
-void CarryText(SessionInfo &session, std::string_view format, int line, std::string text) {
+void CarryText(SessionInfo& session, std::string_view format, int line, std::string text) {
   session.Carried[SlotKey(format, line)] = std::move(text);
 }
 
-void CarryNumber(SessionInfo &session, std::string_view format, int line, std::string_view text) {
+void CarryNumber(SessionInfo& session, std::string_view format, int line, std::string_view text) {
   session.Carried[SlotKey(format, line)] = NumberText(Number(text));
 }
 
-std::string CarriedText(const SessionInfo &session, std::string_view format, int line) {
+std::string CarriedText(const SessionInfo& session, std::string_view format, int line) {
   const auto it = session.Carried.find(SlotKey(format, line));
   return it == session.Carried.end() ? std::string() : it->second;
 }
 
-std::string CarriedNumber(const SessionInfo &session, std::string_view format, int line) {
+std::string CarriedNumber(const SessionInfo& session, std::string_view format, int line) {
   const auto it = session.Carried.find(SlotKey(format, line));
   return it == session.Carried.end() ? std::string("0") : it->second;
 }

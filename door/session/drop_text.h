@@ -43,13 +43,13 @@ inline std::string YesNo(bool flag) {
 }
 
 // The clock as HH:MM, and today as MM-DD-YY.
-std::string ClockHhMm(const platform::LocalTime &now);
-std::string TodayMmDdYy(const platform::LocalTime &now);
+std::string ClockHhMm(const platform::LocalTime& now);
+std::string TodayMmDdYy(const platform::LocalTime& now);
 // Minutes since midnight of an HH:MM text: its first two characters as hours, its last two as
 // minutes.
 int MinuteOfHhMm(std::string_view hhmm);
 // The logon time from the clock: LogonTime = HH:MM, LogonMinute from it.
-void LogonFromClock(SessionInfo &session, const platform::LocalTime &now);
+void LogonFromClock(SessionInfo& session, const platform::LocalTime& now);
 
 // The COM port number of a text such as "COM1:" (the number after its first three characters).
 int ComPortOf(std::string_view text);
@@ -58,9 +58,9 @@ int ComPortOf(std::string_view text);
 // false. Lines are numbered from 1; a line the file does not have is absent, not empty.
 class DropLines {
 public:
-  DropLines(const std::vector<std::string> &lines, std::size_t max_lines, bool trim = true);
+  DropLines(const std::vector<std::string>& lines, std::size_t max_lines, bool trim = true);
   bool Has(std::size_t line) const { return line >= 1 && line <= lines_.size(); }
-  const std::string &operator[](std::size_t line) const { return lines_.at(line - 1); }
+  const std::string& operator[](std::size_t line) const { return lines_.at(line - 1); }
   std::size_t size() const { return lines_.size(); }
 
 private:
@@ -69,9 +69,9 @@ private:
 
 // Carried slots: lines a reader keeps only so that its writer can put them back ("DOOR.SYS:25").
 // A slot the file did not fill reads as empty text (a carried number as "0").
-void CarryText(SessionInfo &session, std::string_view format, int line, std::string text);
-void CarryNumber(SessionInfo &session, std::string_view format, int line, std::string_view text);
-std::string CarriedText(const SessionInfo &session, std::string_view format, int line);
-std::string CarriedNumber(const SessionInfo &session, std::string_view format, int line);
+void CarryText(SessionInfo& session, std::string_view format, int line, std::string text);
+void CarryNumber(SessionInfo& session, std::string_view format, int line, std::string_view text);
+std::string CarriedText(const SessionInfo& session, std::string_view format, int line);
+std::string CarriedNumber(const SessionInfo& session, std::string_view format, int line);
 
 } // namespace door::drop

@@ -7,7 +7,7 @@ namespace {
 
 TEST(DropNumber, LenientParse) {
   struct Case {
-    const char *text;
+    const char* text;
     std::int32_t value;
   };
   const Case cases[] = {
@@ -25,7 +25,7 @@ TEST(DropNumber, LenientParse) {
       {"99999999999", 2147483647},
       {"-99999999999", -2147483647 - 1},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Number(c.text), c.value);
   }

@@ -90,8 +90,8 @@ struct SessionInfo {
   std::string UsersFilePath;
   std::string SysopNext; // at most one character
   std::string NodeChat;
-  std::vector<std::uint8_t> PcbSysRecord;  // 128 bytes as read
-  std::vector<std::uint8_t> PcbUserRecord; // 400 bytes as read
+  std::vector<std::uint8_t> PcbSysRecord;   // 128 bytes as read
+  std::vector<std::uint8_t> PcbUserRecord;  // 400 bytes as read
   std::vector<std::uint8_t> UsersSysRecord; // 258 or 285 bytes as read
 
   // The BBS and the door itself.
@@ -150,7 +150,7 @@ struct SessionInfo {
   bool HelpLineShown = false;
   int KeyTimeout = 0;
   int MinutesInDoor = 0;
-  bool CarrierEventArmed = false; // a lost carrier found by the link ends the session
+  bool CarrierEventArmed = false;  // a lost carrier found by the link ends the session
   bool CarrierLostRunning = false; // the carrier-lost exit is under way: not delivered again
 
   // Time (minutes since midnight are 0..1439).

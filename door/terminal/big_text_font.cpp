@@ -899,7 +899,7 @@ constexpr Bitmap kNoGlyph{};
 
 } // namespace
 
-const std::array<std::uint8_t, 8> &BigTextGlyph(unsigned char ch) {
+const std::array<std::uint8_t, 8>& BigTextGlyph(unsigned char ch) {
   if (ch < 32 || ch > 127) {
     return kNoGlyph;
   }

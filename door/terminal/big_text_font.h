@@ -7,6 +7,6 @@
 
 namespace door {
 
-const std::array<std::uint8_t, 8> &BigTextGlyph(unsigned char ch);
+const std::array<std::uint8_t, 8>& BigTextGlyph(unsigned char ch);
 
 } // namespace door

@@ -28,14 +28,14 @@ bool InRefreshWindow(std::int32_t idle) {
 
 // The settings the link was opened with at start; rebuilt from the session should start-up not
 // have kept them.
-platform::LinkSettings StartLinkSettings(const SessionInfo &s) {
+platform::LinkSettings StartLinkSettings(const SessionInfo& s) {
   return s.OpenedLinkSettings.rate.empty() ? LinkSettingsFor(s) : s.OpenedLinkSettings;
 }
 
 // Closes and re-opens the caller's link with the settings it was opened with at start, so that a
 // port left in a bad state by the BBS or the modem is set up afresh while the caller sits idle.
-void RefreshPort(Door &door) {
-  SessionInfo &s = door.session;
+void RefreshPort(Door& door) {
+  SessionInfo& s = door.session;
   s.CarrierEventArmed = false;
   door.link.Close();
   WaitSeconds(door, 2);
@@ -58,8 +58,8 @@ void RefreshPort(Door &door) {
 
 } // namespace
 
-void TimeGuard(Door &door, std::int32_t &last_key_second) {
-  SessionInfo &s = door.session;
+void TimeGuard(Door& door, std::int32_t& last_key_second) {
+  SessionInfo& s = door.session;
   if (last_key_second < 1) {
     last_key_second = SecondsOfDay(door);
   }
@@ -86,14 +86,14 @@ void TimeGuard(Door &door, std::int32_t &last_key_second) {
   }
 }
 
-void CarrierLostExit(Door &door) {
-  SessionInfo &s = door.session;
+void CarrierLostExit(Door& door) {
+  SessionInfo& s = door.session;
   // Nobody is listening any more: nothing below may deliver the carrier loss a second time.
   s.CarrierLostRunning = true;
   s.CarrierEventArmed = false;
   if (s.LocalDisplay) {
     ClearScreen(door, 0);
-    auto &screen = door.screen();
+    auto& screen = door.screen();
     screen.SetCursor(10, 20);
     screen.SetColour(12, 0);
     screen.WritePlain("Carrier lost ...");
@@ -105,7 +105,7 @@ void CarrierLostExit(Door &door) {
   throw SessionEnd{"N"};
 }
 
-void WaitSeconds(Door &door, int seconds) {
+void WaitSeconds(Door& door, int seconds) {
   if (seconds <= 0) {
     return;
   }
@@ -123,7 +123,7 @@ void WaitSeconds(Door &door, int seconds) {
   }
 }
 
-platform::LinkSettings LinkSettingsFor(const SessionInfo &s) {
+platform::LinkSettings LinkSettingsFor(const SessionInfo& s) {
   platform::LinkSettings settings;
   settings.rate = s.ConnectRate;
   settings.port = s.ComPort;

@@ -30,7 +30,7 @@ struct Caller {
   std::optional<std::string> Prompt() {
     try {
       GetInput(t.door, 1, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
-    } catch (const SessionEnd &end) {
+    } catch (const SessionEnd& end) {
       return end.mode;
     }
     return std::nullopt;
@@ -38,19 +38,19 @@ struct Caller {
   std::optional<std::string> Guard() {
     try {
       TimeGuard(t.door, t.session.LastKeySecond);
-    } catch (const SessionEnd &end) {
+    } catch (const SessionEnd& end) {
       return end.mode;
     }
     return std::nullopt;
   }
-  bool Sent(const std::string &text) const { return t.link.sent.find(text) != std::string::npos; }
+  bool Sent(const std::string& text) const { return t.link.sent.find(text) != std::string::npos; }
 };
 
 struct GuardTest : ::testing::Test, Caller {};
 
 TEST_F(GuardTest, InactivityEndsTheSessionAfterThreeHundredSeconds) {
   struct Case {
-    const char *name;
+    const char* name;
     std::int64_t sysop_key_ms; // 0: none
     std::int64_t caller_key_ms;
     bool ends;
@@ -59,7 +59,7 @@ TEST_F(GuardTest, InactivityEndsTheSessionAfterThreeHundredSeconds) {
       {"at 301 idle seconds the caller is timed out", 0, 301000, true},
       {"a sysop's key starts the count again", 200000, 450000, false},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Caller g;
     if (c.sysop_key_ms > 0) {
@@ -83,14 +83,14 @@ TEST_F(GuardTest, InactivityEndsTheSessionAfterThreeHundredSeconds) {
 TEST_F(GuardTest, TimeoutMessageShowsMinutesAndHundredths) {
   struct Case {
     int key_timeout;
-    const char *text;
+    const char* text;
   } cases[] = {
       {0, "Keyboard timeout after 5.0 minutes . . ."},
       {59, "Keyboard timeout after 5.0 minutes . . ."},
       {90, "Keyboard timeout after 1.50 minutes . . ."},
       {125, "Keyboard timeout after 2.8 minutes . . ."},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.key_timeout);
     Caller g;
     g.t.session.KeyTimeout = c.key_timeout;
@@ -131,9 +131,9 @@ TEST_F(GuardTest, SysopsUpArrowKeepsTheSessionAlive) {
 
 TEST_F(GuardTest, IdleRefreshReopensThePortWithItsStartSettings) {
   struct Case {
-    const char *name;
+    const char* name;
     int idle;
-    const char *rate;
+    const char* rate;
     bool local_mode;
     bool reopened;
   } cases[] = {
@@ -148,7 +148,7 @@ TEST_F(GuardTest, IdleRefreshReopensThePortWithItsStartSettings) {
       {"LOCAL rate on a remote link", 50, "LOCAL", false, true},
       {"local mode with a modem rate turns remote", 50, "38400", true, true},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Caller g;
     g.t.session.ConnectRate = c.rate;
@@ -168,7 +168,7 @@ TEST_F(GuardTest, IdleRefreshReopensThePortWithItsStartSettings) {
 
 TEST_F(GuardTest, RefreshWithoutKeptSettingsRebuildsThemFromTheSession) {
   struct Case {
-    const char *name;
+    const char* name;
     bool use_fossil;
     int socket;
     platform::LinkBackend backend;
@@ -178,7 +178,7 @@ TEST_F(GuardTest, RefreshWithoutKeptSettingsRebuildsThemFromTheSession) {
       {"FOSSIL", true, -1, platform::LinkBackend::kFossil, 3},
       {"DOOR32.SYS socket", false, 7, platform::LinkBackend::kSocket, 7},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Caller g;
     g.t.session.OpenedLinkSettings = {};

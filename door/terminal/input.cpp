@@ -62,7 +62,7 @@ private:
 };
 
 struct LineEditor {
-  Door &door;
+  Door& door;
   int max_length;
   int input_fg;
   int input_bg;
@@ -73,12 +73,12 @@ struct LineEditor {
   std::size_t wrapped_count = 0;
   std::size_t wrapped_length = 0;
 
-  SessionInfo &s() { return door.session; }
+  SessionInfo& s() { return door.session; }
   std::size_t Length() { return wrapped_length + s().LastInput.size(); }
 
   // Erases the last character; on an empty line the last wrapped row comes back to be edited.
   void Backspace() {
-    SessionInfo &session = s();
+    SessionInfo& session = s();
     if (!session.LastInput.empty()) {
       int row = session.CursorRow;
       int col = session.CursorCol;
@@ -88,7 +88,7 @@ struct LineEditor {
         --row;
         col = kLastColumn;
       }
-      auto &screen = door.screen();
+      auto& screen = door.screen();
       if (session.LocalDisplay) {
         screen.PutCell(row, col, ' ', screen.Attribute());
       }
@@ -116,7 +116,7 @@ struct LineEditor {
 
   // Moves the word being typed at the end of the row to the start of the next row.
   void WordWrap() {
-    SessionInfo &session = s();
+    SessionInfo& session = s();
     if (session.CursorCol < kLastColumn || wrapped_count == kMaxWrappedLines) {
       return;
     }
@@ -137,7 +137,7 @@ struct LineEditor {
 
   // Takes one printable character; returns true when the line is complete (auto-enter).
   bool Printable(char c) {
-    SessionInfo &session = s();
+    SessionInfo& session = s();
     session.LastKeySecond = SecondsOfDay(door);
     const bool has_limit = max_length > 0;
     if (has_limit && Length() >= static_cast<std::size_t>(max_length) && auto_enter != 1) {
@@ -154,7 +154,7 @@ struct LineEditor {
   }
 
   void Finish() {
-    SessionInfo &session = s();
+    SessionInfo& session = s();
     if (session.NoFinalNewLine) {
       session.NoFinalNewLine = false;
     } else {
@@ -171,7 +171,7 @@ struct LineEditor {
 };
 
 // Seconds since a second of the day; a wait that crossed midnight counts on past it.
-std::int32_t SecondsSince(Door &door, std::int32_t since) {
+std::int32_t SecondsSince(Door& door, std::int32_t since) {
   std::int32_t elapsed = SecondsOfDay(door) - since;
   if (elapsed < 0) {
     elapsed += 86400;
@@ -181,21 +181,21 @@ std::int32_t SecondsSince(Door &door, std::int32_t since) {
 
 } // namespace
 
-std::int32_t SecondsOfDay(Door &door) {
+std::int32_t SecondsOfDay(Door& door) {
   const platform::LocalTime now = door.clock.Now();
   return now.hour * 3600 + now.minute * 60 + now.second;
 }
 
-void DecodeKey(SessionInfo &session, std::string_view key) {
+void DecodeKey(SessionInfo& session, std::string_view key) {
   const int low = key.size() > 0 ? static_cast<unsigned char>(key[0]) : 0;
   const int high = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
   session.LastKeyCode = low | high << 8;
 }
 
-void GetInput(Door &door, int max_length, std::int32_t timeout, int input_fg, int input_bg,
+void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, int input_bg,
               int auto_enter, std::string_view prompt, int prompt_fg, int prompt_bg, int row,
               int col, int echo) {
-  SessionInfo &s = door.session;
+  SessionInfo& s = door.session;
   door.screen().ShowCursor(true);
   s.LastInput.clear();
   s.LastKeySecond = SecondsOfDay(door);

@@ -26,7 +26,7 @@ struct InputTest : ::testing::Test {
   void Read(int max_length, int auto_enter, int echo = 1, std::int32_t timeout = 0) {
     GetInput(t.door, max_length, timeout, 14, 0, auto_enter, "", 11, 0, 0, 0, echo);
   }
-  long Count(const std::string &what) const {
+  long Count(const std::string& what) const {
     long n = 0;
     for (auto at = t.link.sent.find(what); at != std::string::npos;
          at = t.link.sent.find(what, at + 1)) {
@@ -48,7 +48,7 @@ TEST(DecodeKeyTest, FirstTwoBytesLittleEndian) {
       {ExtendedKey(scan::kAltX), 0x2D00},
       {"", 0},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SessionInfo session;
     DecodeKey(session, c.key);
     EXPECT_EQ(session.LastKeyCode, c.code) << static_cast<int>(c.key.size());
@@ -58,7 +58,7 @@ TEST(DecodeKeyTest, FirstTwoBytesLittleEndian) {
 // Editing scripts: what the caller (remote) and the sysop (local) type, all at once.
 TEST_F(InputTest, EditorScripts) {
   struct Case {
-    const char *name;
+    const char* name;
     int max_length;
     int auto_enter;
     std::string remote;
@@ -85,7 +85,7 @@ TEST_F(InputTest, EditorScripts) {
       {"the sysop can type * with FOSSIL", 0, 0, "", "a*b\r", true, "a*b", 0},
       {"a caller's key in the sysop's pass is lost", 0, 0, "x", "y\r", false, "y", 0},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     t.link.sent.clear();
     t.session.UseFossil = c.use_fossil;
@@ -170,7 +170,7 @@ TEST_F(InputTest, IdleLoopSleepsInsteadOfSpinning) {
 
 TEST_F(InputTest, CallerEscapeSequencesAreCharactersNotSysopKeys) {
   struct Case {
-    const char *name;
+    const char* name;
     std::string remote;
     std::vector<std::string> local;
     std::string expected;
@@ -180,11 +180,11 @@ TEST_F(InputTest, CallerEscapeSequencesAreCharactersNotSysopKeys) {
       {"zero byte and scan code from the caller", std::string("\0H\r", 3), {}, "H", 0},
       {"the sysop's own Up arrow", "", {ExtendedKey(scan::kUp), "\r"}, "", -5},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     t.session.SysopTimeAdjust = 0;
     t.link.Receive(c.remote);
-    for (const auto &key : c.local) {
+    for (const auto& key : c.local) {
       t.keyboard.Type(key);
     }
     Read(0, 0);

@@ -10,8 +10,8 @@
 
 namespace door {
 
-void PressEnter(Door &door) {
-  SessionInfo &s = door.session;
+void PressEnter(Door& door) {
+  SessionInfo& s = door.session;
   if (s.CursorRow == 23) {
     NewLines(door, 1);
   }

@@ -16,7 +16,7 @@ struct PressEnterTest : ::testing::Test {
     t.session.MinutesLeft = 60;
     t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5;
   }
-  bool Sent(const std::string &text) const { return t.link.sent.find(text) != std::string::npos; }
+  bool Sent(const std::string& text) const { return t.link.sent.find(text) != std::string::npos; }
 };
 
 TEST_F(PressEnterTest, AnsiCallerSeesCentredLineThatVanishes) {
@@ -29,7 +29,7 @@ TEST_F(PressEnterTest, AnsiCallerSeesCentredLineThatVanishes) {
   EXPECT_EQ(t.session.CursorCol, 10);
   EXPECT_EQ(t.door.screen().RowText(23), std::string(80, ' '));
   // What was typed is neither shown nor kept for later.
-  for (const char *typed : {"a\x1b", "b\x1b", "c\x1b"}) {
+  for (const char* typed : {"a\x1b", "b\x1b", "c\x1b"}) {
     EXPECT_FALSE(Sent(typed)) << typed;
   }
   EXPECT_FALSE(t.session.NoFinalNewLine);
@@ -44,7 +44,7 @@ TEST_F(PressEnterTest, PlainCallerGetsTheLineBelowTheOutput) {
       {10, "\r\n" + line},
       {23, "\r\n\r\n" + line}, // row 23 scrolls once (two CR LF) before the line
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
     t.session.AnsiDetected = false;
     t.session.CursorRow = c.row;

@@ -38,17 +38,17 @@ constexpr std::array<BoxStyle, 5> kBoxStyles = {
     Style("╒╕╘╛│═╡╞"_cp437), // 4 double horizontals
 };
 
-const BoxStyle &StyleOf(int style) {
+const BoxStyle& StyleOf(int style) {
   return kBoxStyles[style >= 1 && style <= 4 ? static_cast<std::size_t>(style) : 0];
 }
 
-void Show(Door &door, std::string_view text, int foreground, int background, int row, int col) {
+void Show(Door& door, std::string_view text, int foreground, int background, int row, int col) {
   ShowText(door, text, foreground, background, 0, 0, row, col, 0, 0, 0, 0);
 }
 
 // Repaints cells (row, first..last) with what the local screen shows there, in the shadow colour:
 // the foreground comes from the last cell read, one shade darker, so the shadow is see-through.
-void ShadowCells(Door &door, int row, int first, int last, int shadow_bg) {
+void ShadowCells(Door& door, int row, int first, int last, int shadow_bg) {
   // The shadow stays inside the output area: rows 24 and 25 belong to the status line.
   if (row > kLastRow || first > kLastCol) {
     return;
@@ -56,7 +56,7 @@ void ShadowCells(Door &door, int row, int first, int last, int shadow_bg) {
   if (last > kLastCol) {
     last = kLastCol;
   }
-  const platform::ScreenModel &screen = door.screen();
+  const platform::ScreenModel& screen = door.screen();
   std::string characters;
   int foreground = 8;
   for (int col = first; col <= last; ++col) {
@@ -72,10 +72,10 @@ void ShadowCells(Door &door, int row, int first, int last, int shadow_bg) {
 
 // The shared pattern of the line-clearing routines: the clearing sequence on the local screen and
 // to the caller, and the cursor left where the cleared area begins.
-void ClearArea(Door &door, int row, int col, int background, std::string_view clear) {
-  SessionInfo &session = door.session;
+void ClearArea(Door& door, int row, int col, int background, std::string_view clear) {
+  SessionInfo& session = door.session;
   const std::string sequence = ColourPrefix(session, 15, background) + std::string(clear);
-  platform::ScreenModel &screen = door.screen();
+  platform::ScreenModel& screen = door.screen();
   if (session.LocalDisplay) {
     // The console device's line break after the sequence is left out: the cursor is placed
     // below, and on row 23 the break would scroll the output area.
@@ -95,10 +95,10 @@ void ClearArea(Door &door, int row, int col, int background, std::string_view cl
 
 } // namespace
 
-void BOXIT(Door &door, int top, int left, int bottom, int right, int style, int frame_fg,
+void BOXIT(Door& door, int top, int left, int bottom, int right, int style, int frame_fg,
            int frame_bg, int fill_fg, int fill_bg, int fill_char, int shadow_bg,
            std::string_view title, int title_fg, int title_bg) {
-  const BoxStyle &b = StyleOf(style);
+  const BoxStyle& b = StyleOf(style);
   const int width = right - left - 1;
   const int span = width > 0 ? width : 0;
   const bool filled = fill_fg != 0 || fill_bg != 0;
@@ -145,14 +145,14 @@ void BOXIT(Door &door, int top, int left, int bottom, int right, int style, int 
   }
 }
 
-void CLREOL(Door &door, int row, int col, int background) {
+void CLREOL(Door& door, int row, int col, int background) {
   if (row < 1 || row > kLastRow || col < 1 || col > kLastCol) {
     return;
   }
   ClearArea(door, row, col, background, "\x1b[0K");
 }
 
-void CLRMOL(Door &door, int row, int col, int count, int background) {
+void CLRMOL(Door& door, int row, int col, int count, int background) {
   if (row < 1 || row > kLastRow || col < 1 || col > kLastCol || count < 0 ||
       col + count > kLastCol) {
     return;
@@ -160,24 +160,24 @@ void CLRMOL(Door &door, int row, int col, int count, int background) {
   ClearArea(door, row, col, background, std::string(static_cast<std::size_t>(count), ' '));
 }
 
-void CLRSOL(Door &door, int row, int col, int background) {
+void CLRSOL(Door& door, int row, int col, int background) {
   if (row < 1 || row > kLastRow || col < 1 || col > kLastCol) {
     return;
   }
   ClearArea(door, row, 1, background, std::string(static_cast<std::size_t>(col), ' '));
 }
 
-platform::ScreenModel::SavedScreen SCRSAVE(Door &door) {
+platform::ScreenModel::SavedScreen SCRSAVE(Door& door) {
   return door.screen().Save();
 }
 
-void ScreenRedraw(Door &door, const platform::ScreenModel::SavedScreen &saved) {
+void ScreenRedraw(Door& door, const platform::ScreenModel::SavedScreen& saved) {
   ClearScreen(door, 0);
   struct Colours {
     int foreground = 0;
     int background = 0;
     bool blink = false;
-    bool operator==(const Colours &) const = default;
+    bool operator==(const Colours&) const = default;
   };
   const auto colours_of = [&saved](std::size_t index) {
     Colours c;
@@ -188,7 +188,7 @@ void ScreenRedraw(Door &door, const platform::ScreenModel::SavedScreen &saved) {
     }
     return c;
   };
-  const auto show = [&door](std::string_view text, const Colours &c, int newline) {
+  const auto show = [&door](std::string_view text, const Colours& c, int newline) {
     ShowText(door, text, c.foreground, c.background, c.blink ? 1 : 0, 0, 0, 0, newline, 0, 0, 0);
   };
 
@@ -218,11 +218,11 @@ void ScreenRedraw(Door &door, const platform::ScreenModel::SavedScreen &saved) {
   }
 }
 
-void BigText(Door &door, std::string_view text, std::string_view fill_text, int row, int col,
+void BigText(Door& door, std::string_view text, std::string_view fill_text, int row, int col,
              int attribute) {
   const unsigned char fill = fill_text.empty() ? static_cast<unsigned char>(219)
                                                : static_cast<unsigned char>(fill_text[0]);
-  platform::ScreenModel &screen = door.screen();
+  platform::ScreenModel& screen = door.screen();
   const auto attr = static_cast<unsigned char>(attribute);
   for (int glyph_row = 0; glyph_row < 8; ++glyph_row) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -242,7 +242,7 @@ int PackAttribute(int foreground, int background) {
   return background * 16 + (foreground & 15) + ((foreground & 16) != 0 ? 128 : 0);
 }
 
-void UnpackAttribute(int attribute, int &foreground, int &background) {
+void UnpackAttribute(int attribute, int& foreground, int& background) {
   foreground = (attribute & 15) + ((attribute & 128) != 0 ? 16 : 0);
   background = (attribute / 16) & 7;
 }

@@ -16,30 +16,30 @@ namespace door {
 // between brackets. A shadow_bg below 8 adds a see-through shadow one row down and two columns
 // right: what the local screen shows there, repainted one shade darker on shadow_bg (never on
 // the status rows 24 and 25, never beyond column 80).
-void BOXIT(Door &door, int top, int left, int bottom, int right, int style, int frame_fg,
+void BOXIT(Door& door, int top, int left, int bottom, int right, int style, int frame_fg,
            int frame_bg, int fill_fg, int fill_bg, int fill_char, int shadow_bg,
            std::string_view title, int title_fg, int title_bg);
 
 // Line clearing on both screens in bright white on the background: to the end of the line, count
 // columns from col, or columns 1 to col. Positions outside rows 1..23 and columns 1..80 (CLRMOL:
 // col + count above 80) do nothing. The cursor is left where the cleared area begins.
-void CLREOL(Door &door, int row, int col, int background);
-void CLRMOL(Door &door, int row, int col, int count, int background);
-void CLRSOL(Door &door, int row, int col, int background);
+void CLREOL(Door& door, int row, int col, int background);
+void CLRMOL(Door& door, int row, int col, int count, int background);
+void CLRSOL(Door& door, int row, int col, int background);
 
 // The local screen's 2000 cells: character in the low byte, attribute in the high byte.
-platform::ScreenModel::SavedScreen SCRSAVE(Door &door);
+platform::ScreenModel::SavedScreen SCRSAVE(Door& door);
 // Clears both screens and repaints rows 1 to 23 of a saved screen through ShowText.
-void ScreenRedraw(Door &door, const platform::ScreenModel::SavedScreen &saved);
+void ScreenRedraw(Door& door, const platform::ScreenModel::SavedScreen& saved);
 
 // Large lettering on the local screen only: each character 8 x 8 cells of the fill character
 // (the first of fill_text, or the full block when it is empty) in the attribute.
-void BigText(Door &door, std::string_view text, std::string_view fill_text, int row, int col,
+void BigText(Door& door, std::string_view text, std::string_view fill_text, int row, int col,
              int attribute);
 
 // attribute = background * 16 + (foreground & 15) + 128 when foreground has bit 16 set.
 int PackAttribute(int foreground, int background);
 // foreground = (attribute & 15) + 16 when bit 7 is set; background = (attribute / 16) & 7.
-void UnpackAttribute(int attribute, int &foreground, int &background);
+void UnpackAttribute(int attribute, int& foreground, int& background);
 
 } // namespace door

@@ -27,7 +27,7 @@ std::string Repeat(std::string_view glyph, int n) {
 }
 
 // Fills the output area (rows 1 to 23) with one character in one attribute.
-void Fill(platform::ScreenModel &screen, unsigned char ch, unsigned char attr) {
+void Fill(platform::ScreenModel& screen, unsigned char ch, unsigned char attr) {
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
       screen.PutCell(row, col, ch, attr);
@@ -42,7 +42,7 @@ struct DottedDoor : TestDoor {
     door.screen().SetWindow(23);
     Fill(door.screen(), '.', 0x1B);
   }
-  platform::ScreenModel &screen = door.screen();
+  platform::ScreenModel& screen = door.screen();
 };
 
 TEST(BOXIT, MainMenuBoxWithItsShadow) {
@@ -87,7 +87,7 @@ TEST(BOXIT, MainMenuBoxWithItsShadow) {
 
 TEST(BOXIT, TitlePlacement) {
   struct Case {
-    const char *name;
+    const char* name;
     int right;
     std::string title;
     std::string top;
@@ -98,7 +98,7 @@ TEST(BOXIT, TitlePlacement) {
       {"a longer title is dropped", 38, std::string(24, 't'), "╔" + Repeat("═", 27) + "╗"},
       {"no title", 38, "", "╔" + Repeat("═", 27) + "╗"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DottedDoor t;
     BOXIT(t.door, 2, 10, 5, c.right, 2, 15, 4, 15, 4, 32, 8, c.title, 0, 7);
@@ -114,7 +114,7 @@ TEST(BOXIT, BorderStylesOfAnUnfilledBox) {
       {1, "┌──┐", "│..│", "└──┘"}, {2, "╔══╗", "║..║", "╚══╝"}, {3, "╓──╖", "║..║", "╙──╜"},
       {4, "╒══╕", "│..│", "╘══╛"}, {0, "    ", " .. ", "    "}, {5, "    ", " .. ", "    "},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
     DottedDoor t;
     BOXIT(t.door, 3, 1, 5, 4, c.style, 7, 0, 0, 0, 32, 8, "", 0, 0);
@@ -150,29 +150,29 @@ TEST(BOXIT, ShadowStaysOnTheScreenAndOffTheStatusRows) {
 
 TEST(LineClearing, BlanksTheAreaAndLeavesTheCursorWhereItBegins) {
   struct Case {
-    const char *name;
-    std::function<void(Door &)> clear;
+    const char* name;
+    std::function<void(Door&)> clear;
     bool local_mode = false;
     int row = 0, first = 0, last = 0; // the blanked cells; row 0: nothing happens
     unsigned char attr = 0;
     int end_row = 9, end_col = 9;
   } cases[] = {
-      {"CLREOL", [](Door &d) { CLREOL(d, 5, 10, 1); }, false, 5, 10, 80, 0x1F, 5, 10},
-      {"CLRMOL", [](Door &d) { CLRMOL(d, 7, 75, 5, 2); }, false, 7, 75, 79, 0x2F, 7, 75},
-      {"CLRMOL past column 80", [](Door &d) { CLRMOL(d, 7, 75, 6, 2); }},
-      {"CLRSOL", [](Door &d) { CLRSOL(d, 4, 10, 3); }, false, 4, 1, 10, 0x3F, 4, 1},
-      {"CLRSOL in local mode", [](Door &d) { CLRSOL(d, 4, 10, 3); }, true, 4, 1, 10, 0x3F, 4, 1},
-      {"CLRMOL in local mode", [](Door &d) { CLRMOL(d, 23, 1, 3, 0); }, true, 23, 1, 3, 0x0F, 23,
+      {"CLREOL", [](Door& d) { CLREOL(d, 5, 10, 1); }, false, 5, 10, 80, 0x1F, 5, 10},
+      {"CLRMOL", [](Door& d) { CLRMOL(d, 7, 75, 5, 2); }, false, 7, 75, 79, 0x2F, 7, 75},
+      {"CLRMOL past column 80", [](Door& d) { CLRMOL(d, 7, 75, 6, 2); }},
+      {"CLRSOL", [](Door& d) { CLRSOL(d, 4, 10, 3); }, false, 4, 1, 10, 0x3F, 4, 1},
+      {"CLRSOL in local mode", [](Door& d) { CLRSOL(d, 4, 10, 3); }, true, 4, 1, 10, 0x3F, 4, 1},
+      {"CLRMOL in local mode", [](Door& d) { CLRMOL(d, 23, 1, 3, 0); }, true, 23, 1, 3, 0x0F, 23,
        1},
-      {"CLREOL on row 24", [](Door &d) { CLREOL(d, 24, 1, 0); }},
-      {"CLREOL at column 81", [](Door &d) { CLREOL(d, 3, 81, 0); }},
-      {"CLRSOL at column 0", [](Door &d) { CLRSOL(d, 3, 0, 0); }},
-      {"CLRMOL on row 0", [](Door &d) { CLRMOL(d, 0, 1, 3, 0); }},
+      {"CLREOL on row 24", [](Door& d) { CLREOL(d, 24, 1, 0); }},
+      {"CLREOL at column 81", [](Door& d) { CLREOL(d, 3, 81, 0); }},
+      {"CLRSOL at column 0", [](Door& d) { CLRSOL(d, 3, 0, 0); }},
+      {"CLRMOL on row 0", [](Door& d) { CLRMOL(d, 0, 1, 3, 0); }},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
-    platform::ScreenModel &screen = t.door.screen();
+    platform::ScreenModel& screen = t.door.screen();
     screen.SetWindow(23);
     Fill(screen, 'x', 0x07);
     const platform::ScreenModel::SavedScreen before = screen.Save();
@@ -212,7 +212,7 @@ TEST(LineClearing, BytesSentForClearToEndOfLine) {
 
 TEST(ScreenRedraw, OneColourGoesOutOneRowPerCall) {
   TestDoor t;
-  platform::ScreenModel &screen = t.door.screen();
+  platform::ScreenModel& screen = t.door.screen();
   screen.SetWindow(23);
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
@@ -244,7 +244,7 @@ TEST(ScreenRedraw, OneColourGoesOutOneRowPerCall) {
 
 TEST(ScreenRedraw, RepaintsEveryColourAndTheBlink) {
   TestDoor t;
-  platform::ScreenModel &screen = t.door.screen();
+  platform::ScreenModel& screen = t.door.screen();
   screen.SetWindow(23);
   Fill(screen, ' ', 0x07);
   BOXIT(t.door, 3, 5, 8, 30, 2, 14, 1, 7, 1, 176, 0, "Odds", 0, 7);
@@ -264,10 +264,10 @@ TEST(ScreenRedraw, RepaintsEveryColourAndTheBlink) {
 
 TEST(BigText, ErrorBannerOnTheLocalScreenOnly) {
   TestDoor t;
-  platform::ScreenModel &screen = t.door.screen();
+  platform::ScreenModel& screen = t.door.screen();
   Fill(screen, '.', 0x07);
   BigText(t.door, "ERROR!", "#", 8, 20, PackAttribute(31, 4));
-  const char *banner[] = {
+  const char* banner[] = {
       "#######.######..######...#####..######.....##...",
       "##......##...##.##...##.##...##.##...##...####..",
       "##......##...##.##...##.##...##.##...##...####..",
@@ -288,7 +288,7 @@ TEST(BigText, ErrorBannerOnTheLocalScreenOnly) {
 
 TEST(BigText, FillCharacterPlacementAndClipping) {
   TestDoor t;
-  platform::ScreenModel &screen = t.door.screen();
+  platform::ScreenModel& screen = t.door.screen();
   // An empty fill text draws full blocks; a character without a glyph still takes its 8 columns.
   BigText(t.door, "-\xC8-", "", 1, 1, 0x0A);
   EXPECT_EQ(screen.RowText(4), " ██████ " + Repeat(" ", 8) + " ██████ " + Repeat(" ", 56));
@@ -307,7 +307,7 @@ TEST(BigTextFont, PrintableGlyphsAreDistinctAndLettersKeepTheirSpacing) {
   std::set<std::array<std::uint8_t, 8>> seen;
   for (int ch = 33; ch <= 127; ++ch) {
     SCOPED_TRACE(ch);
-    const auto &glyph = BigTextGlyph(static_cast<unsigned char>(ch));
+    const auto& glyph = BigTextGlyph(static_cast<unsigned char>(ch));
     EXPECT_TRUE(seen.insert(glyph).second) << "same bitmap as another character";
     const bool letter_or_digit =
         (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
@@ -327,7 +327,7 @@ TEST(Attributes, PackAndUnpack) {
     int fg, bg, attr;
   } cases[] = {{31, 4, 0xCF}, {15, 4, 0x4F}, {7, 0, 0x07},
                {16, 0, 0x80}, {9, 7, 0x79},  {0, 0, 0x00}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.attr);
     EXPECT_EQ(PackAttribute(c.fg, c.bg), c.attr);
     int fg = -1, bg = -1;

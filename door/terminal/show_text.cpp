@@ -74,7 +74,7 @@ constexpr std::array<ColourCode, 7> kColourCodes = {{
 }};
 
 int CodeColour(char c) {
-  for (const ColourCode &entry : kColourCodes) {
+  for (const ColourCode& entry : kColourCodes) {
     if (entry.code == c) {
       return entry.colour;
     }
@@ -93,7 +93,7 @@ int ForegroundOrWhite(int foreground) {
 // Makes X, which begins with the colour prefix of `colour`, blink. A bright colour gets its prefix
 // once more with 5 in place of the second prefix's 1, so that bold stays on; a dim colour gets 5
 // in place of its reset 0.
-void ApplyBlink(std::string &x, int colour) {
+void ApplyBlink(std::string& x, int colour) {
   if (colour > 7) {
     x.insert(0, x, 0, kPrefixLength);
     x[12] = '5';
@@ -102,15 +102,15 @@ void ApplyBlink(std::string &x, int colour) {
   }
 }
 
-void ConvertCase(std::string &text, int case_mode) {
+void ConvertCase(std::string& text, int case_mode) {
   if (case_mode == 1) {
-    for (char &c : text) {
+    for (char& c : text) {
       if (c >= 'a' && c <= 'z') {
         c = static_cast<char>(c - 'a' + 'A');
       }
     }
   } else if (case_mode == -1) {
-    for (char &c : text) {
+    for (char& c : text) {
       if (c >= 'A' && c <= 'Z') {
         c = static_cast<char>(c - 'A' + 'a');
       }
@@ -120,8 +120,8 @@ void ConvertCase(std::string &text, int case_mode) {
 
 // Builds the coloured copy S of the text; `paired` receives the code character of every run
 // coloured, in order, for the plain copy.
-std::string BuildColoured(const SessionInfo &session, std::string_view text, int foreground,
-                          int background, bool blink, bool codes, std::vector<char> &paired) {
+std::string BuildColoured(const SessionInfo& session, std::string_view text, int foreground,
+                          int background, bool blink, bool codes, std::vector<char>& paired) {
   std::string s = ColourPrefix(session, foreground, background);
   s += text;
   if (blink) {
@@ -185,7 +185,7 @@ std::string BuildColoured(const SessionInfo &session, std::string_view text, int
   return s;
 }
 
-void EraseFirst(std::string &v, char c) {
+void EraseFirst(std::string& v, char c) {
   const std::size_t at = v.find(c);
   if (at != std::string::npos) {
     v.erase(at, 1);
@@ -194,7 +194,7 @@ void EraseFirst(std::string &v, char c) {
 
 // Builds the plain copy V: the text less the "*" / "%" prefixes of codes and the code characters
 // of the coloured runs.
-std::string BuildVisible(std::string_view text, const std::vector<char> &paired) {
+std::string BuildVisible(std::string_view text, const std::vector<char>& paired) {
   std::string v(text);
   if (v.find_first_of("*%") != std::string::npos) {
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -219,9 +219,9 @@ int Clamp(int value, int low, int high) {
   return value < low ? low : (value > high ? high : value);
 }
 
-void ShowConverted(Door &door, std::string_view text, int foreground, int background, int blink,
+void ShowConverted(Door& door, std::string_view text, int foreground, int background, int blink,
                    int beep, int row, int col, int newline, int centre, int codes) {
-  SessionInfo &session = door.session;
+  SessionInfo& session = door.session;
   foreground = ForegroundOrWhite(foreground);
   std::vector<char> paired;
   const std::string coloured =
@@ -256,7 +256,7 @@ void ShowConverted(Door &door, std::string_view text, int foreground, int backgr
     line = visible;
   }
 
-  platform::ScreenModel &screen = door.screen();
+  platform::ScreenModel& screen = door.screen();
   if (session.LocalDisplay) {
     screen.SetCursor(session.CursorRow, session.CursorCol);
     screen.Write(line);
@@ -277,8 +277,8 @@ void ShowConverted(Door &door, std::string_view text, int foreground, int backgr
 
 } // namespace
 
-void AnsiColour(const SessionInfo &session, int foreground, int background,
-                std::string &foreground_part, std::string &background_part) {
+void AnsiColour(const SessionInfo& session, int foreground, int background,
+                std::string& foreground_part, std::string& background_part) {
   if (!session.ColorOn) {
     foreground = 15;
     background = 0;
@@ -289,20 +289,20 @@ void AnsiColour(const SessionInfo &session, int foreground, int background,
       background >= 0 && background <= 7 ? background : 0)];
 }
 
-std::string ColourPrefix(const SessionInfo &session, int foreground, int background) {
+std::string ColourPrefix(const SessionInfo& session, int foreground, int background) {
   std::string foreground_part;
   std::string background_part;
   AnsiColour(session, foreground, background, foreground_part, background_part);
   return foreground_part + background_part;
 }
 
-void ShowText(Door &door, std::string &text, int foreground, int background, int blink, int beep,
+void ShowText(Door& door, std::string& text, int foreground, int background, int blink, int beep,
               int row, int col, int newline, int centre, int case_mode, int codes) {
   ConvertCase(text, case_mode);
   ShowConverted(door, text, foreground, background, blink, beep, row, col, newline, centre, codes);
 }
 
-void ShowText(Door &door, std::string_view text, int foreground, int background, int blink,
+void ShowText(Door& door, std::string_view text, int foreground, int background, int blink,
               int beep, int row, int col, int newline, int centre, int case_mode, int codes) {
   if (case_mode == 1 || case_mode == -1) {
     std::string converted(text);
@@ -315,11 +315,11 @@ void ShowText(Door &door, std::string_view text, int foreground, int background,
   }
 }
 
-void NewLines(Door &door, int count) {
+void NewLines(Door& door, int count) {
   if (count < 1) {
     return;
   }
-  SessionInfo &session = door.session;
+  SessionInfo& session = door.session;
   constexpr std::string_view kCrLf = "\r\n";
   for (int i = 0; i < count; ++i) {
     if (!session.LocalMode) {
@@ -329,7 +329,7 @@ void NewLines(Door &door, int count) {
       // The local line break follows the tracked row, not the console's cursor: a text that
       // filled column 80 has already moved that cursor on, and a second line there would
       // scroll the output area one line too many.
-      platform::ScreenModel &screen = door.screen();
+      platform::ScreenModel& screen = door.screen();
       if (session.CursorRow < kLastRow) {
         screen.SetCursor(session.CursorRow + 1, 1);
       } else {
@@ -351,8 +351,8 @@ void NewLines(Door &door, int count) {
   door.console.Refresh();
 }
 
-void ClearScreen(Door &door, int &background) {
-  SessionInfo &session = door.session;
+void ClearScreen(Door& door, int& background) {
+  SessionInfo& session = door.session;
   session.CursorRow = 1;
   session.CursorCol = 1;
   if (background >= 8 && background <= 15) {
@@ -369,7 +369,7 @@ void ClearScreen(Door &door, int &background) {
     LinkSend(door, session.AnsiDetected ? std::string_view(sequence) : std::string_view("\f"));
   }
   if (session.LocalDisplay) {
-    platform::ScreenModel &screen = door.screen();
+    platform::ScreenModel& screen = door.screen();
     screen.SetCursor(1, 1);
     if (session.AnsiDetected) {
       screen.Write(sequence);
@@ -384,12 +384,12 @@ void ClearScreen(Door &door, int &background) {
   door.console.Refresh();
 }
 
-void ClearScreen(Door &door, const int &background) {
+void ClearScreen(Door& door, const int& background) {
   int folded = background;
   ClearScreen(door, folded);
 }
 
-void LinkSend(Door &door, std::string_view bytes) {
+void LinkSend(Door& door, std::string_view bytes) {
   if (!door.link.IsOpen()) {
     return;
   }

@@ -15,31 +15,31 @@ namespace door {
 // (0 keeps the tracked cursor), newline flag, centre (exactly 1 centres on the 80-column line),
 // case mode (1 upper, -1 lower) and codes (nonzero: inline colour codes are interpreted). The
 // case conversion is written back into `text`.
-void ShowText(Door &door, std::string &text, int foreground, int background, int blink, int beep,
+void ShowText(Door& door, std::string& text, int foreground, int background, int blink, int beep,
               int row, int col, int newline, int centre, int case_mode, int codes);
 // The same for a constant text.
-void ShowText(Door &door, std::string_view text, int foreground, int background, int blink,
+void ShowText(Door& door, std::string_view text, int foreground, int background, int blink,
               int beep, int row, int col, int newline, int centre, int case_mode, int codes);
 
 // Clears the caller's screen and the local output area to the background and homes the cursor.
 // Backgrounds 8..31 are folded to 0..7 (above 31: 0); the folded value is written back.
-void ClearScreen(Door &door, int &background);
+void ClearScreen(Door& door, int& background);
 // The same for a constant background (a const reference, so that a variable picks the overload
 // above).
-void ClearScreen(Door &door, const int &background = 0);
+void ClearScreen(Door& door, const int& background = 0);
 
 // Moves the output `count` lines down (nothing for a count below 1).
-void NewLines(Door &door, int count);
+void NewLines(Door& door, int count);
 
 // The two fragments of one SGR sequence for a colour pair: ESC "[1;37;" and "40m".
 // With ColorOn clear the fragments are always those of bright white on black.
-void AnsiColour(const SessionInfo &session, int foreground, int background,
-                std::string &foreground_part, std::string &background_part);
+void AnsiColour(const SessionInfo& session, int foreground, int background,
+                std::string& foreground_part, std::string& background_part);
 // The two fragments together: the 10-character colour prefix of a colour pair.
-std::string ColourPrefix(const SessionInfo &session, int foreground, int background);
+std::string ColourPrefix(const SessionInfo& session, int foreground, int background);
 
 // Sends to the caller through the link. A lost carrier stops the text after the current byte;
 // while the carrier-loss event is armed that ends the session (CarrierLostExit).
-void LinkSend(Door &door, std::string_view bytes);
+void LinkSend(Door& door, std::string_view bytes);
 
 } // namespace door

@@ -30,7 +30,7 @@ std::string Blank(int n) {
 }
 
 // The local screen's row 1 holding `text` at `col`.
-std::string LocalRow(int col, const std::string &text) {
+std::string LocalRow(int col, const std::string& text) {
   return Blank(col - 1) + text + Blank(80 - (col - 1) - static_cast<int>(text.size()));
 }
 
@@ -46,7 +46,7 @@ TEST(AnsiColour, FragmentsPerColourPair) {
       {16, 8, true, "\x1b[1;37;", "40m"}, {-1, -1, true, "\x1b[1;37;", "40m"},
       {3, 5, false, "\x1b[1;37;", "40m"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.fg) + " on " + std::to_string(c.bg));
     SessionInfo session;
     session.ColorOn = c.colour_on;
@@ -61,7 +61,7 @@ TEST(AnsiColour, FragmentsPerColourPair) {
 // One call of ShowText and everything the caller receives.
 TEST(ShowText, BytesSentToTheCaller) {
   struct Case {
-    const char *name;
+    const char* name;
     std::string text;
     int fg = 15, bg = 0, blink = 0, beep = 0, row = 1, col = 1, newline = 0, centre = 0;
     int codes = 1;
@@ -221,7 +221,7 @@ TEST(ShowText, BytesSentToTheCaller) {
        .sent = At(1, 5) + "abc" + kReset,
        .end_col = 8},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
     t.session.AnsiDetected = c.ansi;
@@ -262,7 +262,7 @@ TEST(ShowText, EveryCombinationOfTheTerminalFlags) {
     EXPECT_EQ(t.link.sent, local_mode ? "" : (ansi ? (colour ? coloured : ansi_plain) : plain));
     EXPECT_EQ(t.session.CursorRow, 3);
     EXPECT_EQ(t.session.CursorCol, 1);
-    const platform::ScreenModel &screen = t.door.screen();
+    const platform::ScreenModel& screen = t.door.screen();
     EXPECT_EQ(screen.RowText(2), local_display ? LocalRow(3, "Quit") : Blank(80));
     if (local_display && ansi && colour) {
       EXPECT_EQ(screen.CellAt(2, 3).attr, 0x0F);
@@ -278,7 +278,7 @@ TEST(ShowText, CaseConversionIsWrittenBack) {
     int mode;
     std::string converted;
   } cases[] = {{1, "}Q}UIT 7X"}, {-1, "}q}uit 7x"}, {0, "}q}UiT 7x"}, {2, "}q}UiT 7x"}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     TestDoor t;
     t.session.ColorOn = false;
@@ -294,7 +294,7 @@ TEST(ShowText, LocalScreenShowsTheRunsInTheirColours) {
   TestDoor t;
   t.session.LocalMode = true;
   ShowText(t.door, "Pick %}Q}uit or *^X^", 7, 1, 0, 0, 4, 10, 0, 0, 0, 1);
-  const platform::ScreenModel &screen = t.door.screen();
+  const platform::ScreenModel& screen = t.door.screen();
   EXPECT_EQ(screen.RowText(4), LocalRow(10, "Pick Quit or X"));
   EXPECT_EQ(screen.CellAt(4, 10).attr, 0x17); // "Pick": 7 on 1
   EXPECT_EQ(screen.CellAt(4, 15).attr, 0x9F); // "Q": blinking 15 on 1
@@ -308,7 +308,7 @@ TEST(ShowText, LocalScreenShowsTheRunsInTheirColours) {
 
 TEST(NewLines, SecondLineFeedAtTheBottomUnlessEnterWasTheLastAnswer) {
   struct Case {
-    const char *name;
+    const char* name;
     int count, start_row;
     std::string last_input;
     bool local_mode;
@@ -321,7 +321,7 @@ TEST(NewLines, SecondLineFeedAtTheBottomUnlessEnterWasTheLastAnswer) {
       {"above the bottom", 2, 5, "", false, 2, 7},
       {"local mode", 3, 22, "", true, 0, 23},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
     t.session.CursorRow = c.start_row;
@@ -352,7 +352,7 @@ TEST(NewLines, CountBelowOneDoesNothing) {
 
 TEST(NewLines, LocalScreenScrollsInsideTheOutputArea) {
   TestDoor t;
-  platform::ScreenModel &screen = t.door.screen();
+  platform::ScreenModel& screen = t.door.screen();
   screen.SetWindow(23);
   screen.PutCell(24, 1, 'S', 0x70);
   ShowText(t.door, "top", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
@@ -374,7 +374,7 @@ TEST(ClearScreen, FoldsTheBackgroundAndWritesItBack) {
     int given, folded;
   } cases[] = {{0, 0},  {5, 5},  {8, 0},  {12, 4}, {15, 7}, {16, 0},
                {23, 7}, {24, 0}, {31, 7}, {32, 0}, {200, 0}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
     TestDoor t;
     int background = c.given;
@@ -386,7 +386,7 @@ TEST(ClearScreen, FoldsTheBackgroundAndWritesItBack) {
 
 TEST(ClearScreen, ClearsBothScreensToTheBackground) {
   struct Case {
-    const char *name;
+    const char* name;
     bool ansi, local_mode, local_display;
     std::string sent;
   } cases[] = {
@@ -395,13 +395,13 @@ TEST(ClearScreen, ClearsBothScreensToTheBackground) {
       {"local mode", true, true, true, ""},
       {"local display off", true, false, false, "\x1b[1;37;41m\x1b[2J"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
     t.session.AnsiDetected = c.ansi;
     t.session.LocalMode = c.local_mode;
     t.session.LocalDisplay = c.local_display;
-    platform::ScreenModel &screen = t.door.screen();
+    platform::ScreenModel& screen = t.door.screen();
     screen.SetWindow(23);
     screen.PutCell(10, 40, 'x', 0x07);
     t.session.CursorRow = 9;
@@ -423,7 +423,7 @@ TEST(ClearScreen, ClearsBothScreensToTheBackground) {
 
 TEST(LinkSend, LostCarrierEndsTheSessionOnlyWhileTheEventIsArmed) {
   struct Case {
-    const char *name;
+    const char* name;
     bool armed, running;
     bool ends;
   } cases[] = {
@@ -431,7 +431,7 @@ TEST(LinkSend, LostCarrierEndsTheSessionOnlyWhileTheEventIsArmed) {
       {"not armed yet", false, false, false},
       {"exit already under way", true, true, false},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
     t.session.CarrierEventArmed = c.armed;
@@ -440,7 +440,7 @@ TEST(LinkSend, LostCarrierEndsTheSessionOnlyWhileTheEventIsArmed) {
     bool ended = false;
     try {
       LinkSend(t.door, "hello");
-    } catch (const SessionEnd &end) {
+    } catch (const SessionEnd& end) {
       ended = true;
       EXPECT_EQ(end.mode, "N");
     }

@@ -21,7 +21,7 @@ constexpr unsigned char kBlinkAttr = 0xF0; // blinking black on white
 
 // Writes text on the local screen from (row, col), clipped at column 80; returns the column after
 // the text.
-int PutText(platform::ScreenModel &screen, int row, int col, std::string_view text,
+int PutText(platform::ScreenModel& screen, int row, int col, std::string_view text,
             unsigned char attr) {
   for (char c : text) {
     if (col > platform::ScreenModel::kCols) {
@@ -32,14 +32,14 @@ int PutText(platform::ScreenModel &screen, int row, int col, std::string_view te
   return col;
 }
 
-void BlankRow(platform::ScreenModel &screen, int row) {
+void BlankRow(platform::ScreenModel& screen, int row) {
   for (int col = 1; col <= platform::ScreenModel::kCols; ++col) {
     screen.PutCell(row, col, ' ', kTextAttr);
   }
 }
 
 // A number right-aligned in 3 places at column 71, or in 4 at column 70 when above 999.
-void PutMinutes(platform::ScreenModel &screen, int row, int value) {
+void PutMinutes(platform::ScreenModel& screen, int row, int value) {
   std::string digits = std::to_string(value);
   const int width = value > 999 ? 4 : 3;
   if (static_cast<int>(digits.size()) < width) {
@@ -66,7 +66,7 @@ std::string TimesOnText(int times_on) {
   return (times_on < 0 ? "" : " ") + std::to_string(times_on) + " ";
 }
 
-std::string NodeText(const SessionInfo &session) {
+std::string NodeText(const SessionInfo& session) {
   return std::to_string(session.NodeNumber) + (session.NodeNumber < 10 ? " " : "");
 }
 
@@ -75,13 +75,13 @@ std::string TwoDigits(int value) {
          static_cast<char>('0' + value % 10);
 }
 
-bool HasSysopMarks(const SessionInfo &session) {
+bool HasSysopMarks(const SessionInfo& session) {
   return session.DropFileKind == kPcboardSys || session.DropFileKind == kUsersSys;
 }
 
 // Back to the door's output area after drawing on the status rows.
-void LeaveStatusRows(Door &door) {
-  auto &screen = door.screen();
+void LeaveStatusRows(Door& door) {
+  auto& screen = door.screen();
   screen.SetWindow(23);
   screen.SetColour(15, 0);
   screen.SetCursor(door.session.CursorRow, door.session.CursorCol);
@@ -90,12 +90,12 @@ void LeaveStatusRows(Door &door) {
 }
 
 // The sysop's toggles: on is -1 in the BBS's files, here simply true.
-void Toggle(bool &flag) {
+void Toggle(bool& flag) {
   flag = !flag;
 }
 
-void ToggleSysopNext(Door &door, const char *mark) {
-  SessionInfo &s = door.session;
+void ToggleSysopNext(Door& door, const char* mark) {
+  SessionInfo& s = door.session;
   if (!HasSysopMarks(s)) {
     return;
   }
@@ -105,8 +105,8 @@ void ToggleSysopNext(Door &door, const char *mark) {
   }
 }
 
-void ToggleLocalDisplay(Door &door) {
-  auto &screen = door.screen();
+void ToggleLocalDisplay(Door& door) {
+  auto& screen = door.screen();
   if (door.session.LocalDisplay) {
     door.session.LocalDisplay = false;
     screen.SetWindow(25);
@@ -130,8 +130,8 @@ void ToggleLocalDisplay(Door &door) {
 
 } // namespace
 
-void StatusLine(Door &door) {
-  SessionInfo &s = door.session;
+void StatusLine(Door& door) {
+  SessionInfo& s = door.session;
   const platform::LocalTime now = door.clock.Now();
 
   // Minutes since midnight; a session that crossed midnight counts on past 1439.
@@ -153,7 +153,7 @@ void StatusLine(Door &door) {
     return;
   }
 
-  auto &screen = door.screen();
+  auto& screen = door.screen();
   screen.ShowCursor(false);
   screen.SetWindow(25);
   BlankRow(screen, 24);
@@ -195,8 +195,8 @@ void StatusLine(Door &door) {
   LeaveStatusRows(door);
 }
 
-void HelpPage(Door &door) {
-  SessionInfo &s = door.session;
+void HelpPage(Door& door) {
+  SessionInfo& s = door.session;
   if (s.HelpLineShown) {
     s.HelpLineShown = false;
     if (s.LocalDisplay) {
@@ -208,7 +208,7 @@ void HelpPage(Door &door) {
   if (!s.LocalDisplay) {
     return;
   }
-  auto &screen = door.screen();
+  auto& screen = door.screen();
   screen.SetWindow(25);
   BlankRow(screen, 24);
   BlankRow(screen, 25);
@@ -228,8 +228,8 @@ void HelpPage(Door &door) {
   LeaveStatusRows(door);
 }
 
-void SysopKey(Door &door) {
-  SessionInfo &s = door.session;
+void SysopKey(Door& door) {
+  SessionInfo& s = door.session;
   // Extended keys arrive as scan code x 256.
   switch (s.LastKeyCode) {
   case platform::scan::kUp << 8: // the caller gains 5 minutes

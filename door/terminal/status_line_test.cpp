@@ -17,9 +17,9 @@ using platform::ExtendedKey;
 namespace scan = platform::scan;
 
 // An 80-column row with the texts at their columns (counted from 1).
-std::string Row(const std::vector<std::pair<int, std::string>> &parts) {
+std::string Row(const std::vector<std::pair<int, std::string>>& parts) {
   std::string row(80, ' ');
-  for (const auto &[col, text] : parts) {
+  for (const auto& [col, text] : parts) {
     row.replace(static_cast<std::size_t>(col - 1), text.size(), text);
   }
   return row;
@@ -29,7 +29,7 @@ std::string Row(const std::vector<std::pair<int, std::string>> &parts) {
 struct Caller {
   testing::TestDoor t;
   Caller() {
-    SessionInfo &s = t.session;
+    SessionInfo& s = t.session;
     s.NodeNumber = 1;
     s.ErrorCorrected = true;
     s.UserName = "JOHN DOE";
@@ -49,7 +49,7 @@ struct Caller {
     s.CursorRow = 5;
     s.CursorCol = 9;
   }
-  platform::ScreenModel &screen() { return t.door.screen(); }
+  platform::ScreenModel& screen() { return t.door.screen(); }
   // The sysop's extended key, decoded as the line editor decodes it.
   void Press(int scan_code) {
     door::DecodeKey(t.session, ExtendedKey(scan_code));
@@ -115,14 +115,14 @@ TEST_F(StatusLineTest, MinutesColumns) {
   struct Case {
     int logon_minutes_left;
     int sysop_adjust;
-    const char *row25_from_col70;
+    const char* row25_from_col70;
   } cases[] = {
       {60, 0, "  60"},
       {3, 5, "   0"}, // never below 0
       {999, 0, " 999"},
       {1495, 0, "1495"}, // four places from column 70
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.logon_minutes_left);
     t.session.LogonMinutesLeft = c.logon_minutes_left;
     t.session.SysopTimeAdjust = c.sysop_adjust;
@@ -134,11 +134,11 @@ TEST_F(StatusLineTest, MinutesColumns) {
 TEST_F(StatusLineTest, TimesOnFormats) {
   struct Case {
     int times_on;
-    const char *shown;
+    const char* shown;
   } cases[] = {
       {0, " 0 "}, {5, " 5 "}, {12, "12"}, {123, "123"}, {1234, "1,234"}, {12345, "12,345"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.times_on);
     t.session.TimesOn = c.times_on;
     StatusLine(t.door);
@@ -172,7 +172,7 @@ TEST_F(StatusLineTest, HelpPageVariants) {
       {kDorinfoDef,
        "1  ↑ = Add Time     ↓ = Subtract Time     → = Add Level     ← = Subtract Level  "},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     t.session.DropFileKind = c.kind;
     t.session.HelpLineShown = false;
@@ -200,33 +200,33 @@ TEST_F(StatusLineTest, HomeTogglesHelpAndStatus) {
 
 TEST_F(StatusLineTest, SysopKeys) {
   struct Case {
-    const char *name;
+    const char* name;
     int drop_file_kind;
     std::vector<int> keys;
-    std::function<void(Caller &)> check;
+    std::function<void(Caller&)> check;
   } cases[] = {
       {"Up three times with 10 minutes left shows 25",
        kPcboardSys,
        {scan::kUp, scan::kUp, scan::kUp},
-       [](Caller &c) {
+       [](Caller& c) {
          EXPECT_EQ(c.t.session.MinutesLeft, 25);
          EXPECT_EQ(c.screen().RowText(25).substr(70, 3), " 25");
        }},
       {"Down takes 5 minutes",
        kPcboardSys,
        {scan::kDown},
-       [](Caller &c) { EXPECT_EQ(c.t.session.MinutesLeft, 5); }},
+       [](Caller& c) { EXPECT_EQ(c.t.session.MinutesLeft, 5); }},
       {"Right and Left change the level",
        kPcboardSys,
        {scan::kRight, scan::kRight, scan::kLeft},
-       [](Caller &c) {
+       [](Caller& c) {
          EXPECT_EQ(c.t.session.SecurityLevel, 11);
          EXPECT_EQ(c.screen().RowText(25).substr(14, 9), "Sec(0)=11");
        }},
       {"Alt-X marks and unmarks",
        kPcboardSys,
        {scan::kAltX},
-       [](Caller &c) {
+       [](Caller& c) {
          EXPECT_EQ(c.t.session.SysopNext, " ");
          c.Press(scan::kAltX);
          EXPECT_EQ(c.t.session.SysopNext, "X");
@@ -235,15 +235,15 @@ TEST_F(StatusLineTest, SysopKeys) {
       {"Alt-N on USERS.SYS",
        kUsersSys,
        {scan::kAltN},
-       [](Caller &c) { EXPECT_EQ(c.t.session.SysopNext, "N"); }},
+       [](Caller& c) { EXPECT_EQ(c.t.session.SysopNext, "N"); }},
       {"Alt-X does nothing for DORINFOx.DEF",
        kDorinfoDef,
        {scan::kAltX, scan::kAltN},
-       [](Caller &c) { EXPECT_EQ(c.t.session.SysopNext, "X"); }},
+       [](Caller& c) { EXPECT_EQ(c.t.session.SysopNext, "X"); }},
       {"F3 shows the help page with the new mark",
        kPcboardSys,
        {scan::kF3},
-       [](Caller &c) {
+       [](Caller& c) {
          EXPECT_TRUE(c.t.session.PrinterOn);
          EXPECT_TRUE(c.t.session.HelpLineShown);
          EXPECT_EQ(c.screen().RowText(25).substr(10, 3), "[Y]");
@@ -251,7 +251,7 @@ TEST_F(StatusLineTest, SysopKeys) {
       {"F4 and F7 toggle their marks",
        kPcboardSys,
        {scan::kF4, scan::kF7, scan::kF7},
-       [](Caller &c) {
+       [](Caller& c) {
          EXPECT_TRUE(c.t.session.PageBell);
          EXPECT_FALSE(c.t.session.CallerAlarm);
          EXPECT_EQ(c.screen().RowText(25).substr(22, 3), "[Y]");
@@ -260,7 +260,7 @@ TEST_F(StatusLineTest, SysopKeys) {
       {"F10 is ignored during a chat",
        kPcboardSys,
        {},
-       [](Caller &c) {
+       [](Caller& c) {
          c.t.session.ChatActive = true;
          const auto before = c.screen().Save();
          c.Press(scan::kF10);
@@ -268,7 +268,7 @@ TEST_F(StatusLineTest, SysopKeys) {
          EXPECT_EQ(c.t.link.sent, "");
        }},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Caller caller;
     caller.t.session.DropFileKind = c.drop_file_kind;
@@ -285,7 +285,7 @@ TEST_F(StatusLineTest, F8SendsTheCallerBackWithClosingMessages) {
   try {
     Press(scan::kF8);
     FAIL() << "F8 must end the session";
-  } catch (const SessionEnd &end) {
+  } catch (const SessionEnd& end) {
     EXPECT_EQ(end.mode, "Y");
   }
 }

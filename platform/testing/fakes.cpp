@@ -36,9 +36,8 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 } // namespace
 
 LocalTime FakeClock::Now() {
-  const std::int64_t start_seconds =
-      DaysFromCivil(start_.year, start_.month, start_.day) * 86400 + start_.hour * 3600 +
-      start_.minute * 60 + start_.second;
+  const std::int64_t start_seconds = DaysFromCivil(start_.year, start_.month, start_.day) * 86400 +
+                                     start_.hour * 3600 + start_.minute * 60 + start_.second;
   const std::int64_t now = start_seconds + elapsed_ms_ / 1000;
   LocalTime t;
   CivilFromDays(now / 86400, t.year, t.month, t.day);

@@ -73,8 +73,8 @@ public:
 
   // Characters the caller types, each no earlier than its time on the clock.
   void Receive(const std::string& bytes, std::int64_t after_ms = 0);
-  std::string sent;            // every byte sent while open
-  bool carrier_lost = false;   // set by the test
+  std::string sent;             // every byte sent while open
+  bool carrier_lost = false;    // set by the test
   long drop_carrier_after = -1; // when >= 0: the carrier drops after this many more bytes
   int fossil_status = kFossilPresent;
   int opens = 0;
