@@ -25,9 +25,12 @@ void TakeComPort(SessionInfo& s, const std::string& text) {
   }
 }
 
-// Dates come as MM-DD-YY or MM/DD/YY; the session holds them with dashes.
+// Dates come as MM-DD-YY or MM/DD/YY (or with four-digit years); the session holds them with
+// dashes. A text without the date's separators is kept as read: rebuilt, it would grow with
+// every write-back ("110" would go back as "11--10", then "11--1-10").
 std::string DashedDate(const std::string& text) {
-  if (text.empty()) {
+  const auto separator = [&](std::size_t at) { return text[at] == '-' || text[at] == '/'; };
+  if (text.size() < 8 || !separator(2) || !separator(5)) {
     return text;
   }
   return Mid(text, 1, 2) + "-" + Mid(text, 4, 2) + "-" + Right(text, 2);

@@ -102,6 +102,31 @@ TEST(DoorSys, EdgeCases) {
   }
 }
 
+TEST(DoorSys, LastDateOnIsDashedOnlyWhenItIsADate) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"01/28/94", "01-28-94"},
+      {"01-28-94", "01-28-94"},
+      {"01/28/1994", "01-28-94"},
+      {"110", "110"}, // not a date: kept, so that write-backs do not grow it
+      {"0128 94", "0128 94"},
+      {"", ""},
+  };
+  for (const auto& [line17, stored] : cases) {
+    SCOPED_TRACE(line17);
+    std::string file = "COM1:\n2400\n";
+    for (int line = 3; line < 17; ++line) {
+      file += "\n";
+    }
+    file += line17 + "\n";
+    SessionInfo s;
+    ParseDoorSys(s, Lines(file), kNow);
+    EXPECT_EQ(s.LastDateOn, stored);
+    SessionInfo again;
+    ParseDoorSys(again, FormatDoorSys(s), kNow);
+    EXPECT_EQ(again.LastDateOn, stored);
+  }
+}
+
 TEST(DoorSys, WrittenLengthFollowsTheDirectories) {
   const auto first_lines = [](int count) {
     auto lines = Lines(kDoorSysFile);
