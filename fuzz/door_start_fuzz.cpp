@@ -19,24 +19,7 @@
 namespace {
 
 const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() /
-                ("racelot-fuzz-start-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    std::filesystem::current_path(path);
-    return path;
-  }();
-  static const bool removed_at_exit = [] {
-    // The folder goes when the run ends; it lies outside the current directory by then.
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-      std::filesystem::remove_all(Folder(), ignored);
-    });
-    return true;
-  }();
-  (void)removed_at_exit;
-  return folder;
+  return fuzz::RunFolder("start");
 }
 
 void WriteFile(const std::string& name, std::string_view bytes) {

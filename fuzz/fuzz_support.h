@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 // A broken property is a finding: say which and stop, so that libFuzzer keeps the input.
 #define FUZZ_CHECK(condition)                                                                      \
@@ -55,6 +58,30 @@ private:
 };
 
 // Lines as the file layer reads a text file: CR LF or LF ends, a final Ctrl-Z dropped.
+// One folder for the whole run ("racelot-fuzz-<tag>-<pid>" in the temporary folder), the current
+// directory from the first call on, removed when the run ends.
+inline const std::filesystem::path& RunFolder(const std::string& tag) {
+  static const std::filesystem::path folder = [&tag] {
+    auto path = std::filesystem::temp_directory_path() /
+                ("racelot-fuzz-" + tag + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    std::filesystem::current_path(path);
+    return path;
+  }();
+  // Registered once the folder is built, so that it runs before the folder's own destructor.
+  static const bool removed_at_exit = [] {
+    // The folder goes when the run ends; it lies outside the current directory by then.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+      std::filesystem::remove_all(folder, ignored);
+    });
+    return true;
+  }();
+  (void)removed_at_exit;
+  return folder;
+}
+
 inline std::vector<std::string> LinesOf(std::string_view bytes) {
   if (!bytes.empty() && bytes.back() == '\x1a') {
     bytes.remove_suffix(1);
