@@ -43,6 +43,9 @@ import fcntl
 
 import pyte
 
+# How long a screen may take to show what a test waits for: generous, because the sanitizer
+# build runs many doors at once in CI; only a failing test ever waits this long.
+SCREEN_WAIT = 30.0
 SOURCE_DIR = Path(os.environ.get("RACELOT_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BINARY = os.environ.get("RACELOT_BIN", str(SOURCE_DIR / "build" / "racelot"))
 ARTIFACTS = Path(os.environ.get("RACELOT_E2E_ARTIFACTS", Path.cwd() / "e2e-artifacts"))
@@ -189,11 +192,11 @@ class Terminal:
             text = self.received.decode("cp437")
         return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
 
-    def wait_for(self, needle, timeout=10.0):
+    def wait_for(self, needle, timeout=SCREEN_WAIT):
         """Waits until `needle` is on the caller's screen; fails with the screen shown."""
         return self.wait_until(lambda: needle in self.text(), repr(needle), timeout)
 
-    def wait_until(self, predicate, what="the condition", timeout=10.0):
+    def wait_until(self, predicate, what="the condition", timeout=SCREEN_WAIT):
         deadline = time.monotonic() + timeout
         while True:
             if predicate():
@@ -489,7 +492,7 @@ class SysopPane:
     def text(self):
         return "\n".join(self.screen())
 
-    def wait_until(self, predicate, what, timeout=10.0):
+    def wait_until(self, predicate, what, timeout=SCREEN_WAIT):
         deadline = time.monotonic() + timeout
         while not predicate():
             if time.monotonic() >= deadline:
