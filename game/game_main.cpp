@@ -85,7 +85,7 @@ void ShowTitleScreen(Game& game) {
   door::ShowText(door, "This Door requires ANSI.SYS compatibility!", 15, 0, 0, 0, 1, 1, 1, 0, 0, 0);
   door::ShowText(door, "Returning you to the BBS", 15, 0, 0, 0, 2, 1, 1, 0, 0, 0);
   door::WaitSeconds(door, 3);
-  throw door::SessionEnd{"Y"};
+  throw door::SessionEnd{door::EndReason::kNoAnsi};
 }
 
 void AskForColour(Game& game) {
@@ -213,7 +213,7 @@ void MainMenu(Game& game) {
       } else if (key == kMenuKeys[5]) {
         LeaveGame(game);
         // Leaving ends the session; should it ever come back, the session ends here.
-        throw door::SessionEnd{"Y"};
+        throw door::SessionEnd{door::EndReason::kQuit};
       } else {
         DispatchError(game);
         redraw = false;

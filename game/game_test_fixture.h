@@ -50,7 +50,7 @@ struct TestGame : door::testing::TestDoor {
     try {
       body();
     } catch (const door::SessionEnd& end) {
-      return end.mode;
+      return std::string(end.mode());
     }
     return "none";
   }

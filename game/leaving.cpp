@@ -35,7 +35,7 @@ void ApplyCashCeiling(GameState& state) {
   ShowClosingScreen(game);
   door::TopTenUpdate(game.door, game.state.Cash);
   game.session().ColorOn = game.state.ColorAtEntry;
-  throw door::SessionEnd{"Y"};
+  throw door::SessionEnd{door::EndReason::kQuit};
 }
 
 } // namespace

@@ -49,7 +49,7 @@ struct Leaving : ::testing::Test {
     try {
       game::RunUnderGameErrorTrap(game, body);
     } catch (const door::SessionEnd& end) {
-      return end.mode;
+      return std::string(end.mode());
     }
     ADD_FAILURE() << "the session did not end";
     return {};
@@ -121,7 +121,7 @@ TEST_F(Leaving, AnOrderlyEndInTheMiddleOfAVisitSavesTheLedger) {
   // The sysop's end key later in the same run saves into the same record.
   game.state.LoggedIn = true;
   game.state.Cash = 2000000005;
-  EXPECT_EQ(EndOf([] { throw door::SessionEnd{"Y"}; }), "Y");
+  EXPECT_EQ(EndOf([] { throw door::SessionEnd{door::EndReason::kQuit}; }), "Y");
   ASSERT_EQ(PlayerFile().size(), game::kPlayerRecordSize);
   EXPECT_EQ(SavedPlayer().Cash, 0);
 }
@@ -130,7 +130,7 @@ TEST_F(Leaving, AnEndDuringARaceLosesTheStake) {
   game.state.Cash = 1350;
   game.state.Bet = 200;
   game.state.RaceUnderWay = true;
-  EXPECT_EQ(EndOf([] { throw door::SessionEnd{"N"}; }), "N");
+  EXPECT_EQ(EndOf([] { throw door::SessionEnd{door::EndReason::kCarrier}; }), "N");
   EXPECT_EQ(SavedPlayer().Cash, 1150);
   EXPECT_FALSE(game.state.RaceUnderWay);
 }

@@ -138,7 +138,7 @@ inline Ending RunDoor(Door& door, const std::function<void()>& body) {
   } catch (const ProgramEnd&) {
     return {Ending::kProgramEnd, 0, {}};
   } catch (const SessionEnd& end) {
-    mode = end.mode;
+    mode = end.mode();
   }
   try {
     DoorExit(door, mode);

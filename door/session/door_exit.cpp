@@ -228,7 +228,7 @@ int RunDoorSession(Door& door, const std::function<void()>& body) {
     try {
       body();
     } catch (const SessionEnd& end) {
-      guarded([&] { DoorExit(door, end.mode); });
+      guarded([&] { DoorExit(door, end.mode()); });
     }
   });
   return 0;

@@ -198,7 +198,8 @@ TEST(RunDoorSession, EveryEndIsCaughtAndTheExitCodeIsZero) {
     std::string log; // the start of the error log's line; empty: no log
     bool link_open;
   } cases[] = {
-      {"session end N", [](testing::TestDoor&) { throw SessionEnd{"N"}; }, true, "", false},
+      {"session end N", [](testing::TestDoor&) { throw SessionEnd{EndReason::kCarrier}; }, true, "",
+       false},
       {"run-time error",
        [](testing::TestDoor&) { throw platform::RuntimeError(62, 7, "input past end"); }, false,
        "Kelvor: ERROR #  62  in Line 7 ", true},
@@ -208,13 +209,13 @@ TEST(RunDoorSession, EveryEndIsCaughtAndTheExitCodeIsZero) {
       {"error while exiting",
        [](testing::TestDoor& td) {
          td.session.DropFilePath = "Q:\\DOOR.SYS";
-         throw SessionEnd{"Y"};
+         throw SessionEnd{EndReason::kSysop};
        },
        false, "Kelvor: ERROR #  76 ", true},
       {"carrier lost while exiting",
        [](testing::TestDoor& td) {
          td.link.carrier_lost = true;
-         throw SessionEnd{"Y"};
+         throw SessionEnd{EndReason::kSysop};
        },
        true, "", false},
   };

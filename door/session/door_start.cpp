@@ -110,7 +110,7 @@ void CheckSystemVersion(Door& door, DosVersionNumber version) {
   door.console.Beep();
   door.console.Refresh();
   WaitSeconds(door, 3);
-  throw SessionEnd{"N"};
+  throw SessionEnd{EndReason::kNoDos};
 }
 
 void StartLocalSession(Door& door) {
@@ -251,7 +251,7 @@ void OpenLink(Door& door) {
       ClearScreen(door, 0);
       ShowText(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
       WaitSeconds(door, 5);
-      throw SessionEnd{"Y"};
+      throw SessionEnd{EndReason::kNoFossil};
     }
   }
   s.CarrierEventArmed = true;

@@ -358,7 +358,7 @@ TEST_F(StartTest, FossilThatDoesNotAnswerEndsTheSession) {
     DoorStart(td_.door, "RACELOT.CFG /FD");
     FAIL() << "start-up went on";
   } catch (const SessionEnd& end) {
-    EXPECT_EQ(end.mode, "Y");
+    EXPECT_EQ(end.mode(), "Y");
   }
   EXPECT_EQ(s_.FossilStatus, 0);
   EXPECT_TRUE(ScreenHas("Fossil driver not initialized!"));
@@ -434,7 +434,7 @@ TEST_F(StartTest, OldSystemVersionEndsWithoutClosingMessages) {
       DoorStart(td.door, "LOCAL", c.version);
       FAIL() << "start-up went on";
     } catch (const SessionEnd& end) {
-      EXPECT_EQ(end.mode, "N");
+      EXPECT_EQ(end.mode(), "N");
     }
     const std::string message = "This program requires the use of DOS 3.x and above!!";
     EXPECT_EQ(td.door.screen().RowText(2).substr(0, message.size()), message);

@@ -46,7 +46,7 @@ void RefreshPort(Door& door) {
       ClearScreen(door, 0);
       ShowText(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
       WaitSeconds(door, 5);
-      throw SessionEnd{"Y"};
+      throw SessionEnd{EndReason::kNoFossil};
     }
   }
   if (door.link.CarrierLost()) {
@@ -72,12 +72,12 @@ void TimeGuard(Door& door, std::int32_t& last_key_second) {
     NewLines(door, 2);
     ShowText(door, TimeoutMessage(s.KeyTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
     WaitSeconds(door, 3);
-    throw SessionEnd{"Y"};
+    throw SessionEnd{EndReason::kIdle};
   }
   if (s.MinutesLeft < 2) {
     NewLines(door, 1);
     ShowText(door, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
-    throw SessionEnd{"Y"};
+    throw SessionEnd{EndReason::kTime};
   }
   door.screen().SetCursor(s.CursorRow, s.CursorCol);
   const bool local_session = s.ConnectRate == "LOCAL" && s.LocalMode;
@@ -102,7 +102,7 @@ void CarrierLostExit(Door& door) {
     screen.WritePlain("\r\n");
     door.console.Refresh();
   }
-  throw SessionEnd{"N"};
+  throw SessionEnd{EndReason::kCarrier};
 }
 
 void WaitSeconds(Door& door, int seconds) {

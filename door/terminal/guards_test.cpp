@@ -31,7 +31,7 @@ struct Caller {
     try {
       GetInput(t.door, 1, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
     } catch (const SessionEnd& end) {
-      return end.mode;
+      return std::string(end.mode());
     }
     return std::nullopt;
   }
@@ -39,7 +39,7 @@ struct Caller {
     try {
       TimeGuard(t.door, t.session.LastKeySecond);
     } catch (const SessionEnd& end) {
-      return end.mode;
+      return std::string(end.mode());
     }
     return std::nullopt;
   }

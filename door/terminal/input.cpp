@@ -280,4 +280,10 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
   }
 }
 
+void GetInput(Door& door, const Prompt& prompt) {
+  GetInput(door, prompt.max_length, prompt.timeout, prompt.input_fg, prompt.input_bg,
+           prompt.auto_enter, prompt.text, prompt.prompt_fg, prompt.prompt_bg, prompt.row,
+           prompt.col, prompt.echo);
+}
+
 } // namespace door

@@ -18,6 +18,24 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
               int auto_enter, std::string_view prompt, int prompt_fg, int prompt_bg, int row,
               int col, int echo);
 
+// GetInput's arguments by name: GetInput(door, {.max_length = 4, .timeout = 0, .input_fg = 15,
+// .input_bg = 1, .text = "Bet ? ", .prompt_fg = 14, .prompt_bg = 1, .row = 20, .col = 10}).
+// A timeout of 0 waits for ever; row and column 0 keep the tracked cursor.
+struct Prompt {
+  int max_length = 1;
+  std::int32_t timeout = 0;
+  int input_fg = 15;
+  int input_bg = 0;
+  bool auto_enter = false;
+  std::string_view text;
+  int prompt_fg = 15;
+  int prompt_bg = 0;
+  int row = 0;
+  int col = 0;
+  bool echo = true;
+};
+void GetInput(Door& door, const Prompt& prompt);
+
 // LastKeyCode = the key's first two bytes as a little-endian number (Up gives 0x4800).
 void DecodeKey(SessionInfo& session, std::string_view key);
 

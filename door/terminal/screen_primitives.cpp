@@ -247,4 +247,10 @@ void UnpackAttribute(int attribute, int& foreground, int& background) {
   background = (attribute / 16) & 7;
 }
 
+void BOXIT(Door& door, const Box& box) {
+  BOXIT(door, box.top, box.left, box.bottom, box.right, box.style, box.frame_fg, box.frame_bg,
+        box.fill_fg, box.fill_bg, box.fill_char, box.shadow_bg, box.title, box.title_fg,
+        box.title_bg);
+}
+
 } // namespace door

@@ -399,4 +399,14 @@ void LinkSend(Door& door, std::string_view bytes) {
   }
 }
 
+void Show(Door& door, std::string& text, const Style& style) {
+  ShowText(door, text, style.fg, style.bg, style.blink, style.beep, style.row, style.col,
+           style.newline, style.centre, static_cast<int>(style.letter_case), style.codes);
+}
+
+void Show(Door& door, std::string_view text, const Style& style) {
+  ShowText(door, text, style.fg, style.bg, style.blink, style.beep, style.row, style.col,
+           style.newline, style.centre, static_cast<int>(style.letter_case), style.codes);
+}
+
 } // namespace door

@@ -21,6 +21,25 @@ void ShowText(Door& door, std::string& text, int foreground, int background, int
 void ShowText(Door& door, std::string_view text, int foreground, int background, int blink,
               int beep, int row, int col, int newline, int centre, int case_mode, int codes);
 
+// ShowText's arguments by name, so that a call reads without the header and a swapped row and
+// column cannot pass unnoticed: Show(door, text, {.fg = 15, .bg = 1, .row = 8, .col = 21,
+// .newline = true, .codes = true}). Row and column 0 keep the tracked cursor.
+enum class Case { kKeep = 0, kUpper = 1, kLower = -1 };
+struct Style {
+  int fg = 15;
+  int bg = 0;
+  bool blink = false;
+  bool beep = false;
+  int row = 0;
+  int col = 0;
+  bool newline = false;
+  bool centre = false;
+  Case letter_case = Case::kKeep;
+  bool codes = false;
+};
+void Show(Door& door, std::string& text, const Style& style);
+void Show(Door& door, std::string_view text, const Style& style);
+
 // Clears the caller's screen and the local output area to the background and homes the cursor.
 // Backgrounds 8..31 are folded to 0..7 (above 31: 0); the folded value is written back.
 void ClearScreen(Door& door, int& background);

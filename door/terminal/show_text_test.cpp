@@ -442,7 +442,7 @@ TEST(LinkSend, LostCarrierEndsTheSessionOnlyWhileTheEventIsArmed) {
       LinkSend(t.door, "hello");
     } catch (const SessionEnd& end) {
       ended = true;
-      EXPECT_EQ(end.mode, "N");
+      EXPECT_EQ(end.mode(), "N");
     }
     EXPECT_EQ(ended, c.ends);
     EXPECT_EQ(t.link.sent, "hel");

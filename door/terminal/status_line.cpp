@@ -270,7 +270,7 @@ void SysopKey(Door& door) {
     HelpPage(door);
     break;
   case platform::scan::kF8 << 8: // the caller goes back to the BBS with the closing messages
-    throw SessionEnd{"Y"};
+    throw SessionEnd{EndReason::kSysop};
   case platform::scan::kF9 << 8:
     ToggleLocalDisplay(door);
     break;

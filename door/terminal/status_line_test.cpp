@@ -286,7 +286,7 @@ TEST_F(StatusLineTest, F8SendsTheCallerBackWithClosingMessages) {
     Press(scan::kF8);
     FAIL() << "F8 must end the session";
   } catch (const SessionEnd& end) {
-    EXPECT_EQ(end.mode, "Y");
+    EXPECT_EQ(end.mode(), "Y");
   }
 }
 

@@ -327,7 +327,8 @@ void PlaySession(Model& model, const Options& options, int caller, int iteration
                        std::to_string(e.code()) + ": " + e.what());
   } catch (const door::SessionEnd& end) {
     ++model.session_faults;
-    Problem(model, "session " + std::to_string(iteration) + ": session ended (" + end.mode + ")");
+    Problem(model, "session " + std::to_string(iteration) + ": session ended (" +
+                       std::string(end.mode()) + ")");
   }
 }
 
