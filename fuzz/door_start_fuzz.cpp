@@ -6,7 +6,7 @@
 // session that names its drop-file kind, keeps the cursor on the screen and has the link open
 // unless it is local.
 #include "door/session/door_start.h"
-#include "door/session/session_info.h"
+#include "door/core/session_info.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime_error.h"
 

@@ -2,7 +2,7 @@
 // first difference named.
 #pragma once
 
-#include "door/session/session_info.h"
+#include "door/core/session_info.h"
 
 #include <set>
 #include <sstream>

@@ -5,7 +5,7 @@
 // read only: BBS programs do not read it back.
 #pragma once
 
-#include "door/session/session_info.h"
+#include "door/core/session_info.h"
 #include "platform/clock.h"
 
 #include <string>

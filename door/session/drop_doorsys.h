@@ -3,7 +3,7 @@
 // writer gives the lines to write back, line by line in the positions the reader took them from.
 #pragma once
 
-#include "door/session/session_info.h"
+#include "door/core/session_info.h"
 #include "platform/clock.h"
 
 #include <string>

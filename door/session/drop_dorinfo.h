@@ -4,7 +4,7 @@
 // back.
 #pragma once
 
-#include "door/session/session_info.h"
+#include "door/core/session_info.h"
 #include "platform/clock.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 // byte the door does not know goes back to the BBS unchanged.
 #pragma once
 
-#include "door/session/session_info.h"
+#include "door/core/session_info.h"
 #include "platform/clock.h"
 
 #include <cstddef>

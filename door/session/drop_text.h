@@ -3,7 +3,7 @@
 // text), the clock texts the readers put into the session, and the carried-line slots.
 #pragma once
 
-#include "door/session/session_info.h"
+#include "door/core/session_info.h"
 #include "platform/clock.h"
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // every routine of the door (and, through the game's own context, to the game).
 #pragma once
 
-#include "door/session/session_info.h"
+#include "door/core/session_end.h"
+#include "door/core/session_info.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -13,7 +14,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace door {
 
@@ -32,33 +32,5 @@ struct Door {
 
   platform::ScreenModel& screen() { return console.Screen(); }
 };
-
-// Why a session ended. The exit's mode follows from it: after a lost carrier (or a machine the
-// door cannot run on) nobody is left to read the closing messages.
-enum class EndReason {
-  kQuit,     // the caller chose to leave
-  kCarrier,  // the caller's line is gone
-  kTime,     // the caller's time ran out
-  kIdle,     // the caller pressed nothing for too long
-  kSysop,    // the sysop's end key
-  kNoDos,    // start-up: the operating system is too old
-  kNoFossil, // start-up: the caller's link did not open
-  kNoAnsi,   // start-up: the caller's terminal has no ANSI
-};
-
-// "Y": the closing messages are shown; "N": none.
-constexpr std::string_view ExitMode(EndReason reason) {
-  return reason == EndReason::kCarrier || reason == EndReason::kNoDos ? "N" : "Y";
-}
-
-// The session is over: a guard, the sysop or the game asks for the door's exit. The top level
-// catches it and runs DoorExit with the reason's mode.
-struct SessionEnd {
-  EndReason reason;
-  std::string_view mode() const { return ExitMode(reason); }
-};
-
-// DoorExit or DoorError has finished: the program ends with exit code 0.
-struct ProgramEnd {};
 
 } // namespace door
