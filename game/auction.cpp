@@ -10,7 +10,7 @@
 #include "game/game_text.h"
 #include "game/menu_actions.h"
 #include "game/stable_file.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <array>
 #include <string>

@@ -11,7 +11,7 @@
 #include "game/ledger.h"
 #include "game/menu_actions.h"
 #include "game/race_card.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <array>
 #include <string>

@@ -7,8 +7,8 @@
 #include "game/game_text.h"
 #include "game/ledger.h"
 #include "game/menu_actions.h"
-#include "platform/cp437.h"
 #include "platform/runtime_error.h"
+#include "platform/screen/cp437.h"
 
 #include <new>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 #include "door/terminal/show_text.h"
 #include "game/game_text.h"
 #include "game/menu_actions.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <cstdio>
 

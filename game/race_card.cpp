@@ -8,7 +8,7 @@
 #include "game/settlement.h"
 #include "game/stable_file.h"
 #include "game/wager_race.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <array>
 

@@ -6,7 +6,7 @@
 #include "door/terminal/show_text.h"
 #include "game/game_text.h"
 #include "game/stable_file.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <array>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "door/terminal/big_text_font.h"
 #include "door/terminal/show_text.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <array>
 #include <string>
