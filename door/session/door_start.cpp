@@ -126,6 +126,8 @@ void SubstituteTokens(Door& door, std::string& path) {
 }
 
 void UnknownDropFile(Door& door) {
+  door.session.StartFailure =
+      "configuration line 1 names no drop file the door knows: " + door.session.DropFilePath;
   door.console.Beep();
   LocalLine(door, "");
   LocalLine(door, "Configuration error!  You must specify the path to one of the following:");
@@ -199,6 +201,7 @@ void ReadDropFile(Door& door, platform::TextInput& config) {
 void ReadConfiguration(Door& door) {
   SessionInfo& s = door.session;
   if (s.CommandTail.empty()) {
+    s.StartFailure = "no configuration file on the command line";
     ErrorBanner(door, "No Configuration file has been specified!");
     WaitSeconds(door, 3);
     throw ProgramEnd{};
@@ -386,8 +389,19 @@ void CheckDropFile(Door& door, std::string_view path, int code) {
   }
   door.console.Refresh();
   PauseUnlessKey(door, 4);
-  throw platform::RuntimeError(platform::error_code::kFileNotFound, code,
-                               "drop file not found: " + std::string(path));
+  // The file layer's own words say why: the path it tried and the system's reason.
+  std::string why = "open " + std::string(path) + ": ";
+  if (path.size() > 79) {
+    why += "longer than the 79 characters a drop-file path may have";
+  } else {
+    why += "cannot be read";
+    try {
+      door.files.ReadBytes(path);
+    } catch (const platform::RuntimeError& error) {
+      why = error.what();
+    }
+  }
+  throw platform::RuntimeError(platform::error_code::kFileNotFound, code, why);
 }
 
 } // namespace door
