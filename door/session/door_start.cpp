@@ -1,7 +1,9 @@
 // Door start-up: turns the way the BBS started the door (command tail, configuration file,
 // environment, drop file) into the filled session record, draws the first status line and opens
 // the link. Until the link is open everything goes to the local screen only, so the messages of
-// this file are written straight into the local screen model. Rows and columns count from 1.
+// this file are written straight into the local screen model; with "/FD" the caller's connection
+// is there from the start, and the failure messages go to the caller too. Rows and columns count
+// from 1.
 #include "door/session/door_start.h"
 
 #include "door/session/command_line.h"
@@ -61,6 +63,32 @@ void LocalLine(Door& door, std::string_view text) {
   screen.WritePlain(text);
   screen.WritePlain("\r\n");
 }
+
+} // namespace
+
+void TellCallerAtStart(Door& door, std::initializer_list<std::string_view> lines) {
+  if (!door.session.UseFossil) {
+    return;
+  }
+  try {
+    if (!door.link.IsOpen()) {
+      platform::LinkSettings settings;
+      settings.backend = platform::LinkBackend::kFossil;
+      if (door.link.Open(settings) != platform::kFossilPresent) {
+        return;
+      }
+    }
+    for (const std::string_view line : lines) {
+      if (!door.link.Send(std::string(line) + "\r\n")) {
+        return;
+      }
+    }
+  } catch (const platform::RuntimeError&) {
+    // No line to the caller after all: the local screen has said it.
+  }
+}
+
+namespace {
 
 // "ERROR!" in large blinking bright white on red letters with a message under it.
 void ErrorBanner(Door& door, std::string_view message) {
@@ -134,6 +162,10 @@ void UnknownDropFile(Door& door) {
   LocalLine(door, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
   LocalLine(door, "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
   door.console.Refresh();
+  TellCallerAtStart(door,
+                    {"", "Configuration error!  You must specify the path to one of the following:",
+                     "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                     "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
   WaitSeconds(door, 3);
   throw ProgramEnd{};
 }
@@ -388,6 +420,7 @@ void CheckDropFile(Door& door, std::string_view path, int code) {
     screen.WritePlain(std::string_view(error.what()).substr(0, 80));
   }
   door.console.Refresh();
+  TellCallerAtStart(door, {"", "Error reading System File!!"});
   PauseUnlessKey(door, 4);
   // The file layer's own words say why: the path it tried and the system's reason.
   std::string why = "open " + std::string(path) + ": ";

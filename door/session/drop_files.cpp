@@ -134,6 +134,7 @@ void ReadUsersSys(Door& door) {
     s.StartFailure = "PCBOARD.SYS beside USERS.SYS is missing or short: " + pcboard_sys;
     door.screen().WritePlain("Error reading PCBOARD.SYS\r\n");
     door.console.Refresh();
+    TellCallerAtStart(door, {"Error reading PCBOARD.SYS"});
     PauseUnlessKey(door, 4);
     throw ProgramEnd{};
   }

@@ -1,7 +1,8 @@
 """Door start-up and exit as a BBS on Linux runs the door: a configuration file that names the
 drop file by a DOS drive letter, a DOOR.SYS written with LF line ends under a lower-case name,
-the caller's connection on standard input and output ("/FD"). Also the ends that never reach the
-caller: a missing drop file (error log) and a drop file of no known kind."""
+the caller's connection on standard input and output ("/FD"). Also the ends at start-up, which the
+caller on "/FD" is told of too: a missing drop file (error log) and a drop file of no known kind;
+the session log has every visit."""
 
 import shutil
 import sys
@@ -65,7 +66,8 @@ class DoorStartTest(unittest.TestCase):
         try:
             self.assertEqual(caller.wait_exit(20), 0)
             caller.pump(0.2)
-            self.assertEqual(bytes(caller.received), b"", "nothing reaches the caller")
+            # The caller's connection is there from the start (/FD): the caller is told too.
+            self.assertEqual(bytes(caller.received), b"\r\nError reading System File!!\r\n")
         finally:
             caller.close()
         log = (directory / "KELVOR.ERR").read_bytes().decode("cp437")
@@ -82,6 +84,9 @@ class DoorStartTest(unittest.TestCase):
         caller = start(directory, "C:\\NODE1\\EXITINFO.BBS")
         try:
             self.assertEqual(caller.wait_exit(20), 0)
+            caller.pump(0.2)
+            self.assertIn("Configuration error!  You must specify the path to one of the "
+                          "following:", caller.text())
         finally:
             caller.close()
         self.assertFalse((directory / "KELVOR.ERR").exists())
