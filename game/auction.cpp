@@ -134,6 +134,8 @@ void Purchase(Game& game, int record_no) {
 
   door::CLRMOL(door, 19, 24, 37, 0);
   door::ShowText(door, std::string_view(owner), 15, 1, 0, 0, 10, 33, 1, 0, 0, 0);
+  // The new cash line is shorter than the old one: nothing of the old may stay beside it.
+  door::CLREOL(door, 13, 1, 0);
   ShowCashLine(game);
   door::ShowText(door, "█ *^  SOLD!   ^ █"_cp437, 1, 7, 0, 0, 16, 33, 0, 0, 0, 1);
   door::ShowText(door, "Thank you! Returning to Menu....", 12, 0, 0, 0, 19, 25, 0, 0, 0, 0);
