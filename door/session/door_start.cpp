@@ -228,7 +228,9 @@ void OpenLink(Door& door) {
     s.FossilStatus = status;
     if (s.FossilStatus != platform::kFossilPresent) {
       ClearScreen(door, 0);
-      ShowText(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      Show(
+          door, "Fossil driver not initialized!",
+          {.fg = 12, .bg = 0, .blink = true, .row = 10, .col = 1, .newline = true, .centre = true});
       WaitSeconds(door, 5);
       throw SessionEnd{EndReason::kNoFossil};
     }
