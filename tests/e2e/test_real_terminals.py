@@ -43,7 +43,6 @@ def users_sys_fixed_record_only(folder, logon):
     record = bytearray(dropfiles.users_sys_record()[:258])
     dropfiles.put(record, 0, struct.pack("<h", 1530))
     (folder / "users.sys").write_bytes(bytes(record))
-    del fixture.byte_changes["users.sys"][(259, 26)]  # there is no alias part to write
     return fixture
 
 
