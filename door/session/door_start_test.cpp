@@ -6,6 +6,7 @@
 #include "door/session/door_exit.h"
 #include "door/terminal/test_door.h"
 #include "platform/runtime_error.h"
+#include "platform/screen_model.h"
 
 #include <gtest/gtest.h>
 
@@ -556,6 +557,13 @@ TEST(DetectAnsi, TheProbeFindsTheTerminalsCharacterSet) {
     EXPECT_FALSE(td.link.CharWaiting());
     if (c.requests == 2 && c.answers > 0) {
       EXPECT_TRUE(td.link.sent.ends_with("\r\xC3\xA9\x1b[6n\r  \r")) << "the probe is wiped";
+    }
+    // The DOS-era ANSI.SYS screen of a CP437 terminal keeps nothing of it, even before the first
+    // screen clears it.
+    platform::ScreenModel ansi_sys;
+    ansi_sys.Write(td.link.sent);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(ansi_sys.RowText(row).find_first_not_of(' '), std::string::npos) << row;
     }
   }
 }
