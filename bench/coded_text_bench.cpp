@@ -3,7 +3,7 @@
 // the way the caller's terminal and the sysop's local screen do.
 #include "door/terminal/show_text.h"
 #include "door/terminal/test_door.h"
-#include "platform/screen_model.h"
+#include "platform/screen/screen_model.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // screen, and text written in one piece or cut into pieces at any points (a sequence split
 // across writes) leaves the same screen.
 #include "fuzz/fuzz_support.h"
-#include "platform/screen_model.h"
+#include "platform/screen/screen_model.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // change colours only: a colour caller and a caller without colour see the same characters.
 #include "door/terminal/show_text.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/screen_model.h"
+#include "platform/screen/screen_model.h"
 
 #include <algorithm>
 #include <string>

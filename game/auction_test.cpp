@@ -4,7 +4,7 @@
 #include "door/terminal/test_door.h"
 #include "game/game_text.h"
 #include "game/stable_file.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "game/game.h"
 #include "game/player_file.h"
 #include "game/stable_file.h"
-#include "platform/cp437.h"
 #include "platform/random.h"
+#include "platform/screen/cp437.h"
 
 #include <cstdint>
 #include <functional>

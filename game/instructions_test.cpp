@@ -2,7 +2,7 @@
 #include "game/menu_actions.h"
 
 #include "door/terminal/test_door.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/keyboard.h"
-#include "platform/screen_model.h"
+#include "platform/screen/screen_model.h"
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 #include "platform/console_curses.h"
 
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <ncursesw/curses.h>
 

@@ -7,7 +7,7 @@
 // ones are not made; the next update then carries everything that changed meanwhile.
 #include "platform/sysop_console.h"
 
-#include "platform/sysop_console_protocol.h"
+#include "platform/screen/sysop_console_protocol.h"
 
 #include <cerrno>
 #include <cstdlib>

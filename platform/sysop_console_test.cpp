@@ -3,7 +3,7 @@
 #include "platform/sysop_console.h"
 
 #include "platform/environment.h"
-#include "platform/sysop_console_protocol.h"
+#include "platform/screen/sysop_console_protocol.h"
 #include "platform/testing/fakes.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "door/bulletins/top_ten.h"
 #include "game/game_text.h"
 #include "game/player_file.h"
-#include "platform/cp437.h"
 #include "platform/runtime_error.h"
+#include "platform/screen/cp437.h"
 #include "tools/tool_text.h"
 
 #include <filesystem>

@@ -14,8 +14,8 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/processes.h"
+#include "platform/screen/sysop_console_protocol.h"
 #include "platform/sysop_console.h"
-#include "platform/sysop_console_protocol.h"
 
 #include <cerrno>
 #include <cstdio>

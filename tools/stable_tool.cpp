@@ -2,8 +2,8 @@
 
 #include "game/game_text.h"
 #include "game/stable_file.h"
-#include "platform/cp437.h"
 #include "platform/runtime_error.h"
+#include "platform/screen/cp437.h"
 #include "tools/tool_text.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "tools/tool_text.h"
 
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 // this file are written straight into the local screen model. Rows and columns count from 1.
 #include "door/session/door_start.h"
 
+#include "door/session/command_line.h"
 #include "door/session/door_exit.h"
 #include "door/session/drop_files.h"
 #include "door/terminal/guards.h"
@@ -49,28 +50,6 @@ bool Contains(std::string_view text, std::string_view part) {
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// The lenient number of the drop files and the command line: leading blanks skipped, the number
-// at the start taken, anything after it ignored; 0 when there is none.
-int LeadingNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 32767) {
-      value = 32767; // a 16-bit field; the door never needs more
-    }
-  }
-  return static_cast<int>(negative ? -value : value);
 }
 
 std::string TwoDigits(int value) {
@@ -251,7 +230,9 @@ void OpenLink(Door& door) {
     s.FossilStatus = status;
     if (s.FossilStatus != platform::kFossilPresent) {
       ClearScreen(door, 0);
-      ShowText(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      Show(
+          door, "Fossil driver not initialized!",
+          {.fg = 12, .bg = 0, .blink = true, .row = 10, .col = 1, .newline = true, .centre = true});
       WaitSeconds(door, 5);
       throw SessionEnd{EndReason::kNoFossil};
     }
@@ -420,26 +401,13 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
   s.CursorRow = 1;
   s.CursorCol = 1;
 
-  std::string tail = UpperAscii(command_tail);
-  tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
-  s.CommandTail = tail;
-  if (Contains(tail, "/") || Contains(tail, "*")) {
-    if (Contains(tail, "%IRQ%")) {
-      s.Irq = LeadingNumber(door.environment.Get("IRQ"));
-    } else {
-      const auto slash = tail.find('/');
-      s.Irq =
-          LeadingNumber(slash == std::string::npos ? tail.substr(0, 2) : tail.substr(slash + 1, 2));
-    }
-  }
-  if (Contains(tail, "/FD")) {
-    s.UseFossil = true;
-  }
-  if (const auto blank = s.CommandTail.find(' '); blank != std::string::npos) {
-    s.CommandTail.resize(blank + 1);
-  }
+  const CommandLine line = ParseCommandTail(command_tail);
+  s.CommandTail = line.first_word;
+  s.Irq = line.irq_from_environment ? LeadingNumber(door.environment.Get("IRQ")) : line.irq;
+  // LOCAL wins: the sysop's game on the door's own terminal, whatever else the tail says.
+  s.UseFossil = line.CallerOnStdio();
 
-  if (Contains(tail, "LOCAL")) {
+  if (line.local) {
     StartLocalSession(door);
   } else {
     s.CommandTail = Trim(s.CommandTail);

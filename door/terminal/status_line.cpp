@@ -4,8 +4,8 @@
 #include "door/terminal/status_line.h"
 
 #include "door/terminal/chat.h"
-#include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/screen/cp437.h"
 
 #include <string>
 #include <string_view>

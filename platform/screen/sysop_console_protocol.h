@@ -17,7 +17,7 @@
 // cells: first cell index (0..1999, 2 bytes LE, row-major), count (1..255), then the cells.
 #pragma once
 
-#include "platform/screen_model.h"
+#include "platform/screen/screen_model.h"
 
 #include <cstddef>
 #include <cstdint>

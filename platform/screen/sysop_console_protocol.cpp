@@ -1,5 +1,5 @@
 // The console socket's frames and the screen updates they carry. Rows and columns count from 1.
-#include "platform/sysop_console_protocol.h"
+#include "platform/screen/sysop_console_protocol.h"
 
 namespace platform::sysop_wire {
 

@@ -1,7 +1,7 @@
 // The local screen model and its ANSI.SYS interpreter. Rows and columns count from 1.
-#include "platform/screen_model.h"
+#include "platform/screen/screen_model.h"
 
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/sysop_console_protocol.h"
+#include "platform/screen/sysop_console_protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/screen_model.h"
+#include "platform/screen/screen_model.h"
 
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <gtest/gtest.h>
 
