@@ -9,12 +9,12 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "platform/cp437.h"
 #include "platform/link.h"
 #include "platform/link_pacing.h"
 #include "platform/link_ring.h"
 #include "platform/link_stdio.h"
 #include "platform/link_telnet.h"
+#include "platform/screen/cp437.h"
 
 #include <memory>
 #include <optional>

@@ -7,9 +7,9 @@
 // I/O base address (1016 = 0x3F8), found through the kernel's list of serial ports.
 #pragma once
 
-#include "platform/cp437.h"
 #include "platform/link.h"
 #include "platform/link_ring.h"
+#include "platform/screen/cp437.h"
 
 #include <atomic>
 #include <condition_variable>

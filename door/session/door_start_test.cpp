@@ -6,7 +6,7 @@
 #include "door/session/door_exit.h"
 #include "door/terminal/test_door.h"
 #include "platform/runtime_error.h"
-#include "platform/screen_model.h"
+#include "platform/screen/screen_model.h"
 
 #include <gtest/gtest.h>
 
