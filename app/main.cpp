@@ -16,6 +16,7 @@
 #include "platform/processes.h"
 #include "platform/random.h"
 #include "platform/sysop_console.h"
+#include "platform/text/ascii.h"
 
 #include <string>
 
@@ -34,13 +35,7 @@ std::string CommandTail(int argc, char** argv) {
 }
 
 bool HasFossilOption(const std::string& tail) {
-  std::string upper = tail;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return upper.find("/FD") != std::string::npos;
+  return ascii::Upper(tail).find("/FD") != std::string::npos;
 }
 
 } // namespace

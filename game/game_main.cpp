@@ -12,6 +12,8 @@
 #include "game/menu_actions.h"
 #include "game/race_card.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
+#include "platform/text/number_scan.h"
 
 #include <array>
 #include <string>
@@ -95,7 +97,7 @@ void AskForColour(Game& game) {
   door::GetInput(door, 1, 0, 15, 0, 1, "Do you want to turn on the ANSI Color [Y or N]? ", 15, 0, 6,
                  16, 1);
   // Anything but N, an empty answer too, switches colour on.
-  if (UpperCase(door.session.LastInput) != "N") {
+  if (ascii::Upper(door.session.LastInput) != "N") {
     door.session.ColorOn = true;
   }
 }
@@ -124,18 +126,8 @@ void DrawMainMenu(Game& game) {
 } // namespace
 
 int ParseDailyRaceLimit(std::string_view line) {
-  std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) {
-    return kDefaultDailyRaceLimit;
-  }
-  std::string_view rest = line.substr(start);
-  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-    rest.remove_prefix(1);
-  }
-  if (!rest.empty() && rest[0] == '.') {
-    rest.remove_prefix(1);
-  }
-  if (rest.empty() || rest[0] < '0' || rest[0] > '9') {
+  // A line that does not start with a number (blanks and tabs aside) keeps the default.
+  if (!ascii::ScanNumber(line, {.skip = ascii::kSpaceAndTab}).HasDigits()) {
     return kDefaultDailyRaceLimit;
   }
   // A limit below 0 would be the same as 0: no race at all.
@@ -198,7 +190,7 @@ void MainMenu(Game& game) {
     bool redraw = false;
     while (!redraw) {
       door::GetInput(door, 1, 0, 15, 0, 1, "Enter Your Command? ", 15, 0, 20, 30, 1);
-      const std::string key = UpperCase(door.session.LastInput);
+      const std::string key = ascii::Upper(door.session.LastInput);
       redraw = true;
       if (key == kMenuKeys[0]) {
         PlayRaces(game);

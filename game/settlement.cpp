@@ -7,6 +7,7 @@
 #include "game/game_text.h"
 #include "game/stable_file.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
 
 #include <array>
 #include <string>
@@ -145,7 +146,7 @@ bool PlayAgain(Game& game) {
     door::CLRMOL(door, 5, 66, 13, 1);
     door::CLRSOL(door, 23, 36, 0);
     door::ShowText(door, "", 15, 0, 0, 0, 23, 0, 0, 0, 0, 0);
-    const std::string answer = UpperCase(door.session.LastInput);
+    const std::string answer = ascii::Upper(door.session.LastInput);
     if (answer == "Y") {
       return true;
     }

@@ -12,6 +12,8 @@
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
 #include "platform/runtime_error.h"
+#include "platform/text/ascii.h"
+#include "platform/text/number_scan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,26 +23,6 @@ namespace door {
 
 namespace {
 
-// Upper case of the letters a to z only: CP437 letters above 127 stay as they are.
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return upper;
-}
-
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
@@ -49,26 +31,12 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// The lenient number of the drop files and the command line: leading blanks skipped, the number
-// at the start taken, anything after it ignored; 0 when there is none.
+// The lenient number of the configuration file and the command line: blanks and tabs before it,
+// no fraction, held within a 16-bit field (the door never needs more).
 int LeadingNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 32767) {
-      value = 32767; // a 16-bit field; the door never needs more
-    }
-  }
-  return static_cast<int>(negative ? -value : value);
+  const ascii::ScannedNumber number =
+      ascii::ScanNumber(text, {.skip = ascii::kSpaceAndTab, .fraction = false});
+  return static_cast<int>(ascii::WholeValue(number, ascii::Fraction::kDropped, -32767, 32767));
 }
 
 std::string TwoDigits(int value) {
@@ -231,11 +199,11 @@ void ReadConfiguration(Door& door) {
   s.SysopFirstName = config.ReadLine();
   s.SysopLastName = config.ReadLine();
 
-  s.DropFilePath = UpperAscii(Trim(drop_file_line));
+  s.DropFilePath = ascii::Upper(ascii::Trim(drop_file_line, ascii::kSpaceAndTab));
   SubstituteTokens(door, s.DropFilePath);
-  s.BbsName = Trim(s.BbsName);
-  s.SysopFirstName = Trim(s.SysopFirstName);
-  s.SysopLastName = Trim(s.SysopLastName);
+  s.BbsName = ascii::Trim(s.BbsName, ascii::kSpaceAndTab);
+  s.SysopFirstName = ascii::Trim(s.SysopFirstName, ascii::kSpaceAndTab);
+  s.SysopLastName = ascii::Trim(s.SysopLastName, ascii::kSpaceAndTab);
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
 
   ReadDropFile(door, config);
@@ -318,7 +286,7 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
   s.CursorRow = 1;
   s.CursorCol = 1;
 
-  std::string tail = UpperAscii(command_tail);
+  std::string tail = ascii::Upper(command_tail);
   tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
   s.CommandTail = tail;
   if (Contains(tail, "/") || Contains(tail, "*")) {
@@ -340,7 +308,7 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
   if (Contains(tail, "LOCAL")) {
     StartLocalSession(door);
   } else {
-    s.CommandTail = Trim(s.CommandTail);
+    s.CommandTail = ascii::Trim(s.CommandTail, ascii::kSpaceAndTab);
     ReadConfiguration(door);
   }
 
