@@ -4,6 +4,7 @@
 // this file are written straight into the local screen model. Rows and columns count from 1.
 #include "door/session/door_start.h"
 
+#include "door/session/command_line.h"
 #include "door/session/door_exit.h"
 #include "door/session/drop_files.h"
 #include "door/terminal/guards.h"
@@ -13,7 +14,6 @@
 #include "door/terminal/status_line.h"
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"
-#include "platform/text/number_scan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,14 +29,6 @@ bool Contains(std::string_view text, std::string_view part) {
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// The lenient number of the configuration file and the command line: blanks and tabs before it,
-// no fraction, held within a 16-bit field (the door never needs more).
-int LeadingNumber(std::string_view text) {
-  const ascii::ScannedNumber number =
-      ascii::ScanNumber(text, {.skip = ascii::kSpaceAndTab, .fraction = false});
-  return static_cast<int>(ascii::WholeValue(number, ascii::Fraction::kDropped, -32767, 32767));
 }
 
 std::string TwoDigits(int value) {
@@ -217,7 +209,9 @@ void OpenLink(Door& door) {
     s.FossilStatus = status;
     if (s.FossilStatus != platform::kFossilPresent) {
       ClearScreen(door, 0);
-      ShowText(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      Show(
+          door, "Fossil driver not initialized!",
+          {.fg = 12, .bg = 0, .blink = true, .row = 10, .col = 1, .newline = true, .centre = true});
       WaitSeconds(door, 5);
       throw SessionEnd{EndReason::kNoFossil};
     }
@@ -286,26 +280,13 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
   s.CursorRow = 1;
   s.CursorCol = 1;
 
-  std::string tail = ascii::Upper(command_tail);
-  tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
-  s.CommandTail = tail;
-  if (Contains(tail, "/") || Contains(tail, "*")) {
-    if (Contains(tail, "%IRQ%")) {
-      s.Irq = LeadingNumber(door.environment.Get("IRQ"));
-    } else {
-      const auto slash = tail.find('/');
-      s.Irq =
-          LeadingNumber(slash == std::string::npos ? tail.substr(0, 2) : tail.substr(slash + 1, 2));
-    }
-  }
-  if (Contains(tail, "/FD")) {
-    s.UseFossil = true;
-  }
-  if (const auto blank = s.CommandTail.find(' '); blank != std::string::npos) {
-    s.CommandTail.resize(blank + 1);
-  }
+  const CommandLine line = ParseCommandTail(command_tail);
+  s.CommandTail = line.first_word;
+  s.Irq = line.irq_from_environment ? LeadingNumber(door.environment.Get("IRQ")) : line.irq;
+  // LOCAL wins: the sysop's game on the door's own terminal, whatever else the tail says.
+  s.UseFossil = line.CallerOnStdio();
 
-  if (Contains(tail, "LOCAL")) {
+  if (line.local) {
     StartLocalSession(door);
   } else {
     s.CommandTail = ascii::Trim(s.CommandTail, ascii::kSpaceAndTab);

@@ -153,6 +153,7 @@ TEST_F(StartTest, CommandTailSetsTheOptions) {
       {"racelot.cfg local", "", "RACELOT.CFG ", 0, false, true},
       {"localrace.cfg", "", "LOCALRACE.CFG", 0, false, true},
       {"LOCAL", "", "LOCAL", 0, false, true},
+      {"LOCAL /FD", "", "LOCAL ", 0, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);

@@ -17,16 +17,18 @@ import harness  # noqa: E402
 class LocalGameInTmux:
     def __init__(self, folder, env):
         self.session = f"racelot-sysop-{os.getpid()}"
+        # A tmux server of its own: other runs on the machine never share or end it.
+        self.tmux = ["tmux", "-L", self.session, "-f", "/dev/null"]
         command = " ".join(f"{k}={v}" for k, v in env.items()) + f" {harness.BINARY} LOCAL"
-        subprocess.run(["tmux", "new-session", "-d", "-s", self.session, "-x", "80", "-y", "25",
-                        "-c", str(folder), command], check=True)
+        subprocess.run(self.tmux + ["new-session", "-d", "-s", self.session, "-x", "80", "-y", "25",
+                                    "-c", str(folder), command], check=True)
 
     def screen(self):
-        return subprocess.run(["tmux", "capture-pane", "-t", self.session, "-p"],
+        return subprocess.run(self.tmux + ["capture-pane", "-t", self.session, "-p"],
                               capture_output=True, text=True).stdout
 
     def keys(self, *keys):
-        subprocess.run(["tmux", "send-keys", "-t", self.session] + list(keys), check=True)
+        subprocess.run(self.tmux + ["send-keys", "-t", self.session] + list(keys), check=True)
 
     def wait_for(self, needle, timeout=10.0):
         deadline = time.monotonic() + timeout
@@ -37,7 +39,7 @@ class LocalGameInTmux:
         raise AssertionError(f"{needle!r} never appeared:\n{self.screen()}")
 
     def close(self):
-        subprocess.run(["tmux", "kill-session", "-t", self.session], capture_output=True)
+        subprocess.run(self.tmux + ["kill-server"], capture_output=True)
 
     def to_main_menu(self):
         self.wait_for("Press (ENTER) to Continue")
