@@ -43,6 +43,16 @@ import fcntl
 
 import pyte
 
+# Every script keeps what it makes in a temporary folder of its own, removed when it ends, so that
+# runs side by side on one machine never meet: the temporary files of the tests and of the doors
+# (TMPDIR), the sysop consoles' sockets (RACELOT_SYSOP_DIR) and the tmux servers' sockets
+# (TMUX_TMPDIR; every server also has its own name).
+SCRIPT_TMP = Path(tempfile.mkdtemp(prefix="racelot-e2e-"))
+tempfile.tempdir = str(SCRIPT_TMP)
+os.environ["TMPDIR"] = str(SCRIPT_TMP)
+os.environ["TMUX_TMPDIR"] = str(SCRIPT_TMP)
+os.environ["RACELOT_SYSOP_DIR"] = str(SCRIPT_TMP / "consoles")
+
 # How long a screen may take to show what a test waits for: generous, because the sanitizer
 # build runs many doors at once in CI; only a failing test ever waits this long.
 SCREEN_WAIT = 30.0
@@ -455,8 +465,8 @@ class SysopPane:
     own. `keys()` sends keys by their tmux names (Up, F8, F9), `screen()` reads the pane."""
 
     def __init__(self, args, cwd, env=None):
-        self.socket_name = f"racelot-e2e-{os.getpid()}-{time.monotonic_ns()}"
         self.cwd = Path(cwd)
+        self.socket_path = tmux_socket()
         self.rc_path = self.cwd / "door-exit-code"
         conf = self.cwd / "tmux.conf"
         conf.write_text("set -g status off\nset -g remain-on-exit on\n"
@@ -474,7 +484,7 @@ class SysopPane:
                    "sh", "-c", command)
 
     def _tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket_name] + list(args), check=check,
+        return subprocess.run(["tmux", "-S", self.socket_path] + list(args), check=check,
                               capture_output=True, text=True)
 
     def keys(self, *names):
@@ -515,6 +525,11 @@ class SysopPane:
         self._tmux("kill-server", check=False)
 
 
+def tmux_socket():
+    """The socket of a tmux server of its own, in the script's temporary folder."""
+    return str(SCRIPT_TMP / f"tmux-{time.monotonic_ns()}")
+
+
 def door_environment(extra=None):
     env = dict(os.environ)
     env.update(extra or {})
@@ -530,10 +545,12 @@ _DOOR_DIRS = []
 
 @atexit.register
 def _remove_door_dirs():
-    """Door folders go when the script ends, unless RACELOT_E2E_KEEP asks to keep them."""
+    """Door folders and the script's temporary folder go when the script ends, unless
+    RACELOT_E2E_KEEP asks to keep them."""
     if not os.environ.get("RACELOT_E2E_KEEP"):
         for path in _DOOR_DIRS:
             shutil.rmtree(path, ignore_errors=True)
+        shutil.rmtree(SCRIPT_TMP, ignore_errors=True)
 
 
 def door_dir():
