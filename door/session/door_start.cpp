@@ -14,6 +14,7 @@
 #include "door/terminal/status_line.h"
 #include "platform/clock.h"
 #include "platform/runtime_error.h"
+#include "platform/text/ascii.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,26 +24,6 @@
 namespace door {
 
 namespace {
-
-// Upper case of the letters a to z only: CP437 letters above 127 stay as they are.
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return upper;
-}
-
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -212,11 +193,11 @@ void ReadConfiguration(Door& door) {
   s.SysopFirstName = config.ReadLine();
   s.SysopLastName = config.ReadLine();
 
-  s.DropFilePath = UpperAscii(Trim(drop_file_line));
+  s.DropFilePath = ascii::Upper(ascii::Trim(drop_file_line, ascii::kSpaceAndTab));
   SubstituteTokens(door, s.DropFilePath);
-  s.BbsName = Trim(s.BbsName);
-  s.SysopFirstName = Trim(s.SysopFirstName);
-  s.SysopLastName = Trim(s.SysopLastName);
+  s.BbsName = ascii::Trim(s.BbsName, ascii::kSpaceAndTab);
+  s.SysopFirstName = ascii::Trim(s.SysopFirstName, ascii::kSpaceAndTab);
+  s.SysopLastName = ascii::Trim(s.SysopLastName, ascii::kSpaceAndTab);
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
 
   ReadDropFile(door, config);
@@ -410,7 +391,7 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
   if (line.local) {
     StartLocalSession(door);
   } else {
-    s.CommandTail = Trim(s.CommandTail);
+    s.CommandTail = ascii::Trim(s.CommandTail, ascii::kSpaceAndTab);
     ReadConfiguration(door);
   }
 
