@@ -11,6 +11,7 @@
 #include "game/menu_actions.h"
 #include "game/stable_file.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
 
 #include <array>
 #include <string>
@@ -40,7 +41,7 @@ bool OwnedBy(const HorseRecord& horse, std::string_view user_name) {
   if (user_name.size() > horse.Owner.size()) {
     return false;
   }
-  return UpperCase(horse.Owner.substr(0, user_name.size())) == UpperCase(user_name);
+  return ascii::Upper(horse.Owner.substr(0, user_name.size())) == ascii::Upper(user_name);
 }
 
 void ShowCashLine(Game& game) {
@@ -142,6 +143,8 @@ void Purchase(Game& game, int record_no) {
   door::CLRMOL(door, 19, 24, 37, 0);
   door::Show(door, std::string_view(owner),
              {.fg = 15, .bg = 1, .row = 10, .col = 33, .newline = true});
+  // The new cash line is shorter than the old one: nothing of the old may stay beside it.
+  door::CLREOL(door, 13, 1, 0);
   ShowCashLine(game);
   door::Show(door, "█ *^  SOLD!   ^ █"_cp437,
              {.fg = 1, .bg = 7, .row = 16, .col = 33, .codes = true});
