@@ -5,8 +5,8 @@
 // either ends cleanly (a run-time error, the session's end, the program's end) or hands over a
 // session that names its drop-file kind, keeps the cursor on the screen and has the link open
 // unless it is local.
-#include "door/session/door_start.h"
 #include "door/core/session_info.h"
+#include "door/session/door_start.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime_error.h"
 
