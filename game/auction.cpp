@@ -11,6 +11,7 @@
 #include "game/menu_actions.h"
 #include "game/stable_file.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
 
 #include <array>
 #include <string>
@@ -40,7 +41,7 @@ bool OwnedBy(const HorseRecord& horse, std::string_view user_name) {
   if (user_name.size() > horse.Owner.size()) {
     return false;
   }
-  return UpperCase(horse.Owner.substr(0, user_name.size())) == UpperCase(user_name);
+  return ascii::Upper(horse.Owner.substr(0, user_name.size())) == ascii::Upper(user_name);
 }
 
 void ShowCashLine(Game& game) {

@@ -13,6 +13,8 @@
 #include "game/menu_actions.h"
 #include "game/race_card.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
+#include "platform/text/number_scan.h"
 
 #include <array>
 #include <string>
@@ -122,7 +124,7 @@ void AskForColour(Game& game) {
                         .row = 6,
                         .col = 16});
   // Anything but N, an empty answer too, switches colour on.
-  if (UpperCase(door.session.LastInput) != "N") {
+  if (ascii::Upper(door.session.LastInput) != "N") {
     door.session.ColorOn = true;
   }
 }
@@ -172,18 +174,8 @@ void DrawMainMenu(Game& game) {
 } // namespace
 
 int ParseDailyRaceLimit(std::string_view line) {
-  std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) {
-    return kDefaultDailyRaceLimit;
-  }
-  std::string_view rest = line.substr(start);
-  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-    rest.remove_prefix(1);
-  }
-  if (!rest.empty() && rest[0] == '.') {
-    rest.remove_prefix(1);
-  }
-  if (rest.empty() || rest[0] < '0' || rest[0] > '9') {
+  // A line that does not start with a number (blanks and tabs aside) keeps the default.
+  if (!ascii::ScanNumber(line, {.skip = ascii::kSpaceAndTab}).HasDigits()) {
     return kDefaultDailyRaceLimit;
   }
   // A limit below 0 would be the same as 0: no race at all.
@@ -254,7 +246,7 @@ void MainMenu(Game& game) {
                             .prompt_bg = 0,
                             .row = 20,
                             .col = 30});
-      const std::string key = UpperCase(door.session.LastInput);
+      const std::string key = ascii::Upper(door.session.LastInput);
       redraw = true;
       if (key == kMenuKeys[0]) {
         PlayRaces(game);

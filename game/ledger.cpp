@@ -6,6 +6,7 @@
 #include "game/game_text.h"
 #include "game/menu_actions.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
 
 #include <cstdio>
 
@@ -19,7 +20,7 @@ constexpr int kRacesTodayMax = 32767; // the file's 16-bit field
 } // namespace
 
 std::string NameKey(std::string_view user_name) {
-  return FitText(UpperCase(user_name), kNameKeySize);
+  return FitText(ascii::Upper(user_name), kNameKeySize);
 }
 
 std::string TodayText(platform::Clock& clock) {

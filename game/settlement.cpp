@@ -9,6 +9,7 @@
 #include "game/game_text.h"
 #include "game/stable_file.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
 
 #include <array>
 #include <string>
@@ -158,7 +159,7 @@ bool PlayAgain(Game& game) {
     door::CLRMOL(door, 5, 66, 13, 1);
     door::CLRSOL(door, 23, 36, 0);
     door::Show(door, "", {.fg = 15, .bg = 0, .row = 23, .col = 0});
-    const std::string answer = UpperCase(door.session.LastInput);
+    const std::string answer = ascii::Upper(door.session.LastInput);
     if (answer == "Y") {
       return true;
     }

@@ -118,6 +118,9 @@ bool RecordingLink::Send(std::string_view bytes) {
       carrier_lost = true;
     }
   }
+  if (on_send) {
+    on_send(bytes);
+  }
   return !carrier_lost;
 }
 
