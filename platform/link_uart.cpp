@@ -288,44 +288,63 @@ bool UartLink::LostNow() {
   return lines && (*lines & TIOCM_CAR) == 0;
 }
 
-bool UartLink::SendOne(unsigned char byte) {
+UartLink::SendOutcome UartLink::SendOne(unsigned char byte,
+                                        std::chrono::steady_clock::time_point until) {
   using namespace std::chrono_literals;
   // The caller's modem holds CTS low while its buffer is full.
   for (;;) {
     if (LostNow()) {
-      return false;
+      return SendOutcome::kLost;
     }
     const std::optional<int> lines = lines_->Get();
     if (!lines || (*lines & TIOCM_CTS) != 0) {
       break;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      return SendOutcome::kBlocked;
     }
     std::this_thread::sleep_for(5ms);
   }
   {
     std::unique_lock lock(ring_mutex_);
     while (ring_.Held()) {
+      if (std::chrono::steady_clock::now() >= until) {
+        return SendOutcome::kBlocked;
+      }
       released_.wait_for(lock, 20ms);
       lock.unlock();
       const bool lost = LostNow();
       lock.lock();
       if (lost) {
-        return false;
+        return SendOutcome::kLost;
       }
     }
   }
-  return WriteByte(byte);
+  return WriteByte(byte) ? SendOutcome::kSent : SendOutcome::kLost;
 }
 
-bool UartLink::Send(std::string_view bytes) {
+SendResult UartLink::SendSome(std::string_view bytes, int wait_ms) {
+  SendResult result;
   if (!IsOpen()) {
-    return true;
+    result.taken = bytes.size();
+    return result;
   }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   for (char c : bytes) {
-    if (!SendOne(static_cast<unsigned char>(c)) || LostNow()) {
-      return false;
+    const SendOutcome outcome = SendOne(static_cast<unsigned char>(c), until);
+    if (outcome == SendOutcome::kBlocked) {
+      break;
+    }
+    if (outcome == SendOutcome::kSent) {
+      ++result.taken;
+      result.moved = true;
+    }
+    if (outcome == SendOutcome::kLost || LostNow()) {
+      result.lost = true;
+      break;
     }
   }
-  return true;
+  return result;
 }
 
 int UartLink::ReadChar() {

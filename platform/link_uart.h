@@ -11,6 +11,7 @@
 #include "platform/link_ring.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -64,7 +65,7 @@ public:
   int Open(const LinkSettings& settings) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
-  bool Send(std::string_view bytes) override;
+  SendResult SendSome(std::string_view bytes, int wait_ms) override;
   int ReadChar() override;
   bool CharWaiting() override;
   bool CarrierLost() override;
@@ -76,7 +77,9 @@ public:
 
 private:
   void ReceiveLoop();
-  bool SendOne(unsigned char byte);
+  enum class SendOutcome { kSent, kLost, kBlocked };
+  // Waits for CTS and for the caller's XON until `until`, then writes the byte.
+  SendOutcome SendOne(unsigned char byte, std::chrono::steady_clock::time_point until);
   // Puts the ring's answers on the line; called without the ring lock held.
   void Apply(const FlowActions& actions);
   bool WriteByte(unsigned char byte);
