@@ -113,7 +113,7 @@ bool StreamLink::Pump() {
       input_ended_ = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
       break;
     }
-    char buffer[512];
+    char buffer[4096];
     const ssize_t n = read(in_fd_, buffer, sizeof buffer);
     if (n > 0) {
       Absorb({buffer, static_cast<std::size_t>(n)});
@@ -168,8 +168,9 @@ bool StreamLink::WriteQueued() {
 
 void StreamLink::WaitForLine(bool for_room, int timeout_ms) {
   // A hang-up shows on the input however full the output is: POLLHUP, POLLERR and, for a
-  // socket, POLLRDHUP (the caller's FIN). Input itself matters only while an XOFF holds.
-  const short input_events = static_cast<short>(POLLRDHUP | (ring_.Held() ? POLLIN : 0));
+  // socket, POLLRDHUP (the caller's FIN). Input is read on, also what the ring cannot take: a
+  // caller's XON may be in it, and a socket's FIN only arrives once what came before is read.
+  constexpr short input_events = POLLRDHUP | POLLIN;
   const short output_events = for_room ? POLLOUT : 0;
   pollfd p[2] = {{in_fd_, input_events, 0}, {out_fd_, output_events, 0}};
   const bool one = in_fd_ == out_fd_;
