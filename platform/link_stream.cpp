@@ -132,6 +132,13 @@ void StreamLink::Absorb(std::string_view wire) {
   std::string data;
   std::string replies;
   telnet_->Decode(wire, data, replies);
+  if (charset_ == Charset::kUtf8) {
+    std::string keys;
+    for (const char c : data) {
+      utf8_keys_.Take(static_cast<unsigned char>(c), keys);
+    }
+    data.swap(keys);
+  }
   // A full ring drops the rest; the flow-control answers are for a serial line only.
   for (char c : data) {
     ring_.Receive(static_cast<unsigned char>(c));
@@ -214,7 +221,8 @@ SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
         pacer_->Spend(chunk);
       }
       std::string wire;
-      telnet_->Encode(bytes.substr(0, chunk), wire);
+      std::string utf8;
+      telnet_->Encode(Spelled(bytes.substr(0, chunk), utf8), wire);
       queued_ += wire;
       bytes.remove_prefix(chunk);
       result.taken += chunk;
@@ -267,10 +275,25 @@ bool StreamLink::CarrierLost() {
   return Lost();
 }
 
+void StreamLink::SetCharset(Charset charset) {
+  charset_ = charset;
+  utf8_keys_.Reset();
+}
+
+std::string_view StreamLink::Spelled(std::string_view bytes, std::string& utf8) const {
+  if (charset_ == Charset::kCp437) {
+    return bytes;
+  }
+  utf8.clear();
+  cp437::AppendTerminalUtf8(bytes, utf8);
+  return utf8;
+}
+
 void StreamLink::FlushInput() {
   if (!open_) {
     return;
   }
+  utf8_keys_.Reset();
   for (int round = 0; round < 16; ++round) {
     ring_.Flush();
     if (!Pump()) {

@@ -18,6 +18,7 @@
 #include "platform/link_ring.h"
 #include "platform/link_stdio.h"
 #include "platform/link_telnet.h"
+#include "platform/screen/cp437.h"
 
 #include <memory>
 #include <optional>
@@ -50,6 +51,7 @@ public:
   bool CarrierLost() override;
   void FlushInput() override;
   int WaitDescriptor() const override { return open_ ? in_fd_ : -1; }
+  void SetCharset(Charset charset) override;
 
   std::size_t Waiting() const { return ring_.Count(); }
   bool TelnetActive() const { return telnet_ && telnet_->Active(); }
@@ -64,6 +66,9 @@ private:
   void Queue(std::string_view wire);
   // Writes what the line takes of the queue without waiting; true when anything went.
   bool WriteQueued();
+  // The door's bytes as the caller's terminal takes them: themselves for CP437, else their UTF-8
+  // in `utf8`. After the pacing has counted them.
+  std::string_view Spelled(std::string_view bytes, std::string& utf8) const;
   bool Lost() const;
   // Waits at most timeout_ms for room on the line (when `for_room`), for input while the
   // caller's XOFF holds the output, or for a hang-up; notes a hang-up it sees.
@@ -83,6 +88,8 @@ private:
   std::unique_ptr<TelnetCodec> telnet_;
   int telnet_fd_ = -1; // the descriptor the codec's state belongs to
   std::optional<Pacer> pacer_;
+  Charset charset_ = Charset::kCp437;
+  cp437::Utf8Keys utf8_keys_;
 };
 
 } // namespace platform

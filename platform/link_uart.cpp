@@ -215,8 +215,16 @@ void UartLink::ReceiveLoop() {
     FlowActions actions;
     {
       std::lock_guard lock(ring_mutex_);
-      for (ssize_t i = 0; i < n; ++i) {
-        const FlowActions each = ring_.Receive(buffer[i]);
+      std::string keys;
+      if (charset_ == Charset::kUtf8) {
+        for (ssize_t i = 0; i < n; ++i) {
+          utf8_keys_.Take(buffer[i], keys);
+        }
+      } else {
+        keys.assign(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+      }
+      for (const char c : keys) {
+        const FlowActions each = ring_.Receive(static_cast<unsigned char>(c));
         actions.send_xoff |= each.send_xoff;
         actions.lower_rts |= each.lower_rts;
       }
@@ -330,21 +338,52 @@ SendResult UartLink::SendSome(std::string_view bytes, int wait_ms) {
     return result;
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-  for (char c : bytes) {
-    const SendOutcome outcome = SendOne(static_cast<unsigned char>(c), until);
-    if (outcome == SendOutcome::kBlocked) {
-      break;
-    }
-    if (outcome == SendOutcome::kSent) {
-      ++result.taken;
+  // Sends the bytes of one character's spelling; how many went before the line blocked or the
+  // carrier went (then noted in the result).
+  const auto send_spelling = [&](std::string_view spelled) {
+    std::size_t sent = 0;
+    SendOutcome outcome = SendOutcome::kSent;
+    while (sent < spelled.size()) {
+      outcome = SendOne(static_cast<unsigned char>(spelled[sent]), until);
+      if (outcome != SendOutcome::kSent) {
+        break;
+      }
+      ++sent;
       result.moved = true;
     }
     if (outcome == SendOutcome::kLost || LostNow()) {
       result.lost = true;
+    }
+    return sent;
+  };
+  // The rest of a character whose spelling a blocked send began goes first.
+  spelling_.erase(0, send_spelling(spelling_));
+  if (!spelling_.empty() || result.lost) {
+    return result;
+  }
+  for (char c : bytes) {
+    std::string spelled;
+    if (charset_ == Charset::kUtf8) {
+      cp437::AppendTerminalUtf8(std::string_view(&c, 1), spelled);
+    } else {
+      spelled = c;
+    }
+    const std::size_t sent = send_spelling(spelled);
+    if (sent > 0) {
+      ++result.taken;
+      spelling_ = spelled.substr(sent);
+    }
+    if (sent < spelled.size() || result.lost) {
       break;
     }
   }
   return result;
+}
+
+void UartLink::SetCharset(Charset charset) {
+  std::lock_guard lock(ring_mutex_);
+  charset_ = charset;
+  utf8_keys_.Reset();
 }
 
 int UartLink::ReadChar() {
@@ -386,6 +425,7 @@ void UartLink::FlushInput() {
   {
     std::lock_guard lock(ring_mutex_);
     actions = ring_.Flush();
+    utf8_keys_.Reset();
     if (!hung_up_) {
       ClearReady();
     }

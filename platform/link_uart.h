@@ -9,6 +9,7 @@
 
 #include "platform/link.h"
 #include "platform/link_ring.h"
+#include "platform/screen/cp437.h"
 
 #include <atomic>
 #include <chrono>
@@ -71,6 +72,7 @@ public:
   bool CarrierLost() override;
   void FlushInput() override;
   int WaitDescriptor() const override { return IsOpen() ? ready_fd_ : -1; }
+  void SetCharset(Charset charset) override;
 
   // Characters in the receive ring (for tests and diagnostics).
   std::size_t Waiting();
@@ -102,6 +104,9 @@ private:
   ReceiveRing ring_;
   std::mutex write_mutex_;
   std::atomic<bool> hung_up_{false};
+  std::atomic<Charset> charset_{Charset::kCp437};
+  cp437::Utf8Keys utf8_keys_; // the receive thread's, under ring_mutex_
+  std::string spelling_;      // the rest of a character's UTF-8 that a blocked send began
 };
 
 } // namespace platform

@@ -131,6 +131,9 @@ SendResult RecordingLink::SendSome(std::string_view bytes, int wait_ms) {
       carrier_lost = true;
     }
   }
+  if (on_send) {
+    on_send(bytes.substr(0, result.taken));
+  }
   result.lost = carrier_lost;
   return result;
 }
