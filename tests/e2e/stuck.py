@@ -11,8 +11,9 @@ import threading
 import time
 
 import dropfiles
+import flows
 import harness
-from harness import TelnetCaller, now_minute, write_config, write_lf
+from harness import Caller, TelnetCaller, door_dir, now_minute, write_config, write_lf
 
 # The keys of a flood: the instructions, then Enter through their pages, over and over: every
 # key the door takes makes it send a screenful.
@@ -148,3 +149,26 @@ def ledger_saved(test, folder):
     """The caller's ledger was saved as on a hang-up: one record under the caller's name."""
     data = (folder / "RACELOT.USR").read_bytes()
     test.assertEqual(data.count(b"JOHN SMITH"), 1, data)
+
+
+def pty_caller_at_menu(test, minutes_left):
+    """A "/FD" caller with `minutes_left` at the main menu, early enough in a minute; the door
+    folder, the drop file's fixture, the minute the door started and the caller."""
+    folder = door_dir()
+    fixture, config = door_sys_fixture(folder, minutes_left)
+    align_to_minute()
+    first = now_minute()
+    caller = test.track(Caller([str(config), "/FD"], cwd=folder))
+    flows.through_title(test, caller)
+    flows.through_payday(test, caller)
+    flows.at_main_menu(test, caller)
+    return folder, fixture, first, caller
+
+
+def check_ended_at_time_limit(test, folder, fixture, first, caller):
+    """The door ended within seconds of the minute at which 1 minute is left, with exit code 0,
+    the drop file written back and the ledger saved."""
+    test.assertEqual(caller.wait_exit(seconds_to_next_minute() + 15), 0)
+    dropfiles.check_write_back(test, fixture, folder, dropfiles.Window(first, now_minute()))
+    ledger_saved(test, folder)
+    test.assertFalse((folder / "KELVOR.ERR").exists())

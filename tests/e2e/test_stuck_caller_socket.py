@@ -5,7 +5,6 @@ ends it within seconds. Each time with exit code 0, the drop file as the BBS wro
 ledger kept as on a hang-up."""
 
 import socket
-import time
 
 import dropfiles
 import flows
