@@ -127,6 +127,9 @@ struct SessionInfo {
   platform::LinkSettings OpenedLinkSettings;
   // "LOCAL" on the command line: no configuration file, no drop file read or written back.
   bool LocalByCommandLine = false;
+  // Start-up has chosen the link: from then on UseFossil without LocalByCommandLine says that the
+  // door's own terminal is the caller's, never the sysop's.
+  bool LinkChosen = false;
 
   // Terminal and sysop toggles.
   bool AnsiDetected = false;

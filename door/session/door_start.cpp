@@ -400,13 +400,18 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
       s.FirstName = s.UserName.substr(0, blank);
     }
   }
-  // BBS programs on Linux that hand a door their own connection ("/FD") write a local port or
-  // rate into the drop file; the caller is on the line all the same.
+  // A BBS on Linux starts a door on the caller's connection and writes a local port or rate
+  // into the drop file for it, with "/FD" or without: a drop file that names no COM port is a
+  // caller on the door's standard input and output. Only LOCAL is the sysop's own game.
   if (s.LocalByCommandLine) {
     s.LocalMode = true;
   } else {
-    s.LocalMode = !s.UseFossil && s.ConnectRate == "LOCAL";
+    if (s.ConnectRate == "LOCAL") {
+      s.UseFossil = true;
+    }
+    s.LocalMode = false;
   }
+  s.LinkChosen = true;
 
   StatusLine(door);
   s.CursorRow = door.screen().CursorRow();

@@ -18,10 +18,19 @@ namespace door {
 
 namespace {
 
+// The one place where the lines of every text drop file (and PCBOARD.DAT) are read.
+std::vector<std::string> ReadTextLines(Door& door, const std::string& path) {
+  std::vector<std::string> lines = door.files.ReadLines(path);
+  for (std::string& line : lines) {
+    line = drop::DropLineText(line);
+  }
+  return lines;
+}
+
 std::vector<std::string> ReadDropLines(Door& door, int code) {
   const std::string& path = door.session.DropFilePath;
   CheckDropFile(door, path, code);
-  return door.files.ReadLines(path);
+  return ReadTextLines(door, path);
 }
 
 RecordBytes ToRecord(const std::string& bytes) {
@@ -56,7 +65,7 @@ void ReadPcboardDat(Door& door, int code) {
     path = s.DropFileKind == kUsersSys ? Beside(s.DropFilePath, 9, "PCBOARD.DAT")
                                        : Beside(s.DropFilePath, 3, "DAT");
   }
-  s.UsersFilePath = PcboardDatUsersFile(door.files.ReadLines(path), code);
+  s.UsersFilePath = PcboardDatUsersFile(ReadTextLines(door, path), code);
 }
 
 // The caller's record of the PCBoard user file, numbered from 1.
