@@ -91,7 +91,7 @@ void FreshStart(testing::TestDoor& td) {
 
 // The door's pauses count PC timer ticks, 18 to the second.
 bool PausedAtLeast(testing::TestDoor& td, int seconds) {
-  return platform::TickCount(td.clock) >= 18 * seconds;
+  return platform::TickCount(td.clock) >= std::int64_t{18} * seconds;
 }
 
 class StartTest : public ::testing::Test {

@@ -72,7 +72,8 @@ void ReadPcboardDat(Door& door, int code) {
 void ReadPcbUser(Door& door, int code) {
   SessionInfo& s = door.session;
   const std::string bytes = door.files.ReadBytes(s.UsersFilePath);
-  const std::int64_t offset = (static_cast<std::int64_t>(s.UserRecordNo) - 1) * kPcbUserSize;
+  const std::int64_t offset =
+      (static_cast<std::int64_t>(s.UserRecordNo) - 1) * static_cast<std::int64_t>(kPcbUserSize);
   if (s.UserRecordNo < 1 ||
       offset + static_cast<std::int64_t>(kPcbUserSize) > static_cast<std::int64_t>(bytes.size())) {
     throw platform::RuntimeError(platform::error_code::kBadRecordNumber, code,
