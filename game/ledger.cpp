@@ -1,3 +1,4 @@
+// The player ledger: cash, races today, payday, the daily race limit and the broke check.
 #include "game/ledger.h"
 
 #include "door/terminal/prompts.h"

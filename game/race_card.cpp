@@ -1,3 +1,4 @@
+// The race card: its frame for a visit to the track, and the runners and odds of each race.
 #include "game/race_card.h"
 
 #include "door/terminal/prompts.h"
