@@ -1,3 +1,4 @@
+// racelot's --help and --version texts, printed before anything else runs.
 #include "app/usage.h"
 
 #include <iostream>

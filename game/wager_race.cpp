@@ -1,3 +1,4 @@
+// The wager and the race: the caller's horse and bet, then the five runners on the track.
 #include "game/wager_race.h"
 
 #include "door/terminal/guards.h"

@@ -1,3 +1,4 @@
+// DOOR32.SYS read into the session record and written back.
 #include "door/session/drop_door32.h"
 
 #include "door/session/drop_text.h"

@@ -1,3 +1,4 @@
+// Tests of the DOOR32.SYS reader and writer.
 #include "door/session/drop_door32.h"
 
 #include "door/session/drop_test_support.h"

@@ -1,3 +1,4 @@
+// Tests of the PCBoard drop-file readers and writers.
 #include "door/session/drop_pcboard.h"
 
 #include "door/session/drop_test_support.h"

@@ -1,3 +1,5 @@
+// The drop files' shared reading and writing rules: lenient numbers, trimming, substrings,
+// clock texts and carried lines.
 #include "door/session/drop_text.h"
 
 #include "platform/text/number_scan.h"

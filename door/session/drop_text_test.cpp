@@ -1,3 +1,4 @@
+// Tests of the drop files' lenient number parse and substrings.
 #include "door/session/drop_text.h"
 
 #include <gtest/gtest.h>

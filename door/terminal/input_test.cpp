@@ -1,3 +1,4 @@
+// Tests of key decoding and the line editor behind GetInput.
 #include "door/terminal/input.h"
 
 #include "door/terminal/test_door.h"
