@@ -10,6 +10,7 @@
 #include "platform/screen/sysop_console_protocol.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -60,10 +61,13 @@ void RemoveOwnedSocketsAtExit() {
   OwnedSockets().clear();
 }
 
-// The folder only the door's user may enter. An existing folder must be a real folder of ours;
-// looser permissions on it are taken back.
+// The folder only the door's user may enter: made 0700 when it is missing; an existing one is
+// used only when it is a real folder of ours that nobody else may enter. Its permissions are never
+// changed: RACELOT_SYSOP_DIR may name a folder that others share (the system's temporary folder,
+// the BBS's root), and taking it private would lock them out.
 std::string PreparePrivateDir(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+  const bool made = mkdir(dir.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) {
     return "cannot make " + dir + ": " + std::strerror(errno);
   }
   struct stat st {};
@@ -71,10 +75,13 @@ std::string PreparePrivateDir(const std::string& dir) {
     return "cannot read " + dir + ": " + std::strerror(errno);
   }
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-    return dir + " is not a folder of this user";
+    return dir + " is not a folder of this user: no sysop console";
   }
-  if ((st.st_mode & 0777) != 0700 && chmod(dir.c_str(), 0700) != 0) {
-    return "cannot make " + dir + " private: " + std::strerror(errno);
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return dir + " is open to other users (mode " + mode +
+           "): no sysop console; name a folder of mode 0700 in RACELOT_SYSOP_DIR";
   }
   return {};
 }
@@ -144,8 +151,10 @@ public:
   bool LastKeyFromClient() const { return last_key_from_client_ && Attached(); }
 
   std::string Listen(int node_number);
-  void ListenOnceKnown(std::function<int()> node_number) {
+  void ListenOnceKnown(std::function<int()> node_number,
+                       std::function<void(const std::string&)> no_console) {
     node_source_ = std::move(node_number);
+    no_console_ = std::move(no_console);
     MaybeListen();
   }
 
@@ -211,7 +220,9 @@ private:
     const int node = node_source_();
     if (node > 0) {
       node_source_ = nullptr;
-      Listen(node);
+      if (const std::string why = Listen(node); !why.empty() && no_console_) {
+        no_console_(why);
+      }
     }
   }
 
@@ -251,6 +262,7 @@ private:
   ScreenModel* screen_ = nullptr;
   int node_number_ = 0;
   std::function<int()> node_source_;
+  std::function<void(const std::string&)> no_console_;
   int listen_fd_ = -1;
   OwnedSocket owned_{};
   int client_fd_ = -1;
@@ -608,9 +620,10 @@ std::string ListenForSysop(Console& console, int node_number) {
   return core->Listen(node_number);
 }
 
-void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number) {
+void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number,
+                                 std::function<void(const std::string&)> no_console) {
   if (SysopCore* core = CoreOf(console)) {
-    core->ListenOnceKnown(std::move(node_number));
+    core->ListenOnceKnown(std::move(node_number), std::move(no_console));
   }
 }
 
