@@ -1,3 +1,4 @@
+// The door's one link object, and the back end its settings pick when it opens.
 #include "platform/link_factory.h"
 
 namespace platform {
@@ -28,7 +29,15 @@ int DoorLink::Open(const LinkSettings& settings) {
     current_ = socket_.get();
     break;
   }
+  current_->SetCharset(charset_);
   return current_->Open(settings);
+}
+
+void DoorLink::SetCharset(Charset charset) {
+  charset_ = charset;
+  if (current_ != nullptr) {
+    current_->SetCharset(charset);
+  }
 }
 
 void DoorLink::Close() {

@@ -3,9 +3,12 @@
 # As root it installs what is missing; otherwise it prints the apt-get command and stops.
 set -eu
 packages="build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libtelnet-dev python3 python3-pyte tmux socat ansilove time"
+  libbenchmark-dev libtelnet-dev python3 python3-pyte tmux socat ansilove time
+  inetutils-telnet"
 # The fuzz build (make fuzz): clang with its libFuzzer and sanitizer runtimes.
 packages="$packages clang-14 libclang-rt-14-dev"
+# The style checks of CI (make check-format, make tidy).
+packages="$packages clang-format-14 clang-tidy-14"
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

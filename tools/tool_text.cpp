@@ -1,3 +1,4 @@
+// The sysop's tools' text helpers: UTF-8 and code page 437, and columns of screen characters.
 #include "tools/tool_text.h"
 
 #include "platform/screen/cp437.h"
@@ -12,25 +13,6 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
     return std::nullopt;
   }
   return bytes;
-}
-
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return upper;
 }
 
 std::string RenderTable(const std::vector<std::string>& header,

@@ -127,9 +127,14 @@ struct SessionInfo {
   platform::LinkSettings OpenedLinkSettings;
   // "LOCAL" on the command line: no configuration file, no drop file read or written back.
   bool LocalByCommandLine = false;
+  // Start-up has chosen the link: from then on UseFossil without LocalByCommandLine says that the
+  // door's own terminal is the caller's, never the sysop's.
+  bool LinkChosen = false;
 
   // Terminal and sysop toggles.
   bool AnsiDetected = false;
+  // The caller's terminal's character set, chosen with the ANSI detection (RACELOT_CHARSET).
+  platform::Charset Charset = platform::Charset::kCp437;
   bool ColorOn = false;
   std::string GraphicsText;
   bool LocalDisplay = false;

@@ -2,21 +2,14 @@
 // (words are split at blanks), so that a new one is one more branch in the loop below.
 #include "door/session/command_line.h"
 
+#include "platform/text/ascii.h"
+#include "platform/text/number_scan.h"
+
 #include <algorithm>
 
 namespace door {
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return upper;
-}
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -25,28 +18,14 @@ bool Contains(std::string_view text, std::string_view part) {
 } // namespace
 
 int LeadingNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 32767) {
-      value = 32767; // a 16-bit field; the door never needs more
-    }
-  }
-  return static_cast<int>(negative ? -value : value);
+  const ascii::ScannedNumber number =
+      ascii::ScanNumber(text, {.skip = ascii::kSpaceAndTab, .fraction = false});
+  return static_cast<int>(ascii::WholeValue(number, ascii::Fraction::kDropped, -32767, 32767));
 }
 
 CommandLine ParseCommandTail(std::string_view command_tail) {
   CommandLine line;
-  line.tail = UpperAscii(command_tail);
+  line.tail = ascii::Upper(command_tail);
   line.tail.erase(0, std::min(line.tail.find_first_not_of(' '), line.tail.size()));
   const std::string& tail = line.tail;
 

@@ -28,8 +28,9 @@ struct CommandLine {
 
 CommandLine ParseCommandTail(std::string_view command_tail);
 
-// The lenient number of the drop files and the command line: leading blanks skipped, the number
-// at the start taken, anything after it ignored; 0 when there is none. Held at 32767.
+// The lenient number of the configuration file and the command line: blanks and tabs before it
+// skipped, the whole number at the start taken, anything after it ignored; 0 when there is none.
+// Held within a 16-bit field (the door never needs more).
 int LeadingNumber(std::string_view text);
 
 } // namespace door

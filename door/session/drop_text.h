@@ -5,6 +5,7 @@
 
 #include "door/core/session_info.h"
 #include "platform/clock.h"
+#include "platform/text/ascii.h"
 
 #include <cstdint>
 #include <string>
@@ -24,10 +25,11 @@ inline int IntNumber(std::string_view text) {
 // True when the text, blanks aside, is a whole decimal number with an optional "-".
 bool IsWholeNumber(std::string_view text);
 
-std::string Trim(std::string_view text);
-std::string TrimLeft(std::string_view text);
-std::string TrimRight(std::string_view text);
-std::string Upper(std::string_view text);
+// Drop-file fields are padded with spaces only.
+using ascii::Trim;
+using ascii::TrimLeft;
+using ascii::TrimRight;
+using ascii::Upper;
 
 // Substrings by position from 1, cut to the text: Mid("COM1:", 4) is "1:".
 std::string Left(std::string_view text, std::size_t count);
@@ -53,6 +55,11 @@ void LogonFromClock(SessionInfo& session, const platform::LocalTime& now);
 
 // The COM port number of a text such as "COM1:" (the number after its first three characters).
 int ComPortOf(std::string_view text);
+
+// A drop file's line without what some BBS programs leave at its end: every CR there belongs
+// to the line end (a Windows program writing CR LF through a text-mode stream gives CR CR LF),
+// and NUL bytes that pad the line in place of blanks read as blanks.
+std::string DropLineText(std::string_view raw);
 
 // A text file's lines as a reader sees them: at most `max_lines`, each trimmed unless `trim` is
 // false. Lines are numbered from 1; a line the file does not have is absent, not empty.
