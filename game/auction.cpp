@@ -154,7 +154,7 @@ void Purchase(Game& game, int record_no, const HorseRecord& offered) {
   // field is the sale's own: the other fields stay as they are on disk now.
   if (!SellHorse(game, record_no, offered, owner)) {
     door::CLRMOL(door, 19, 24, 37, 0);
-    door::Show(door, kHorseJustSold, {.fg = 12, .bg = 0, .row = 19, .centre = true});
+    door::Show(door, kHorseJustSold, {.fg = 12, .bg = 0, .row = 19, .col = 1, .centre = true});
     door::WaitSeconds(door, 2);
     return;
   }
