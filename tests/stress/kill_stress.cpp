@@ -469,10 +469,7 @@ int Usage() {
   return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-  Options options;
+bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -487,10 +484,74 @@ int main(int argc, char** argv) {
     } else if (arg == "--keep") {
       options.keep = true;
     } else {
-      return Usage();
+      return false;
     }
   }
-  if (options.kills < 1 || options.nodes < 1) {
+  return options.kills >= 1 && options.nodes >= 1;
+}
+
+// Runs the nodes in `dir` (the current directory meanwhile) and kills them until the number of
+// kills is reached, then kills the rest.
+void RunAndKill(const Options& options, std::vector<std::string>& faults) {
+  std::mt19937 chance(options.seed);
+  std::vector<pid_t> nodes(static_cast<std::size_t>(options.nodes));
+  unsigned incarnation = 0;
+  for (int node = 0; node < options.nodes; ++node) {
+    nodes[static_cast<std::size_t>(node)] = StartNode(node, ++incarnation);
+  }
+  // A node that ends by itself has met a file it could not read.
+  const auto reap = [&](int node) {
+    int status = 0;
+    ::waitpid(nodes[static_cast<std::size_t>(node)], &status, 0);
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+      faults.push_back(CallerName(node) + ": a node ended by itself (status " +
+                       std::to_string(status) + ")");
+    }
+  };
+  // A random moment: up to 20 ms of play, often much less.
+  const auto play_a_while = [&] {
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(chance));
+  };
+  platform::MapEnvironment environment;
+  const auto files = platform::MakeDosFileSystem(environment);
+  for (int kills = 0; kills < options.kills;) {
+    play_a_while();
+    const int at_once =
+        std::min(options.kills - kills,
+                 std::uniform_int_distribution<int>(1, std::min(3, options.nodes))(chance));
+    std::set<int> victims;
+    while (static_cast<int>(victims.size()) < at_once) {
+      victims.insert(std::uniform_int_distribution<int>(0, options.nodes - 1)(chance));
+    }
+    for (const int node : victims) {
+      ::kill(nodes[static_cast<std::size_t>(node)], SIGKILL);
+    }
+    for (const int node : victims) {
+      reap(node);
+    }
+    // What the killed nodes left, before the others write over it.
+    if (faults.size() < kFaultsShown) {
+      CheckStableNow(*files, faults);
+    }
+    for (const int node : victims) {
+      nodes[static_cast<std::size_t>(node)] = StartNode(node, ++incarnation);
+      ++kills;
+    }
+  }
+  play_a_while();
+  for (int node = 0; node < options.nodes; ++node) {
+    ::kill(nodes[static_cast<std::size_t>(node)], SIGKILL);
+  }
+  for (int node = 0; node < options.nodes; ++node) {
+    reap(node);
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
     return Usage();
   }
   fs::path dir = options.dir;
@@ -509,58 +570,9 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> faults;
   const auto start = std::chrono::steady_clock::now();
-  std::mt19937 chance(options.seed);
-  std::vector<pid_t> nodes(static_cast<std::size_t>(options.nodes));
-  unsigned incarnation = 0;
   const auto previous = fs::current_path();
   fs::current_path(dir);
-  for (int node = 0; node < options.nodes; ++node) {
-    nodes[static_cast<std::size_t>(node)] = StartNode(node, ++incarnation);
-  }
-  // A node that ends by itself has met a file it could not read.
-  const auto reap = [&](pid_t pid, int node) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
-      faults.push_back(CallerName(node) + ": a node ended by itself (status " +
-                       std::to_string(status) + ")");
-    }
-  };
-  platform::MapEnvironment environment;
-  const auto files = platform::MakeDosFileSystem(environment);
-  int kills = 0;
-  while (kills < options.kills) {
-    // A random moment: up to 20 ms of play, often much less.
-    ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(chance));
-    const int at_once =
-        std::min(options.kills - kills,
-                 std::uniform_int_distribution<int>(1, std::min(3, options.nodes))(chance));
-    std::set<int> victims;
-    while (static_cast<int>(victims.size()) < at_once) {
-      victims.insert(std::uniform_int_distribution<int>(0, options.nodes - 1)(chance));
-    }
-    for (const int node : victims) {
-      ::kill(nodes[static_cast<std::size_t>(node)], SIGKILL);
-    }
-    for (const int node : victims) {
-      reap(nodes[static_cast<std::size_t>(node)], node);
-    }
-    // What the killed nodes left, before the others write over it.
-    if (faults.size() < kFaultsShown) {
-      CheckStableNow(*files, faults);
-    }
-    for (const int node : victims) {
-      nodes[static_cast<std::size_t>(node)] = StartNode(node, ++incarnation);
-      ++kills;
-    }
-  }
-  ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(chance));
-  for (int node = 0; node < options.nodes; ++node) {
-    ::kill(nodes[static_cast<std::size_t>(node)], SIGKILL);
-  }
-  for (int node = 0; node < options.nodes; ++node) {
-    reap(nodes[static_cast<std::size_t>(node)], node);
-  }
+  RunAndKill(options, faults);
   fs::current_path(previous);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
