@@ -426,6 +426,42 @@ TEST_F(StartTest, MissingDropFileShowsTheErrorAndGivesTheReadersCode) {
   EXPECT_EQ(s_.DropFilePath, "C:\\BBS\\DOOR.SYS") << "the DOOR.SYS of the same directory";
 }
 
+TEST(StartFailureToTheCaller, WithFdTheFailureMessagesReachTheCallerToo) {
+  struct Case {
+    std::string what;
+    std::string config; // RACELOT.CFG; empty: none named on the command line
+    std::string tail;
+    std::string caller_sees; // empty: nothing reaches the caller
+  } cases[] = {
+      {"missing drop file", "C:\\NODE1\\DOOR.SYS\nBBS\nA\nB\n", "RACELOT.CFG /FD",
+       "\r\nError reading System File!!\r\n"},
+      {"unknown drop file", "C:\\NODE1\\CHAIN.TXT\nBBS\nA\nB\n", "RACELOT.CFG /FD",
+       "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
+       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
+       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n"},
+      {"serial caller", "C:\\NODE1\\DOOR.SYS\nBBS\nA\nB\n", "RACELOT.CFG", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestDoor td;
+    FreshStart(td);
+    if (!c.config.empty()) {
+      td.dir.Write("RACELOT.CFG", c.config);
+    }
+    td.keyboard.Type(" ", 10);
+    try {
+      DoorStart(td.door, c.tail);
+    } catch (const platform::RuntimeError&) {
+    } catch (const ProgramEnd&) {
+    }
+    EXPECT_EQ(td.link.sent, c.caller_sees);
+    EXPECT_EQ(td.link.IsOpen(), !c.caller_sees.empty());
+    if (!c.caller_sees.empty()) {
+      EXPECT_EQ(td.link.last_settings.backend, platform::LinkBackend::kFossil);
+    }
+  }
+}
+
 TEST_F(StartTest, UnmappedDriveOfTheDropFileNamesTheMissingSetting) {
   EXPECT_THROW(CheckDropFile(td_.door, "D:\\BBS\\DOOR.SYS", 30), platform::RuntimeError);
   EXPECT_EQ(td_.door.screen().RowText(19).substr(19, 27), "Error reading System File!!");
