@@ -78,13 +78,13 @@ std::string PreparePrivateDir(const std::string& dir) {
     return "cannot read " + dir + ": " + std::strerror(errno);
   }
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-    return dir + " is not a folder of this user: no sysop console";
+    return dir + " is not a folder of this user";
   }
   if ((st.st_mode & 077) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     return dir + " is open to other users (mode " + mode +
-           "): no sysop console; name a folder of mode 0700 in RACELOT_SYSOP_DIR";
+           "); name a folder of mode 0700 in RACELOT_SYSOP_DIR";
   }
   return {};
 }

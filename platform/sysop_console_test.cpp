@@ -232,6 +232,19 @@ TEST(SysopConsoleServer, AnExistingFolderOpenToOthersMeansNoConsoleAndKeepsItsPe
     EXPECT_EQ(st.st_mode & 07777, mode);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
   }
+  // The session that finds it so tells its log why it has no console.
+  const std::filesystem::path shared = temp.path() / "bbs";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
+  Offer offer(shared.string());
+  std::vector<std::string> told;
+  ListenForSysopOnceNodeKnown(
+      *offer.console.console, [] { return 2; },
+      [&](const std::string& why) { told.push_back(why); });
+  offer.Refresh();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(shared.string() + " is open to other users (mode 0755)"),
+            std::string::npos);
 }
 
 TEST(SysopConsoleServer, MakesItsFolderAndRefusesOneThatIsNotAFolder) {
