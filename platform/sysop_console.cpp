@@ -165,9 +165,9 @@ public:
 
   std::string Listen(int node_number);
   void ListenOnceKnown(std::function<int()> node_number,
-                       std::function<void(const std::string&)> no_console) {
+                       std::function<void(const std::string&)> on_failure) {
     node_source_ = std::move(node_number);
-    no_console_ = std::move(no_console);
+    on_failure_ = std::move(on_failure);
     MaybeListen();
   }
 
@@ -233,8 +233,9 @@ private:
     const int node = node_source_();
     if (node > 0) {
       node_source_ = nullptr;
-      if (const std::string why = Listen(node); !why.empty() && no_console_) {
-        no_console_(why);
+      const std::string error = Listen(node);
+      if (!error.empty() && on_failure_) {
+        on_failure_(error);
       }
     }
   }
@@ -275,7 +276,7 @@ private:
   ScreenModel* screen_ = nullptr;
   int node_number_ = 0;
   std::function<int()> node_source_;
-  std::function<void(const std::string&)> no_console_;
+  std::function<void(const std::string&)> on_failure_;
   int listen_fd_ = -1;
   OwnedSocket owned_{};
   int client_fd_ = -1;
@@ -634,9 +635,9 @@ std::string ListenForSysop(Console& console, int node_number) {
 }
 
 void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number,
-                                 std::function<void(const std::string&)> no_console) {
+                                 std::function<void(const std::string&)> on_failure) {
   if (SysopCore* core = CoreOf(console)) {
-    core->ListenOnceKnown(std::move(node_number), std::move(no_console));
+    core->ListenOnceKnown(std::move(node_number), std::move(on_failure));
   }
 }
 
