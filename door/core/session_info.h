@@ -168,6 +168,7 @@ struct SessionInfo {
   int MinutesUsed = 0;
   int MinutesLeft = 0;
   int SysopTimeAdjust = 0;
+  int TimeWarningGiven = 0; // the minutes of the last time warning on row 24; 0 when none
   int ElapsedToday = 0;
   int TimeAllowed = 0;
   std::string SecondsLeftText;

@@ -7,6 +7,7 @@
 #include "door/terminal/input.h"
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
+#include "door/terminal/time_warning.h"
 #include "platform/clock.h"
 
 #include <string>
@@ -95,6 +96,7 @@ void TimeGuard(Door& door, std::int32_t& last_key_second) {
   if (s.MinutesLeft < 2) {
     TimeExpired(door);
   }
+  WarnOfTimeLeft(door);
   door.screen().SetCursor(s.CursorRow, s.CursorCol);
   const bool local_session = s.ConnectRate == "LOCAL" && s.LocalMode;
   if (InRefreshWindow(idle) && !local_session) {

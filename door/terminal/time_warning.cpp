@@ -1,0 +1,71 @@
+// The time warnings on the caller's row 24.
+#include "door/terminal/time_warning.h"
+
+#include "door/terminal/show_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace door {
+
+namespace {
+
+// The minutes left at which a notice is due, from the last to the first.
+constexpr std::array<int, 3> kWarningMinutes = {1, 2, 5};
+constexpr int kWarningRow = 24;
+constexpr int kWarningForeground = 14; // yellow on black
+constexpr int kWarningBackground = 0;
+
+bool WarningsOff(const platform::Environment& environment) {
+  std::string value = environment.Get("RACELOT_TIME_WARNINGS");
+  std::transform(value.begin(), value.end(), value.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return value == "off" || value == "0" || value == "no";
+}
+
+} // namespace
+
+std::string TimeWarningText(int minutes_left) {
+  return "You have " + std::to_string(minutes_left) +
+         (minutes_left == 1 ? " minute left." : " minutes left.");
+}
+
+void WarnOfTimeLeft(Door& door) {
+  SessionInfo& s = door.session;
+  // Minutes given back arm the notices above the minutes left again.
+  while (s.TimeWarningGiven != 0 && s.MinutesLeft > s.TimeWarningGiven) {
+    const auto next =
+        std::upper_bound(kWarningMinutes.begin(), kWarningMinutes.end(), s.TimeWarningGiven);
+    s.TimeWarningGiven = next == kWarningMinutes.end() ? 0 : *next;
+  }
+  // The lowest mark reached that has had no notice yet.
+  int due = 0;
+  for (const int minutes : kWarningMinutes) {
+    if (s.MinutesLeft <= minutes && (s.TimeWarningGiven == 0 || minutes < s.TimeWarningGiven)) {
+      due = minutes;
+      break;
+    }
+  }
+  if (due == 0) {
+    return;
+  }
+  s.TimeWarningGiven = due;
+  // The sysop's own game has no caller to warn; a terminal without ANSI cannot place the line.
+  if (s.LocalMode || !s.AnsiDetected || WarningsOff(door.environment)) {
+    return;
+  }
+  const std::string text = TimeWarningText(s.MinutesLeft);
+  const int col = static_cast<int>((80 - text.size()) / 2) + 1;
+  const std::string row = std::to_string(kWarningRow);
+  // ESC 7 / ESC 8 keep the cursor with its colours; ESC [s / ESC [u the cursor for terminals
+  // that know only those.
+  LinkSend(door, "\x1b"
+                 "7\x1b[s" +
+                     ColourPrefix(s, kWarningForeground, kWarningBackground) + "\x1b[" + row +
+                     ";1H\x1b[K\x1b[" + row + ";" + std::to_string(col) + "H" + text +
+                     "\x1b[u\x1b"
+                     "8");
+}
+
+} // namespace door
