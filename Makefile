@@ -22,7 +22,9 @@ test: setup
 play: build
 	@sh tools/play.sh build
 
-bench: setup
+# The benchmarks and the fuzzers need packages of their own, which their set-up installs.
+bench:
+	@sh tools/setup.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRACELOT_TESTS=OFF -DRACELOT_BENCH=ON > /dev/null
 	cmake --build build-bench -j $(JOBS)
 	@sh bench/run.sh build-bench
@@ -61,7 +63,8 @@ uninstall:
 # The libFuzzer targets (clang++-14), each run for FUZZ_SECONDS; findings go to build-fuzz/findings/.
 FUZZ_SECONDS ?= 60
 .PHONY: fuzz
-fuzz: setup
+fuzz:
+	@sh tools/setup.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DRACELOT_FUZZ=ON -DRACELOT_TESTS=OFF > /dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	@sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)

@@ -1,14 +1,21 @@
 #!/bin/sh
-# Installs the Debian packages that building, testing and playing need.
+# Installs the Debian packages a task needs: sh tools/setup.sh [bench|fuzz].
+# Without an argument: building, playing and testing (what make, make play and make test run).
+# "bench" adds the benchmark library and GNU time (make bench); "fuzz" adds clang with its
+# libFuzzer and sanitizer runtimes (make fuzz).
 # As root it installs what is missing; otherwise it prints the apt-get command and stops.
 set -eu
 packages="build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libtelnet-dev python3 python3-pyte tmux socat ansilove time
-  inetutils-telnet"
-# The fuzz build (make fuzz): clang with its libFuzzer and sanitizer runtimes.
-packages="$packages clang-14 libclang-rt-14-dev"
-# The style checks of CI (make check-format, make tidy).
-packages="$packages clang-format-14 clang-tidy-14"
+  libtelnet-dev python3 python3-pyte tmux socat ansilove"
+case "${1:-}" in
+"") ;;
+bench) packages="$packages libbenchmark-dev time" ;;
+fuzz) packages="$packages clang-14 libclang-rt-14-dev" ;;
+*)
+  echo "usage: sh tools/setup.sh [bench|fuzz]" >&2
+  exit 2
+  ;;
+esac
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
