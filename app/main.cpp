@@ -4,6 +4,7 @@
 //   racelot CONFIG-FILE [/FD] [/IRQ]    a caller handed over by the BBS
 //   racelot LOCAL                       a local game for the sysop
 #include "app/usage.h"
+#include "door/session/command_line.h"
 #include "door/session/door_exit.h"
 #include "game/game.h"
 #include "game/game_main.h"
@@ -33,16 +34,6 @@ std::string CommandTail(int argc, char** argv) {
   return tail;
 }
 
-bool HasFossilOption(const std::string& tail) {
-  std::string upper = tail;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return upper.find("/FD") != std::string::npos;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,10 +45,12 @@ int main(int argc, char** argv) {
   platform::ProcessEnvironment environment;
   platform::SystemClock clock;
   // With "/FD" the caller's connection is on standard input and output: the sysop's screen is
-  // then kept headless. Otherwise it is drawn on the terminal the door was started from, if any.
+  // then kept headless. Otherwise (and always for LOCAL) it is drawn on the terminal the door
+  // was started from, if any.
   // Every node also offers its screen and keyboard to the sysop console (racelot-sysop).
   platform::LocalConsole local = platform::OfferSysopConsole(
-      HasFossilOption(tail) ? platform::HeadlessLocalConsole() : platform::OpenLocalConsole(0, 1),
+      door::ParseCommandTail(tail).CallerOnStdio() ? platform::HeadlessLocalConsole()
+                                                   : platform::OpenLocalConsole(0, 1),
       environment);
   std::unique_ptr<platform::Link> link = platform::MakeLink(environment);
   std::unique_ptr<platform::FileSystem> files = platform::MakeDosFileSystem(environment);

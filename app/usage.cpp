@@ -35,7 +35,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Settings: RACELOT_DRIVE_<LETTER> (DOS drives), RACELOT_COM<N> (serial\n"
     "devices), RACELOT_PACING=off, RACELOT_TELNET=on|off|auto,\n"
-    "RACELOT_SYSOP_SHELL=1, RACELOT_SYSOP_DIR.\n"
+    "RACELOT_CHARSET=auto|cp437|utf8, RACELOT_SYSOP_SHELL=1, RACELOT_SYSOP_DIR.\n"
     "See racelot(1) and the sysop's guide SYSOP.md.\n";
 
 } // namespace

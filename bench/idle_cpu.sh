@@ -10,11 +10,14 @@ seconds=${2:-60}
 binary=$(realpath "$binary")
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-session="racelot-idle-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
+session="racelot-idle"
+# A tmux server of its own, its socket in the run's folder, so that other runs never meet it.
+tmux() { command tmux -S "$work/tmux.sock" -f /dev/null "$@"; }
+trap 'tmux kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$source_dir/data/RACELOT.DAT" "$work/"
 # exec: the pane's process is the door itself, not a shell waiting for it.
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "exec '$binary' LOCAL"
+tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+  "exec env RACELOT_SYSOP_DIR='$work/consoles' '$binary' LOCAL"
 # Title screen, press Enter, payday screen, press Enter: the main-menu prompt. Enter goes in only
 # while a screen asks for it.
 at_menu=0

@@ -2,7 +2,8 @@
 # Runs every measurement of a build folder and prints the figures against their limits as one
 # table: sh bench/run.sh BUILD_DIR [benchmark options]
 # Each benchmark program's own report and JSON go to BUILD_DIR/bench-results/, with the
-# whole-process figures of the real BUILD_DIR/racelot (bench/session_bench.py). Extra arguments go
+# whole-process figures of the real BUILD_DIR/racelot (bench/session_bench.py: idle, start-up to
+# the title with the caller's terminal answering at once, memory, bytes a race). Extra arguments go
 # to every benchmark program. RACELOT_BENCH_IDLE_SECONDS (default 60) sets how long the door sits
 # at the main-menu prompt for the idle figures.
 set -eu

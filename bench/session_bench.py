@@ -5,9 +5,10 @@ measured in the same run:
   a pseudo-terminal as a BBS program hands them over) parked at the main-menu prompt: the door's
   CPU time over the wall time, and its wake-ups (context switches) a second. The local session
   (LOCAL in tmux, bench/idle_cpu.sh) runs at the same time.
-- start-up: from the exec of the door to the first byte of the title screen, the caller answering
-  the ANSI request at once, less the door's fixed 2-second wait for that answer; the reference is
-  the exec and reap of /bin/true, spawned the same way.
+- start-up: from the exec of the door to the first byte of the title screen and to the whole
+  title, pacing off, the caller's terminal (CP437, and UTF-8) answering the position requests of
+  the ANSI detection and the character-set probe at once; the reference is the exec and reap of
+  /bin/true, spawned the same way.
 - a whole session (title, payday, main menu, one race, quit): the door's peak resident size from
   the kernel's account of the reaped child, and the bytes sent to the caller for the race, with
   the bundled empty player file and with 100,000 players in RACELOT.USR.
@@ -17,6 +18,7 @@ The caller's side is a pyte terminal emulator (Debian python3-pyte).
 """
 
 import argparse
+import codecs
 import json
 import os
 import pty
@@ -234,58 +236,48 @@ def monotonic():
     return time.clock_gettime(time.CLOCK_MONOTONIC)
 
 
-def wait_end(request_seen):
-    """When the door's 2-second wait after its ANSI request ends: 36 ticks of the PC timer (18.2
-    a second) from the tick in which it sent the request, on CLOCK_MONOTONIC, so 1.923 to
-    1.978 s (the first millisecond whose tick count reaches the target)."""
-    tick = int(request_seen * 1000) * 182 // 10000
-    target = tick + 36
-    return ((target * 10000 + 181) // 182) / 1000.0, (((target - 1) * 10000 + 181) // 182) / 1000.0
+TITLE_CLEAR = b"\x1b[2J"
+TITLE_DONE = "Press (ENTER) to Continue"
 
 
-def start_up_once(binary):
-    """The door's own start-up time: from the spawn to its ANSI request, plus from the end of its
-    fixed wait for the answer (which the caller sends as soon as the request arrives) to the first
-    byte of the title screen."""
+def start_up_once(binary, charset):
+    """The door's start-up with pacing off: from the spawn to the first byte of the title screen
+    (its clear-screen) and to the whole title with its pause line, the caller's terminal (a pyte
+    screen reading `charset`) answering every position request from its own cursor the moment
+    it arrives, as xterm or a BBS terminal does."""
     folder = door_folder()
     master, slave = pty.openpty()
     tty.setraw(slave)
+    screen = pyte.Screen(80, 25)
+    screen.write_process_input = lambda data: os.write(master, data.encode("ascii"))
+    stream = pyte.Stream(screen)
+    decoder = codecs.getincrementaldecoder(charset)(errors="replace")
     try:
         start = monotonic()
-        pid = spawn([binary, "racelot.cfg", "/FD"], folder, slave, door_env())
+        pid = spawn([binary, "racelot.cfg", "/FD"], folder, slave, door_env(pacing=False))
         os.close(slave)
-        seen = b""
-        request_seen = None
+        received = b""
         first_byte = None
+        title = None
         deadline = start + 30
-        while first_byte is None and monotonic() < deadline:
+        while title is None and monotonic() < deadline:
             ready, _, _ = select.select([master], [], [], 1.0)
             if not ready:
                 continue
             data = os.read(master, 65536)
             now = monotonic()
-            if request_seen is None:
-                seen += data
-                at = seen.find(DSR)
-                if at < 0:
-                    continue
-                os.write(master, b"\x1b[1;1R")
-                request_seen = now
-                if len(seen) > at + len(DSR):
-                    first_byte = now
-            else:
+            received += data
+            stream.feed(decoder.decode(data))  # answers a request at once
+            if first_byte is None and TITLE_CLEAR in received:
                 first_byte = now
+            if first_byte is not None and TITLE_DONE in "\n".join(screen.display):
+                title = now
         os.killpg(pid, 9)
         os.waitpid(pid, 0)
-        if first_byte is None:
-            raise RuntimeError("no title screen after the ANSI request")
-        end, end_one_tick_earlier = wait_end(request_seen)
-        if first_byte < end:
-            # The door read its tick just before a tick boundary that fell before the request
-            # reached the caller.
-            end = end_one_tick_earlier
-        return {"to_request_s": request_seen - start, "after_wait_s": first_byte - end,
-                "total_s": first_byte - start}
+        if title is None:
+            raise RuntimeError(f"no title screen; the caller's screen:\n{screen.display}")
+        return {"first_byte_s": first_byte - start, "title_s": title - start,
+                "requests": received.count(DSR)}
     finally:
         os.close(master)
         shutil.rmtree(folder, ignore_errors=True)
@@ -328,15 +320,21 @@ def whole_session(binary, players):
 
 
 def start_up(binary):
-    # The door's runs and the reference's alternate, so that both see the same load.
-    runs = []
+    # The door's runs and the reference's alternate, so that all see the same load.
+    runs = {"cp437": [], "utf8": []}
     true_runs = []
     for _ in range(9):
         true_runs.append(exec_and_reap_true(10))
-        runs.append(start_up_once(binary))
-    door_runs = [r["to_request_s"] + r["after_wait_s"] for r in runs]
-    return {"true_s": statistics.median(true_runs), "door_s": statistics.median(door_runs),
-            "door_min_s": min(door_runs), "true_min_s": min(true_runs), "runs": runs}
+        for charset, charset_runs in runs.items():
+            charset_runs.append(start_up_once(binary, charset))
+    result = {"true_s": statistics.median(true_runs), "true_min_s": min(true_runs)}
+    for charset, charset_runs in runs.items():
+        first = [r["first_byte_s"] for r in charset_runs]
+        title = [r["title_s"] for r in charset_runs]
+        result[charset] = {"first_byte_s": statistics.median(first), "first_byte_min_s": min(first),
+                           "title_s": statistics.median(title), "title_min_s": min(title),
+                           "runs": charset_runs}
+    return result
 
 
 def measured(results, key, what):

@@ -98,15 +98,22 @@ def idle_rows(table, session):
                   f"{idle['wakeups_per_s']:.1f} wake-ups/s", "0.5 %", share / 0.5)
 
 
-def start_up_row(table, session):
+def start_up_rows(table, session):
     start = session.get("start_up")
     if not start or "error" in start:
         table.missing("start-up to title screen", (start or {}).get("error", "not measured"))
         return
-    limit = 10 * start["true_s"]
-    table.add("start-up to title (less the ANSI wait)",
-              f"{human_time(start['door_s'])} (fastest {human_time(start['door_min_s'])})",
-              f"10 x exec /bin/true = {human_time(limit)}", start["door_s"] / limit)
+    limit = 0.050
+    for charset, label in (("cp437", "CP437"), ("utf8", "UTF-8")):
+        run = start[charset]
+        table.add(f"start-up to the whole title, {label} terminal (pacing off)",
+                  f"{human_time(run['title_s'])} (fastest {human_time(run['title_min_s'])})",
+                  f"{human_time(limit)}", run["title_s"] / limit)
+    reference = 10 * start["true_s"]
+    run = start["cp437"]
+    table.add("start-up to the title's first byte, CP437 terminal",
+              f"{human_time(run['first_byte_s'])} (fastest {human_time(run['first_byte_min_s'])})",
+              f"10 x exec /bin/true = {human_time(reference)}", run["first_byte_s"] / reference)
 
 
 def memory_rows(table, session):
@@ -205,7 +212,7 @@ def main():
     session = json.loads(session_path.read_text()) if session_path.exists() else {}
     table = Table()
     idle_rows(table, session)
-    start_up_row(table, session)
+    start_up_rows(table, session)
     memory_rows(table, session)
     scale_path = results / "game_scale_bench.json"
     scale_rows(table, load_benchmarks(scale_path), scale_path)

@@ -2,10 +2,8 @@
 # the stable delivered with the door, a sample configuration file, the manual page and the
 # sysop's guide, in the usual places below PREFIX. cmake/uninstall.cmake removes the same list
 # again, so the two lists change together.
-install(TARGETS racelot racelot-stable racelot-admin RUNTIME DESTINATION bin)
-if(TARGET racelot-sysop)
-  install(TARGETS racelot-sysop RUNTIME DESTINATION bin)
-endif()
+# Included at the end of the top CMakeLists.txt, once every target is known.
+install(TARGETS racelot racelot-stable racelot-admin racelot-sysop RUNTIME DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/data/RACELOT.DAT ${PROJECT_SOURCE_DIR}/data/stable.txt
               ${PROJECT_SOURCE_DIR}/docs/racelot.cfg.sample
         DESTINATION share/racelot)

@@ -5,10 +5,11 @@
 // either ends cleanly (a run-time error, the session's end, the program's end) or hands over a
 // session that names its drop-file kind, keeps the cursor on the screen and has the link open
 // unless it is local.
-#include "door/session/door_start.h"
 #include "door/core/session_info.h"
+#include "door/session/door_start.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime_error.h"
+#include "platform/text/ascii.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,15 +56,6 @@ std::string NameOfKind(int kind) {
   }
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile("RACELOT.CFG", config);
   const auto config_lines = fuzz::LinesOf(config);
   if (!config_lines.empty()) {
-    const std::string name = NameOfKind(door::DropFileKindOf(Upper(config_lines[0])));
+    const std::string name = NameOfKind(door::DropFileKindOf(ascii::Upper(config_lines[0])));
     if (!name.empty()) {
       WriteFile(name, drop);
       if (name == "USERINFO.DAT") {
@@ -109,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto& s = rig.door.session;
   FUZZ_CHECK(fuzz::CursorOnScreen(rig.door.screen()));
-  FUZZ_CHECK(s.LocalByCommandLine == (Upper(tail).find("LOCAL") != std::string::npos));
+  FUZZ_CHECK(s.LocalByCommandLine == (ascii::Upper(tail).find("LOCAL") != std::string::npos));
   if (!s.LocalByCommandLine) {
     FUZZ_CHECK(s.DropFileKind != door::kNoDropFile);
     FUZZ_CHECK(rig.door.config_file != nullptr);

@@ -3,9 +3,9 @@
 // renders into a score file that reads back into the same board, the colour bulletin never lands
 // on the plain one, and entering a score keeps the board in rank order with each name once.
 #include "door/bulletins/top_ten.h"
-#include "door/session/drop_text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime_error.h"
+#include "platform/text/ascii.h"
 
 #include <set>
 
@@ -25,7 +25,7 @@ bool RankOrder(const door::TopTen& entries) {
 bool NamesOnce(const door::TopTen& entries) {
   std::set<std::string> seen;
   for (const auto& entry : entries) {
-    if (!seen.insert(door::drop::Upper(entry.name)).second) {
+    if (!seen.insert(ascii::Upper(entry.name)).second) {
       return false;
     }
   }

@@ -11,6 +11,7 @@
 #include "game/menu_actions.h"
 #include "game/stable_file.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
 
 #include <array>
 #include <string>
@@ -40,12 +41,13 @@ bool OwnedBy(const HorseRecord& horse, std::string_view user_name) {
   if (user_name.size() > horse.Owner.size()) {
     return false;
   }
-  return UpperCase(horse.Owner.substr(0, user_name.size())) == UpperCase(user_name);
+  return ascii::Upper(horse.Owner.substr(0, user_name.size())) == ascii::Upper(user_name);
 }
 
 void ShowCashLine(Game& game) {
-  door::ShowText(game.door, "You have $" + SignedText(game.state.Cash) + " on hand!", 14, 0, 0, 0,
-                 13, 0, 1, 1, 0, 1);
+  door::Show(
+      game.door, "You have $" + SignedText(game.state.Cash) + " on hand!",
+      {.fg = 14, .bg = 0, .row = 13, .col = 0, .newline = true, .centre = true, .codes = true});
 }
 
 void ShowOffer(Game& game, const HorseRecord& horse) {
@@ -69,36 +71,42 @@ void ShowOffer(Game& game, const HorseRecord& horse) {
   };
   door::ClearScreen(door, 0);
   for (const auto& line : frame) {
-    door::ShowText(door, std::string_view(line.text), 15, 4, 0, 0, line.row, 1, 1, 0, 0, 1);
+    door::Show(door, std::string_view(line.text),
+               {.fg = 15, .bg = 4, .row = line.row, .col = 1, .newline = true, .codes = true});
   }
   // The data row: horse name in columns 9-28, owner 33-52, last finish 58-67, wins 71-75.
   const std::string row =
       std::string("  │ 1 │ "_cp437) + FitText(horse.Name, 20) + std::string("  │ "_cp437) +
       FitText(horse.Owner, 20) + std::string("   │ "_cp437) + FitText(horse.LastFinish, 10) +
       std::string("  │"_cp437) + FitText(horse.Wins, 5) + std::string(" │"_cp437);
-  door::ShowText(door, std::string_view(row), 15, 1, 0, 0, 10, 1, 1, 0, 0, 0);
-  door::ShowText(door, "  " + std::string("└"_cp437) + rule + std::string("┘"_cp437), 15, 4, 0, 0,
-                 11, 1, 0, 0, 0, 0);
+  door::Show(door, std::string_view(row),
+             {.fg = 15, .bg = 1, .row = 10, .col = 1, .newline = true});
+  door::Show(door, "  " + std::string("└"_cp437) + rule + std::string("┘"_cp437),
+             {.fg = 15, .bg = 4, .row = 11, .col = 1});
   ShowCashLine(game);
-  door::ShowText(door, Repeat("▄"_cp437, 14), 1, 0, 0, 0, 15, 33, 0, 0, 0, 0);
-  door::ShowText(door, "█ *^COST $1500^ █"_cp437, 1, 7, 0, 0, 16, 33, 0, 0, 0, 1);
-  door::ShowText(door, Repeat("▀"_cp437, 14), 1, 0, 0, 0, 17, 33, 0, 0, 0, 0);
+  door::Show(door, Repeat("▄"_cp437, 14), {.fg = 1, .bg = 0, .row = 15, .col = 33});
+  door::Show(door, "█ *^COST $1500^ █"_cp437,
+             {.fg = 1, .bg = 7, .row = 16, .col = 33, .codes = true});
+  door::Show(door, Repeat("▀"_cp437, 14), {.fg = 1, .bg = 0, .row = 17, .col = 33});
 }
 
 void ShowNotEligible(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  door::ShowText(door, "Sorry, You need at least $2000 to be eligible to buy a horse.", 14, 0, 0, 0,
-                 12, 1, 1, 1, 0, 1);
-  door::ShowText(door, "Keep playing those ponies!", 13, 0, 0, 0, 14, 1, 1, 1, 0, 1);
+  door::Show(
+      door, "Sorry, You need at least $2000 to be eligible to buy a horse.",
+      {.fg = 14, .bg = 0, .row = 12, .col = 1, .newline = true, .centre = true, .codes = true});
+  door::Show(
+      door, "Keep playing those ponies!",
+      {.fg = 13, .bg = 0, .row = 14, .col = 1, .newline = true, .centre = true, .codes = true});
   door::PressEnter(door);
 }
 
 void ShowNoneForSale(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  door::ShowText(door, "Sorry, there are no horses For Sale today!", 12, 0, 0, 0, 12, 1, 1, 1, 0,
-                 0);
+  door::Show(door, "Sorry, there are no horses For Sale today!",
+             {.fg = 12, .bg = 0, .row = 12, .col = 1, .newline = true, .centre = true});
   door::PressEnter(door);
 }
 
@@ -133,10 +141,12 @@ void Purchase(Game& game, int record_no) {
   game.state.Cash -= kHorsePrice;
 
   door::CLRMOL(door, 19, 24, 37, 0);
-  door::ShowText(door, std::string_view(owner), 15, 1, 0, 0, 10, 33, 1, 0, 0, 0);
+  door::Show(door, std::string_view(owner),
+             {.fg = 15, .bg = 1, .row = 10, .col = 33, .newline = true});
   ShowCashLine(game);
-  door::ShowText(door, "█ *^  SOLD!   ^ █"_cp437, 1, 7, 0, 0, 16, 33, 0, 0, 0, 1);
-  door::ShowText(door, "Thank you! Returning to Menu....", 12, 0, 0, 0, 19, 25, 0, 0, 0, 0);
+  door::Show(door, "█ *^  SOLD!   ^ █"_cp437,
+             {.fg = 1, .bg = 7, .row = 16, .col = 33, .codes = true});
+  door::Show(door, "Thank you! Returning to Menu....", {.fg = 12, .bg = 0, .row = 19, .col = 25});
   door::WaitSeconds(door, 2);
 }
 
@@ -156,8 +166,15 @@ void HorseAuction(Game& game) {
   ShowOffer(game, horses[static_cast<std::size_t>(record_no - 1)]);
   door::SessionInfo& s = game.session();
   for (;;) {
-    door::GetInput(game.door, 1, 0, 12, 0, 1, "Do you want buy this horse <Y/N> ? ", 14, 0, 19, 24,
-                   1);
+    door::GetInput(game.door, {.max_length = 1,
+                               .input_fg = 12,
+                               .input_bg = 0,
+                               .auto_enter = true,
+                               .text = "Do you want buy this horse <Y/N> ? ",
+                               .prompt_fg = 14,
+                               .prompt_bg = 0,
+                               .row = 19,
+                               .col = 24});
     if (s.LastInput == "Y" || s.LastInput == "y") {
       Purchase(game, record_no);
       return;

@@ -12,6 +12,8 @@
 #include "game/menu_actions.h"
 #include "game/race_card.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
+#include "platform/text/number_scan.h"
 
 #include <array>
 #include <string>
@@ -67,13 +69,28 @@ void ShowTitleScreen(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
   for (std::size_t i = 0; i < kLogoRows.size(); ++i) {
-    door::ShowText(door, kLogoRows[i], i < 3 ? 9 : 14, 0, 0, 0, static_cast<int>(i) + 4, 5, 1, 1, 0,
-                   1);
+    door::Show(door, kLogoRows[i],
+               {.fg = i < 3 ? 9 : 14,
+                .bg = 0,
+                .row = static_cast<int>(i) + 4,
+                .col = 5,
+                .newline = true,
+                .centre = true,
+                .codes = true});
   }
   for (const TitleRow& line : kTitleRows) {
-    door::ShowText(door, line.text, line.colour, 0, 0, 0, line.row, 5, 1, 1, 0, 1);
+    door::Show(door, line.text,
+               {.fg = line.colour,
+                .bg = 0,
+                .row = line.row,
+                .col = 5,
+                .newline = true,
+                .centre = true,
+                .codes = true});
     if (line.row == 11) {
-      door::ShowText(door, TitleAndVersion(game.session()), 12, 0, 0, 0, 13, 5, 1, 1, 0, 1);
+      door::Show(
+          door, TitleAndVersion(game.session()),
+          {.fg = 12, .bg = 0, .row = 13, .col = 5, .newline = true, .centre = true, .codes = true});
     }
   }
 }
@@ -82,8 +99,10 @@ void ShowTitleScreen(Game& game) {
 [[noreturn]] void TurnAwayWithoutAnsi(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  door::ShowText(door, "This Door requires ANSI.SYS compatibility!", 15, 0, 0, 0, 1, 1, 1, 0, 0, 0);
-  door::ShowText(door, "Returning you to the BBS", 15, 0, 0, 0, 2, 1, 1, 0, 0, 0);
+  door::Show(door, "This Door requires ANSI.SYS compatibility!",
+             {.fg = 15, .bg = 0, .row = 1, .col = 1, .newline = true});
+  door::Show(door, "Returning you to the BBS",
+             {.fg = 15, .bg = 0, .row = 2, .col = 1, .newline = true});
   door::WaitSeconds(door, 3);
   throw door::SessionEnd{door::EndReason::kNoAnsi};
 }
@@ -91,18 +110,28 @@ void ShowTitleScreen(Game& game) {
 void AskForColour(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  door::ShowText(door, "This Program works better in color mode!", 15, 0, 0, 1, 0, 0, 1, 1, 0, 0);
-  door::GetInput(door, 1, 0, 15, 0, 1, "Do you want to turn on the ANSI Color [Y or N]? ", 15, 0, 6,
-                 16, 1);
+  door::Show(
+      door, "This Program works better in color mode!",
+      {.fg = 15, .bg = 0, .beep = true, .row = 0, .col = 0, .newline = true, .centre = true});
+  door::GetInput(door, {.max_length = 1,
+                        .input_fg = 15,
+                        .input_bg = 0,
+                        .auto_enter = true,
+                        .text = "Do you want to turn on the ANSI Color [Y or N]? ",
+                        .prompt_fg = 15,
+                        .prompt_bg = 0,
+                        .row = 6,
+                        .col = 16});
   // Anything but N, an empty answer too, switches colour on.
-  if (UpperCase(door.session.LastInput) != "N") {
+  if (ascii::Upper(door.session.LastInput) != "N") {
     door.session.ColorOn = true;
   }
 }
 
 void DispatchError(Game& game) {
   door::Door& door = game.door;
-  door::ShowText(door, "Invalid selection! Try Again!", 12, 0, 0, 1, 20, 25, 0, 0, 0, 0);
+  door::Show(door, "Invalid selection! Try Again!",
+             {.fg = 12, .bg = 0, .beep = true, .row = 20, .col = 25});
   door::WaitSeconds(door, 1);
   door::CLREOL(door, 20, 25, 0);
 }
@@ -110,32 +139,42 @@ void DispatchError(Game& game) {
 void DrawMainMenu(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  door::ShowText(door, TitleAndVersion(game.session()), 14, 0, 0, 0, 3, 1, 1, 1, 0, 0);
+  door::Show(door, TitleAndVersion(game.session()),
+             {.fg = 14, .bg = 0, .row = 3, .col = 1, .newline = true, .centre = true});
   for (const TitleRow& line : kMenuMakerRows) {
-    door::ShowText(door, line.text, line.colour, 0, 0, 0, line.row, 1, 1, 1, 0, 0);
+    door::Show(
+        door, line.text,
+        {.fg = line.colour, .bg = 0, .row = line.row, .col = 1, .newline = true, .centre = true});
   }
-  door::BOXIT(door, 9, 25, 18, 53, 2, 15, 4, 15, 4, 32, 0, "Main Menu", 0, 7);
+  door::BOXIT(door, {.top = 9,
+                     .left = 25,
+                     .bottom = 18,
+                     .right = 53,
+                     .style = 2,
+                     .frame_fg = 15,
+                     .frame_bg = 4,
+                     .fill_fg = 15,
+                     .fill_bg = 4,
+                     .shadow_bg = 0,
+                     .title = "Main Menu",
+                     .title_fg = 0,
+                     .title_bg = 7});
   for (std::size_t n = 0; n < game.state.MenuItems.size(); ++n) {
-    door::ShowText(door, game.state.MenuItems[n], 14, 4, 0, 0, 11 + static_cast<int>(n), 32, 1, 0,
-                   0, 1);
+    door::Show(door, game.state.MenuItems[n],
+               {.fg = 14,
+                .bg = 4,
+                .row = 11 + static_cast<int>(n),
+                .col = 32,
+                .newline = true,
+                .codes = true});
   }
 }
 
 } // namespace
 
 int ParseDailyRaceLimit(std::string_view line) {
-  std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) {
-    return kDefaultDailyRaceLimit;
-  }
-  std::string_view rest = line.substr(start);
-  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-    rest.remove_prefix(1);
-  }
-  if (!rest.empty() && rest[0] == '.') {
-    rest.remove_prefix(1);
-  }
-  if (rest.empty() || rest[0] < '0' || rest[0] > '9') {
+  // A line that does not start with a number (blanks and tabs aside) keeps the default.
+  if (!ascii::ScanNumber(line, {.skip = ascii::kSpaceAndTab}).HasDigits()) {
     return kDefaultDailyRaceLimit;
   }
   // A limit below 0 would be the same as 0: no race at all.
@@ -197,8 +236,16 @@ void MainMenu(Game& game) {
     DrawMainMenu(game);
     bool redraw = false;
     while (!redraw) {
-      door::GetInput(door, 1, 0, 15, 0, 1, "Enter Your Command? ", 15, 0, 20, 30, 1);
-      const std::string key = UpperCase(door.session.LastInput);
+      door::GetInput(door, {.max_length = 1,
+                            .input_fg = 15,
+                            .input_bg = 0,
+                            .auto_enter = true,
+                            .text = "Enter Your Command? ",
+                            .prompt_fg = 15,
+                            .prompt_bg = 0,
+                            .row = 20,
+                            .col = 30});
+      const std::string key = ascii::Upper(door.session.LastInput);
       redraw = true;
       if (key == kMenuKeys[0]) {
         PlayRaces(game);

@@ -1,5 +1,7 @@
 #include "game/game_text.h"
 
+#include "platform/text/number_scan.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -11,50 +13,9 @@ std::string SignedText(std::int64_t value) {
 }
 
 double NumericValue(std::string_view text) {
-  std::string compact;
-  for (char c : text) {
-    if (c != ' ' && c != '\t') {
-      compact += c;
-    }
-  }
-  std::size_t i = 0;
-  std::string number;
-  if (i < compact.size() && (compact[i] == '+' || compact[i] == '-')) {
-    number += compact[i++];
-  }
-  bool digits = false;
-  while (i < compact.size() && compact[i] >= '0' && compact[i] <= '9') {
-    number += compact[i++];
-    digits = true;
-  }
-  if (i < compact.size() && compact[i] == '.') {
-    number += compact[i++];
-    while (i < compact.size() && compact[i] >= '0' && compact[i] <= '9') {
-      number += compact[i++];
-      digits = true;
-    }
-  }
-  if (!digits) {
-    return 0.0;
-  }
-  // An exponent counts only when digits follow it ("1E3"; "1E" is just 1).
-  if (i < compact.size() &&
-      (compact[i] == 'E' || compact[i] == 'e' || compact[i] == 'D' || compact[i] == 'd')) {
-    std::size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < compact.size() && (compact[j] == '+' || compact[j] == '-')) {
-      exponent += compact[j++];
-    }
-    bool exponent_digits = false;
-    while (j < compact.size() && compact[j] >= '0' && compact[j] <= '9' && exponent.size() < 6) {
-      exponent += compact[j++];
-      exponent_digits = true;
-    }
-    if (exponent_digits) {
-      number += exponent;
-    }
-  }
-  const double value = std::strtod(number.c_str(), nullptr);
+  const ascii::ScannedNumber number =
+      ascii::ScanNumber(text, {.blanks_inside = true, .exponent = true, .exponent_length = 5});
+  const double value = ascii::RealValue(number);
   return std::isfinite(value) ? value : 0.0;
 }
 
@@ -81,16 +42,6 @@ std::string Repeat(std::string_view text, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) {
     out += text;
-  }
-  return out;
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
   }
   return out;
 }

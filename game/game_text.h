@@ -25,9 +25,6 @@ std::string FitText(std::string_view text, std::size_t width);
 // The text `count` times over (a glyph row: 48 "▄").
 std::string Repeat(std::string_view text, int count);
 
-// Letters a to z in upper case; every other byte unchanged.
-std::string UpperCase(std::string_view text);
-
 // A wide amount held within the range of a signed 32-bit field.
 std::int32_t Clamp32(std::int64_t value);
 

@@ -24,8 +24,13 @@ void ShowStaticScreen(Game& game, std::span<const ScreenLine> lines) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
   for (const ScreenLine& line : lines) {
-    door::ShowText(door, std::string_view(line.text), line.colour, 0, 0, 0, line.row, line.col, 1,
-                   0, 0, 1);
+    door::Show(door, std::string_view(line.text),
+               {.fg = line.colour,
+                .bg = 0,
+                .row = line.row,
+                .col = line.col,
+                .newline = true,
+                .codes = true});
   }
   door::PressEnter(door);
 }

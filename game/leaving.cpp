@@ -60,8 +60,9 @@ void ShowClosingScreen(Game& game) {
   };
   door::ClearScreen(door, 0);
   for (const auto& line : lines) {
-    door::ShowText(door, std::string_view(line.text), line.colour, 0, 0, 0, line.row, 1, 1, 1, 0,
-                   0);
+    door::Show(
+        door, std::string_view(line.text),
+        {.fg = line.colour, .bg = 0, .row = line.row, .col = 1, .newline = true, .centre = true});
   }
 }
 

@@ -110,7 +110,15 @@ TEST_F(Leaving, AnOrderlyEndInTheMiddleOfAVisitSavesTheLedger) {
   t.session.CarrierEventArmed = true;
   EXPECT_EQ(EndOf([&] {
               // The caller hangs up while the door waits at a prompt.
-              door::GetInput(t.door, 1, 0, 15, 0, 1, "Enter Your Command? ", 15, 0, 20, 30, 1);
+              door::GetInput(t.door, {.max_length = 1,
+                                      .input_fg = 15,
+                                      .input_bg = 0,
+                                      .auto_enter = true,
+                                      .text = "Enter Your Command? ",
+                                      .prompt_fg = 15,
+                                      .prompt_bg = 0,
+                                      .row = 20,
+                                      .col = 30});
             }),
             "N");
   ASSERT_EQ(PlayerFile().size(), game::kPlayerRecordSize);

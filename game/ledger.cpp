@@ -5,6 +5,7 @@
 #include "game/game_text.h"
 #include "game/menu_actions.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
 
 #include <cstdio>
 
@@ -18,7 +19,7 @@ constexpr int kRacesTodayMax = 32767; // the file's 16-bit field
 } // namespace
 
 std::string NameKey(std::string_view user_name) {
-  return FitText(UpperCase(user_name), kNameKeySize);
+  return FitText(ascii::Upper(user_name), kNameKeySize);
 }
 
 std::string TodayText(platform::Clock& clock) {
@@ -31,9 +32,10 @@ std::string TodayText(platform::Clock& clock) {
 void ShowPaydayScreen(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  door::ShowText(door, "Good news! Today was payday.", 14, 0, 0, 0, 9, 1, 0, 1, 0, 0);
-  door::ShowText(door, "So you cash your $1000 check and head to the racetrack!", 10, 0, 0, 0, 11,
-                 1, 0, 1, 0, 0);
+  door::Show(door, "Good news! Today was payday.",
+             {.fg = 14, .bg = 0, .row = 9, .col = 1, .centre = true});
+  door::Show(door, "So you cash your $1000 check and head to the racetrack!",
+             {.fg = 10, .bg = 0, .row = 11, .col = 1, .centre = true});
   door::PressEnter(door);
 }
 
@@ -75,9 +77,12 @@ void PlayerLogIn(Game& game) {
     door::Door& door = game.door;
     door::PressEnter(door); // over the title screen, which is still up
     door::ClearScreen(door, 0);
-    door::ShowText(door, "You have played the total number of games for today!", 9, 0, 0, 0, 10, 1,
-                   1, 1, 0, 1);
-    door::ShowText(door, "Try back another day!", 14, 0, 0, 0, 12, 1, 1, 1, 0, 1);
+    door::Show(
+        door, "You have played the total number of games for today!",
+        {.fg = 9, .bg = 0, .row = 10, .col = 1, .newline = true, .centre = true, .codes = true});
+    door::Show(
+        door, "Try back another day!",
+        {.fg = 14, .bg = 0, .row = 12, .col = 1, .newline = true, .centre = true, .codes = true});
     door::PressEnter(door);
     LeaveGameTurnedAway(game);
     return;
@@ -114,21 +119,22 @@ bool CountRace(Game& game) {
 void ShowClosedForToday(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  door::ShowText(
+  door::Show(
       door, "Sorry, " + game.session().BbsName + " International Racecourse is closed for today!",
-      14, 0, 0, 0, 12, 1, 1, 1, 0, 1);
-  door::ShowText(door, "Call back tommorow for more fast pace racing!", 13, 0, 0, 0, 14, 1, 1, 1, 0,
-                 1);
+      {.fg = 14, .bg = 0, .row = 12, .col = 1, .newline = true, .centre = true, .codes = true});
+  door::Show(
+      door, "Call back tommorow for more fast pace racing!",
+      {.fg = 13, .bg = 0, .row = 14, .col = 1, .newline = true, .centre = true, .codes = true});
   door::PressEnter(door);
 }
 
 void ShowBrokeScreen(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  door::ShowText(door, Repeat("▄"_cp437, 48), 4, 0, 0, 0, 10, 19, 0, 0, 0, 0);
-  door::ShowText(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437, 4, 1, 0, 0, 11,
-                 19, 0, 0, 0, 1);
-  door::ShowText(door, Repeat("▀"_cp437, 48), 4, 0, 0, 0, 12, 19, 0, 0, 0, 0);
+  door::Show(door, Repeat("▄"_cp437, 48), {.fg = 4, .bg = 0, .row = 10, .col = 19});
+  door::Show(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437,
+             {.fg = 4, .bg = 1, .row = 11, .col = 19, .codes = true});
+  door::Show(door, Repeat("▀"_cp437, 48), {.fg = 4, .bg = 0, .row = 12, .col = 19});
   door::PressEnter(door);
 }
 

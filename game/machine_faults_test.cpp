@@ -5,7 +5,8 @@
 // all, a replaced file is the old one or the new one, no temporary file stays behind.
 //
 // Each visit runs in a child process: a file-size limit (RLIMIT_FSIZE) stands in for the full
-// disk, and when the tests run as root the child becomes "nobody", so that permissions bite.
+// disk, and when the tests run as root the child acts as "nobody", so that permissions bite. The
+// child reaches its folder as root, so that neither the checkout's nor TMPDIR's place matters.
 #include "game/visit_test_support.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,28 @@ struct ChildOptions {
   bool as_nobody = false;     // only when running as root
 };
 
+// While it lives, the process acts as "nobody" towards files. Only the effective ids drop, so
+// that the process becomes root again to clean up what it made as root.
+class ActAsNobody {
+public:
+  explicit ActAsNobody(bool drop) : dropped_(drop) {
+    if (dropped_ &&
+        (::setgroups(0, nullptr) != 0 || ::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)) {
+      ::_exit(2);
+    }
+  }
+  ~ActAsNobody() {
+    if (dropped_ && (::seteuid(0) != 0 || ::setegid(0) != 0)) {
+      ::_exit(2);
+    }
+  }
+  ActAsNobody(const ActAsNobody&) = delete;
+  ActAsNobody& operator=(const ActAsNobody&) = delete;
+
+private:
+  bool dropped_;
+};
+
 // Runs the visit in `folder` in a child process and tells how the door ended there.
 Ending VisitInChild(const fs::path& folder, const ChildOptions& options) {
   int pipe_fds[2];
@@ -50,15 +73,13 @@ Ending VisitInChild(const fs::path& folder, const ChildOptions& options) {
       const rlimit limit{options.file_size_limit, options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (options.as_nobody && Root()) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-        ::_exit(2);
-      }
-    }
     char what[200] = {};
     try {
+      // Made as root, so that the game's own temporary folder lies wherever TMPDIR says (a
+      // folder "nobody" may not enter included) and is removed again as root.
       testing::TestGame t;
       fs::current_path(folder);
+      const ActAsNobody as_nobody(options.as_nobody && Root());
       const Ending ending = testing::Visit(t);
       result[0] = ending.kind;
       result[1] = ending.code;

@@ -37,17 +37,18 @@ constexpr std::array<std::string_view, kRunners> kEntryLeadIns = {
 };
 
 void ShowOnCard(Game& game, std::string_view text, int row, int col) {
-  door::ShowText(game.door, text, 15, 1, 0, 0, row, col, 1, 0, 0, 1);
+  door::Show(game.door, text,
+             {.fg = 15, .bg = 1, .row = row, .col = col, .newline = true, .codes = true});
 }
 
 // A stable that cannot field five different horses would draw runners for ever.
 void ShowStableTooSmall(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  door::ShowText(door, "The stable needs at least five horses with different names to race!", 12, 0,
-                 0, 0, 11, 1, 1, 1, 0, 0);
-  door::ShowText(door, "Please ask your sysop to check the stable file RACELOT.DAT.", 14, 0, 0, 0,
-                 13, 1, 1, 1, 0, 0);
+  door::Show(door, "The stable needs at least five horses with different names to race!",
+             {.fg = 12, .bg = 0, .row = 11, .col = 1, .newline = true, .centre = true});
+  door::Show(door, "Please ask your sysop to check the stable file RACELOT.DAT.",
+             {.fg = 14, .bg = 0, .row = 13, .col = 1, .newline = true, .centre = true});
   door::PressEnter(door);
 }
 
@@ -85,15 +86,22 @@ void RaceCardLayout(Game& game) {
   door::ClearScreen(door, 0);
   const std::string top = std::string("┌"_cp437) + Repeat("─"_cp437, 77) + std::string("┐"_cp437);
   const std::string blank = std::string("│"_cp437) + std::string(77, ' ') + std::string("│"_cp437);
-  door::ShowText(door, top, 11, 1, 0, 0, 1, 1, 1, 0, 0, 1);
-  door::ShowText(door, blank, 11, 1, 0, 0, 2, 1, 1, 0, 0, 1);
+  door::Show(door, top, {.fg = 11, .bg = 1, .row = 1, .col = 1, .newline = true, .codes = true});
+  door::Show(door, blank, {.fg = 11, .bg = 1, .row = 2, .col = 1, .newline = true, .codes = true});
   for (std::size_t i = 0; i < kFrameRows3To9.size(); ++i) {
-    door::ShowText(door, kFrameRows3To9[i], 11, 1, 0, 0, static_cast<int>(i) + 3, 1, 1, 0, 0, 1);
+    door::Show(door, kFrameRows3To9[i],
+               {.fg = 11,
+                .bg = 1,
+                .row = static_cast<int>(i) + 3,
+                .col = 1,
+                .newline = true,
+                .codes = true});
   }
-  door::ShowText(door,
-                 std::string("-=≡[ "_cp437) + game.session().BbsName +
-                     std::string(" International Racecourse ]≡=-"_cp437),
-                 12, 1, 0, 0, 2, 1, 1, 1, 0, 1);
+  door::Show(
+      door,
+      std::string("-=≡[ "_cp437) + game.session().BbsName +
+          std::string(" International Racecourse ]≡=-"_cp437),
+      {.fg = 12, .bg = 1, .row = 2, .col = 1, .newline = true, .centre = true, .codes = true});
   ShowOnCard(game, SignedText(game.state.Cash), 8, 59);
 }
 
@@ -153,32 +161,34 @@ bool RaceCardPrepare(Game& game) {
 
   // The official program, rows 11 to 21.
   const std::string rule = Repeat("─"_cp437, 77);
-  door::ShowText(door, std::string("┌"_cp437) + rule + std::string("┐"_cp437), 15, 7, 0, 0, 11, 1,
-                 1, 0, 0, 1);
-  door::ShowText(
+  door::Show(door, std::string("┌"_cp437) + rule + std::string("┐"_cp437),
+             {.fg = 15, .bg = 7, .row = 11, .col = 1, .newline = true, .codes = true});
+  door::Show(
       door,
-      "│                         {-=≡[ OFFICIAL PROGRAM ]≡=-{                          │"_cp437, 15,
-      7, 0, 0, 12, 1, 1, 0, 0, 1);
-  door::ShowText(door, "Race #" + SignedText(state.RacesToday), 14, 7, 0, 0, 12, 3, 1, 0, 0, 1);
-  door::ShowText(door, state.Distance, 14, 7, 0, 0, 12, 72, 1, 0, 0, 1);
-  door::ShowText(door, std::string("├"_cp437) + rule + std::string("┤"_cp437), 15, 7, 0, 0, 13, 1,
-                 1, 0, 0, 1);
-  door::ShowText(
+      "│                         {-=≡[ OFFICIAL PROGRAM ]≡=-{                          │"_cp437,
+      {.fg = 15, .bg = 7, .row = 12, .col = 1, .newline = true, .codes = true});
+  door::Show(door, "Race #" + SignedText(state.RacesToday),
+             {.fg = 14, .bg = 7, .row = 12, .col = 3, .newline = true, .codes = true});
+  door::Show(door, state.Distance,
+             {.fg = 14, .bg = 7, .row = 12, .col = 72, .newline = true, .codes = true});
+  door::Show(door, std::string("├"_cp437) + rule + std::string("┤"_cp437),
+             {.fg = 15, .bg = 7, .row = 13, .col = 1, .newline = true, .codes = true});
+  door::Show(
       door,
       "│ {#{ │ {HORSE NAME{           │ {HORSE OWNER NAME{      │ {LAST FINISH{ │ {WINS{ │ {ODDs{│"_cp437,
-      15, 7, 0, 0, 14, 1, 1, 0, 0, 1);
-  door::ShowText(
+      {.fg = 15, .bg = 7, .row = 14, .col = 1, .newline = true, .codes = true});
+  door::Show(
       door, "│───│──────────────────────│───────────────────────│─────────────│──────│─────│"_cp437,
-      15, 7, 0, 0, 15, 1, 1, 0, 0, 1);
+      {.fg = 15, .bg = 7, .row = 15, .col = 1, .newline = true, .codes = true});
   // Each runner's line on its own background: blue, green, cyan, red, magenta. The fields are
   // shown as stored, so colour-code characters in a name stay as they are.
   for (int k = 1; k <= kRunners; ++k) {
     const auto index = static_cast<std::size_t>(k - 1);
-    door::ShowText(door, EntryLine(k, state.Entries[index].Horse, state.Odds[index]), 15, k, 0, 0,
-                   15 + k, 1, 1, 0, 0, 0);
+    door::Show(door, EntryLine(k, state.Entries[index].Horse, state.Odds[index]),
+               {.fg = 15, .bg = k, .row = 15 + k, .col = 1, .newline = true});
   }
-  door::ShowText(door, std::string("└"_cp437) + rule + std::string("┘"_cp437), 15, 7, 0, 0, 21, 1,
-                 0, 0, 0, 0);
+  door::Show(door, std::string("└"_cp437) + rule + std::string("┘"_cp437),
+             {.fg = 15, .bg = 7, .row = 21, .col = 1});
   return true;
 }
 

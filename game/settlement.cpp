@@ -7,6 +7,7 @@
 #include "game/game_text.h"
 #include "game/stable_file.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
 
 #include <array>
 #include <string>
@@ -62,10 +63,10 @@ void WriteRunnerRecords(Game& game) {
 void ShowBrokeNotice(Game& game) {
   door::Door& door = game.door;
   door::CLRSOL(door, 23, 36, 0);
-  door::ShowText(door, Repeat("▄"_cp437, 48), 4, 0, 0, 0, 16, 19, 0, 0, 0, 0);
-  door::ShowText(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437, 4, 1, 0, 0, 17,
-                 19, 0, 0, 0, 1);
-  door::ShowText(door, Repeat("▀"_cp437, 48), 4, 0, 0, 0, 18, 19, 0, 0, 0, 0);
+  door::Show(door, Repeat("▄"_cp437, 48), {.fg = 4, .bg = 0, .row = 16, .col = 19});
+  door::Show(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437,
+             {.fg = 4, .bg = 1, .row = 17, .col = 19, .codes = true});
+  door::Show(door, Repeat("▀"_cp437, 48), {.fg = 4, .bg = 0, .row = 18, .col = 19});
   door::PressEnter(door);
 }
 
@@ -104,18 +105,21 @@ bool SettleRace(Game& game) {
     state.ResultText = "%*^WIN!^";
   }
 
-  door::ShowText(door, "And THE WINNER Racelot: Horse #" + std::to_string(winner), 15, 1, 0, 1, 8,
-                 21, 1, 0, 0, 1);
+  door::Show(
+      door, "And THE WINNER Racelot: Horse #" + std::to_string(winner),
+      {.fg = 15, .bg = 1, .beep = true, .row = 8, .col = 21, .newline = true, .codes = true});
   for (int place = 1; place <= 3; ++place) {
     const int horse = state.Places[static_cast<std::size_t>(place - 1)];
     door::CLRMOL(door, 3 + place, 27, 26, 1);
-    door::ShowText(door, "#" + std::to_string(horse) + " {*{ " + Runner(state, horse).Name, 15, 1,
-                   0, 0, 3 + place, 27, 1, 0, 0, 1);
+    door::Show(door, "#" + std::to_string(horse) + " {*{ " + Runner(state, horse).Name,
+               {.fg = 15, .bg = 1, .row = 3 + place, .col = 27, .newline = true, .codes = true});
   }
   door::CLRMOL(door, 6, 66, 13, 1);
-  door::ShowText(door, SignedText(state.AmountWon), 15, 1, 0, 0, 6, 66, 1, 0, 0, 1);
+  door::Show(door, SignedText(state.AmountWon),
+             {.fg = 15, .bg = 1, .row = 6, .col = 66, .newline = true, .codes = true});
   door::CLRMOL(door, 8, 59, 20, 1);
-  door::ShowText(door, SignedText(state.Cash), 15, 1, 0, 0, 8, 59, 1, 0, 0, 1);
+  door::Show(door, SignedText(state.Cash),
+             {.fg = 15, .bg = 1, .row = 8, .col = 59, .newline = true, .codes = true});
 
   WriteRunnerRecords(game);
 
@@ -130,22 +134,30 @@ bool PlayAgain(Game& game) {
   door::Door& door = game.door;
   while (true) {
     door::CLRSOL(door, 23, 36, 0);
-    door::ShowText(door, Repeat("▄"_cp437, 13), 1, 0, 0, 0, 14, 35, 0, 0, 0, 0);
-    door::ShowText(
-        door, std::string("█ *^You^ "_cp437) + game.state.ResultText + std::string("*^!^ █"_cp437),
-        1, 7, 0, 0, 15, 35, 0, 0, 0, 1);
-    door::ShowText(door, Repeat("▀"_cp437, 13), 1, 0, 0, 0, 16, 35, 0, 0, 0, 0);
-    door::ShowText(door, Repeat("▄"_cp437, 44), 1, 0, 0, 0, 18, 21, 0, 0, 0, 0);
-    door::ShowText(door, std::string("█"_cp437) + std::string(42, ' ') + std::string("█"_cp437), 1,
-                   7, 0, 0, 19, 21, 0, 0, 0, 0);
-    door::ShowText(door, Repeat("▀"_cp437, 44), 1, 0, 0, 0, 20, 21, 0, 0, 0, 0);
-    door::GetInput(door, 1, 0, 4, 7, 1, "Do you want to play again <Y/N> ? ", 4, 7, 19, 25, 1);
+    door::Show(door, Repeat("▄"_cp437, 13), {.fg = 1, .bg = 0, .row = 14, .col = 35});
+    door::Show(door,
+               std::string("█ *^You^ "_cp437) + game.state.ResultText + std::string("*^!^ █"_cp437),
+               {.fg = 1, .bg = 7, .row = 15, .col = 35, .codes = true});
+    door::Show(door, Repeat("▀"_cp437, 13), {.fg = 1, .bg = 0, .row = 16, .col = 35});
+    door::Show(door, Repeat("▄"_cp437, 44), {.fg = 1, .bg = 0, .row = 18, .col = 21});
+    door::Show(door, std::string("█"_cp437) + std::string(42, ' ') + std::string("█"_cp437),
+               {.fg = 1, .bg = 7, .row = 19, .col = 21});
+    door::Show(door, Repeat("▀"_cp437, 44), {.fg = 1, .bg = 0, .row = 20, .col = 21});
+    door::GetInput(door, {.max_length = 1,
+                          .input_fg = 4,
+                          .input_bg = 7,
+                          .auto_enter = true,
+                          .text = "Do you want to play again <Y/N> ? ",
+                          .prompt_fg = 4,
+                          .prompt_bg = 7,
+                          .row = 19,
+                          .col = 25});
     // The Amount and Horse fields are emptied; Won keeps the last amount.
     door::CLRMOL(door, 4, 66, 13, 1);
     door::CLRMOL(door, 5, 66, 13, 1);
     door::CLRSOL(door, 23, 36, 0);
-    door::ShowText(door, "", 15, 0, 0, 0, 23, 0, 0, 0, 0, 0);
-    const std::string answer = UpperCase(door.session.LastInput);
+    door::Show(door, "", {.fg = 15, .bg = 0, .row = 23, .col = 0});
+    const std::string answer = ascii::Upper(door.session.LastInput);
     if (answer == "Y") {
       return true;
     }

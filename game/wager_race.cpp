@@ -34,28 +34,34 @@ constexpr std::array<Commentary, 3> kCommentary = {{
     {60, "Here they come! Final turn........ "},
 }};
 
-void ShowCommentary(Game& game, std::string_view text, int beep) {
-  door::ShowText(game.door, text, 15, 1, 0, beep, 8, 21, 1, 0, 0, 1);
+void ShowCommentary(Game& game, std::string_view text, bool beep) {
+  door::Show(
+      game.door, text,
+      {.fg = 15, .bg = 1, .beep = beep, .row = 8, .col = 21, .newline = true, .codes = true});
 }
 
 void DrawTrack(Game& game) {
   door::Door& door = game.door;
-  door::ShowText(door,
-                 " Start                 1/4              1/2              3/4             Finish",
-                 15, 0, 0, 0, 11, 1, 1, 0, 0, 1);
-  door::ShowText(door, Repeat("▄"_cp437, 79), 9, 0, 0, 0, 12, 1, 1, 0, 0, 1);
+  door::Show(door,
+             " Start                 1/4              1/2              3/4             Finish",
+             {.fg = 15, .bg = 0, .row = 11, .col = 1, .newline = true, .codes = true});
+  door::Show(door, Repeat("▄"_cp437, 79),
+             {.fg = 9, .bg = 0, .row = 12, .col = 1, .newline = true, .codes = true});
   const std::string rail(
       "█───█--|█|----------------┼----------------┼----------------┼----------------{█{--█"_cp437);
   for (int k = 1; k <= kRunners; ++k) {
     const std::string lane = std::string("█ }"_cp437) + std::to_string(k) +
                              std::string("} █  |█|"_cp437) + std::string(67, ' ') +
                              std::string("{█{  █"_cp437);
-    door::ShowText(door, lane, 9, 0, 0, 0, LaneRow(k), 1, 1, 0, 0, 1);
+    door::Show(door, lane,
+               {.fg = 9, .bg = 0, .row = LaneRow(k), .col = 1, .newline = true, .codes = true});
     if (k < kRunners) {
-      door::ShowText(door, rail, 9, 0, 0, 0, LaneRow(k) + 1, 1, 1, 0, 0, 1);
+      door::Show(
+          door, rail,
+          {.fg = 9, .bg = 0, .row = LaneRow(k) + 1, .col = 1, .newline = true, .codes = true});
     }
   }
-  door::ShowText(door, Repeat("▀"_cp437, 79), 9, 0, 0, 0, 22, 1, 0, 0, 0, 1);
+  door::Show(door, Repeat("▀"_cp437, 79), {.fg = 9, .bg = 0, .row = 22, .col = 1, .codes = true});
 }
 
 bool IsPlaced(const GameState& state, int program_number) {
@@ -81,8 +87,14 @@ bool PlaceWager(Game& game) {
     int horse = 0;
     while (true) {
       door::CLREOL(door, 22, 1, 0);
-      door::GetInput(door, 1, 0, 15, 0, 0, "Enter your Horse number <1-5> (@=Quit) ? ", 14, 0, 22,
-                     1, 1);
+      door::GetInput(door, {.max_length = 1,
+                            .input_fg = 15,
+                            .input_bg = 0,
+                            .text = "Enter your Horse number <1-5> (@=Quit) ? ",
+                            .prompt_fg = 14,
+                            .prompt_bg = 0,
+                            .row = 22,
+                            .col = 1});
       const std::string answer = door.session.LastInput;
       const double value = NumericValue(answer);
       horse = static_cast<int>(RoundHalfEven(value));
@@ -95,12 +107,19 @@ bool PlaceWager(Game& game) {
       }
     }
     state.ChosenHorse = horse;
-    door::ShowText(door, SignedText(horse), 15, 1, 0, 0, 5, 66, 1, 0, 0, 1);
+    door::Show(door, SignedText(horse),
+               {.fg = 15, .bg = 1, .row = 5, .col = 66, .newline = true, .codes = true});
     door::CLRSOL(door, 22, 45, 0);
     state.MaxBet = state.Cash > kLargestBet ? kLargestBet : state.Cash;
-    door::GetInput(door, 4, 0, 15, 0, 0,
-                   "Enter your Wager $<1 -" + SignedText(state.MaxBet) + "> (@=Quit) ? ", 14, 0, 22,
-                   1, 1);
+    door::GetInput(door,
+                   {.max_length = 4,
+                    .input_fg = 15,
+                    .input_bg = 0,
+                    .text = "Enter your Wager $<1 -" + SignedText(state.MaxBet) + "> (@=Quit) ? ",
+                    .prompt_fg = 14,
+                    .prompt_bg = 0,
+                    .row = 22,
+                    .col = 1});
     door::CLRSOL(door, 22, 45, 0);
     const std::string answer = door.session.LastInput;
     const double value = NumericValue(answer);
@@ -150,7 +169,8 @@ void MoveRunners(Game& game) {
 void RunRace(Game& game) {
   door::Door& door = game.door;
   GameState& state = game.state;
-  door::ShowText(door, SignedText(state.Bet), 15, 1, 0, 0, 4, 66, 1, 0, 0, 1);
+  door::Show(door, SignedText(state.Bet),
+             {.fg = 15, .bg = 1, .row = 4, .col = 66, .newline = true, .codes = true});
   DrawTrack(game);
   state.Positions.fill(kGateColumn);
   state.Finishers = 0;
@@ -160,18 +180,22 @@ void RunRace(Game& game) {
   while (true) {
     PlaceFinishers(state);
     for (int k = 1; k <= kRunners; ++k) {
-      door::ShowText(door, "π"_cp437, 15, 0, 0, 0, LaneRow(k),
-                     state.Positions[static_cast<std::size_t>(k - 1)], 1, 0, 0, 0);
+      door::Show(door, "π"_cp437,
+                 {.fg = 15,
+                  .bg = 0,
+                  .row = LaneRow(k),
+                  .col = state.Positions[static_cast<std::size_t>(k - 1)],
+                  .newline = true});
     }
     const int lead = state.Positions[0];
     if (lead == kGateColumn) {
-      ShowCommentary(game, "The horses are at the post!        ", 0);
+      ShowCommentary(game, "The horses are at the post!        ", false);
       door::WaitSeconds(door, 2);
-      ShowCommentary(game, "And They're OFF! A Great Start!!!!!", 1);
+      ShowCommentary(game, "And They're OFF! A Great Start!!!!!", true);
     }
     for (const Commentary& line : kCommentary) {
       if (lead == line.column) {
-        ShowCommentary(game, line.text, 1);
+        ShowCommentary(game, line.text, true);
       }
     }
     if (state.Finishers >= 3) {
@@ -187,7 +211,8 @@ void RunRace(Game& game) {
     for (int k = 1; k <= kRunners; ++k) {
       const int position = state.Positions[static_cast<std::size_t>(k - 1)];
       if (position != kFinishColumn) {
-        door::ShowText(door, " ", 15, 0, 0, 0, LaneRow(k), position, 1, 0, 0, 0);
+        door::Show(door, " ",
+                   {.fg = 15, .bg = 0, .row = LaneRow(k), .col = position, .newline = true});
       }
     }
     MoveRunners(game);

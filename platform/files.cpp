@@ -21,6 +21,7 @@
 
 #include "platform/environment.h"
 #include "platform/runtime_error.h"
+#include "platform/text/ascii.h"
 
 #include <array>
 #include <cctype>
@@ -339,7 +340,7 @@ public:
     std::string resolved;
     std::string_view rest = path;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+      const char letter = ascii::Upper(path[0]);
       const std::string root = environment_.Get(std::string("RACELOT_DRIVE_") + letter);
       if (root.empty()) {
         throw RuntimeError(error_code::kPathNotFound, 0,
@@ -488,10 +489,7 @@ public:
 
   std::unique_ptr<FileLock> Lock(std::string_view dos_path) override {
     const std::string path = Resolve(dos_path);
-    std::string name = BaseOf(path);
-    for (char& c : name) {
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    const std::string name = ascii::Upper(BaseOf(path));
     const std::string parent = ParentOf(path);
     try {
       return std::make_unique<LockOnFile>((parent == "/" ? "" : parent) + "/." + name + ".lock");

@@ -23,6 +23,13 @@ struct LinkSettings {
   std::string rate; // the caller's connect rate: paces links with no line speed of their own
 };
 
+// The character set of the caller's terminal. The door's texts are CP437 bytes; a UTF-8 terminal
+// gets each glyph byte as the UTF-8 of its character and its typed characters come back as keys.
+enum class Charset {
+  kCp437,
+  kUtf8,
+};
+
 // FOSSIL's answer to initialisation when a driver is present.
 inline constexpr int kFossilPresent = 0x1954;
 
@@ -43,6 +50,10 @@ public:
   virtual bool CharWaiting() = 0;
   virtual bool CarrierLost() = 0;
   virtual void FlushInput() = 0;
+  // How the door's bytes are spelled on the line from now on, both ways; kept when the link is
+  // closed and opened again. A paced link counts the door's characters, not the bytes a UTF-8
+  // terminal gets for them, so the race runs at the same speed in both sets.
+  virtual void SetCharset(Charset charset) = 0;
   // A descriptor that poll() reports readable when input or a hang-up may be waiting; -1 if none.
   virtual int WaitDescriptor() const = 0;
 };

@@ -28,7 +28,15 @@ int DoorLink::Open(const LinkSettings& settings) {
     current_ = socket_.get();
     break;
   }
+  current_->SetCharset(charset_);
   return current_->Open(settings);
+}
+
+void DoorLink::SetCharset(Charset charset) {
+  charset_ = charset;
+  if (current_ != nullptr) {
+    current_->SetCharset(charset);
+  }
 }
 
 void DoorLink::Close() {

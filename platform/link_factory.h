@@ -37,6 +37,7 @@ public:
     }
   }
   int WaitDescriptor() const override { return IsOpen() ? current_->WaitDescriptor() : -1; }
+  void SetCharset(Charset charset) override;
 
 private:
   const Environment& environment_;
@@ -46,6 +47,7 @@ private:
   std::unique_ptr<StreamLink> stdio_;
   std::unique_ptr<StreamLink> socket_;
   Link* current_ = nullptr;
+  Charset charset_ = Charset::kCp437; // given to whichever back end opens next
 };
 
 } // namespace platform

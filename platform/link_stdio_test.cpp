@@ -6,6 +6,7 @@
 #include "platform/environment.h"
 #include "platform/link_signals.h"
 #include "platform/link_testing.h"
+#include "platform/testing/fakes.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -173,6 +174,51 @@ TEST_F(StdioLinkTest, ACarrierLossInALongSendStopsIt) {
   EXPECT_FALSE(sent);
   got += ReadUntilQuiet(pty.master);
   EXPECT_LT(got.size(), 240u) << "stopped within a second of characters";
+}
+
+// The door's CP437 bytes as a UTF-8 terminal takes them, both ways; the pacing counts the door's
+// characters, so that the same screen takes the same time in both sets.
+TEST(StdioLinkCharset, AUtf8TerminalGetsUnicodeAtTheSamePace) {
+  const std::string screen = "\x1b[2J\x1b[1;33m" + std::string(200, '\xCD') + "\r\n";
+  std::int64_t paced_ms[2] = {};
+  for (const Charset charset : {Charset::kCp437, Charset::kUtf8}) {
+    const bool utf8 = charset == Charset::kUtf8;
+    SCOPED_TRACE(utf8 ? "UTF-8" : "CP437");
+    PtyPair pty;
+    MapEnvironment environment;
+    testing::FakeClock clock;
+    StreamLink link{StreamKind::kStdio, environment, clock, pty.slave, pty.slave};
+    link.SetCharset(charset); // before the open, as the door's link hands it on
+    ASSERT_EQ(link.Open(Fossil("2400")), kFossilPresent);
+    std::string got;
+    std::thread reader([&] { got = ReadUntilQuiet(pty.master); });
+    const std::int64_t start = clock.MonotonicMs();
+    ASSERT_TRUE(link.Send(screen));
+    paced_ms[utf8] = clock.MonotonicMs() - start;
+    reader.join();
+    std::string expected = "\x1b[2J\x1b[1;33m";
+    for (int i = 0; i < 200; ++i) {
+      expected += utf8 ? "═" : "\xCD";
+    }
+    EXPECT_EQ(got, expected + "\r\n");
+
+    pty.Type("\xC3\xA9"
+             "a");
+    ASSERT_TRUE(WaitUntil([&] { return link.CharWaiting(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+      link.CharWaiting();
+      return link.Waiting() == (utf8 ? 2u : 3u);
+    }));
+    if (utf8) {
+      EXPECT_EQ(link.ReadChar(), 0x82) << "é is one key";
+    } else {
+      EXPECT_EQ(link.ReadChar(), 0xC3);
+      EXPECT_EQ(link.ReadChar(), 0xA9);
+    }
+    EXPECT_EQ(link.ReadChar(), 'a');
+  }
+  EXPECT_EQ(paced_ms[0], paced_ms[1]);
+  EXPECT_GE(paced_ms[0], 800) << "about 210 characters at 240 a second";
 }
 
 // Each way the caller's side goes away, on a pty or on pipes.

@@ -115,6 +115,13 @@ void StreamLink::Absorb(std::string_view wire) {
   std::string data;
   std::string replies;
   telnet_->Decode(wire, data, replies);
+  if (charset_ == Charset::kUtf8) {
+    std::string keys;
+    for (const char c : data) {
+      utf8_keys_.Take(static_cast<unsigned char>(c), keys);
+    }
+    data.swap(keys);
+  }
   FlowActions actions;
   for (char c : data) {
     const FlowActions each = ring_.Receive(static_cast<unsigned char>(c));
@@ -191,7 +198,8 @@ bool StreamLink::Send(std::string_view bytes) {
       chunk = pacer_->Wait(chunk);
     }
     std::string wire;
-    telnet_->Encode(bytes.substr(0, chunk), wire);
+    std::string utf8;
+    telnet_->Encode(Spelled(bytes.substr(0, chunk), utf8), wire);
     if (!WriteAll(wire)) {
       return false;
     }
@@ -238,10 +246,25 @@ bool StreamLink::CarrierLost() {
   return Lost();
 }
 
+void StreamLink::SetCharset(Charset charset) {
+  charset_ = charset;
+  utf8_keys_.Reset();
+}
+
+std::string_view StreamLink::Spelled(std::string_view bytes, std::string& utf8) const {
+  if (charset_ == Charset::kCp437) {
+    return bytes;
+  }
+  utf8.clear();
+  cp437::AppendTerminalUtf8(bytes, utf8);
+  return utf8;
+}
+
 void StreamLink::FlushInput() {
   if (!open_) {
     return;
   }
+  utf8_keys_.Reset();
   FlowActions actions;
   for (int round = 0; round < 16; ++round) {
     const FlowActions each = ring_.Flush();

@@ -14,6 +14,7 @@
 #include "platform/link_ring.h"
 #include "platform/link_stdio.h"
 #include "platform/link_telnet.h"
+#include "platform/screen/cp437.h"
 
 #include <memory>
 #include <optional>
@@ -46,6 +47,7 @@ public:
   bool CarrierLost() override;
   void FlushInput() override;
   int WaitDescriptor() const override { return open_ ? in_fd_ : -1; }
+  void SetCharset(Charset charset) override;
 
   std::size_t Waiting() const { return ring_.Count(); }
   bool TelnetActive() const { return telnet_ && telnet_->Active(); }
@@ -59,6 +61,9 @@ private:
   void Apply(const FlowActions& actions);
   // Writes protocol or flow-control bytes out of the pacing; false when the carrier went.
   bool WriteAll(std::string_view wire);
+  // The door's bytes as the caller's terminal takes them: themselves for CP437, else their UTF-8
+  // in `utf8`. After the pacing has counted them.
+  std::string_view Spelled(std::string_view bytes, std::string& utf8) const;
   bool Lost() const;
   void CheckOutput();
   // Waits until the input is readable or a short while has passed.
@@ -77,6 +82,8 @@ private:
   std::unique_ptr<TelnetCodec> telnet_;
   int telnet_fd_ = -1; // the descriptor the codec's state belongs to
   std::optional<Pacer> pacer_;
+  Charset charset_ = Charset::kCp437;
+  cp437::Utf8Keys utf8_keys_;
 };
 
 } // namespace platform

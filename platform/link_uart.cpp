@@ -246,8 +246,16 @@ void UartLink::ReceiveLoop() {
     FlowActions actions;
     {
       std::lock_guard lock(ring_mutex_);
-      for (ssize_t i = 0; i < n; ++i) {
-        const FlowActions each = ring_.Receive(buffer[i]);
+      std::string keys;
+      if (charset_ == Charset::kUtf8) {
+        for (ssize_t i = 0; i < n; ++i) {
+          utf8_keys_.Take(buffer[i], keys);
+        }
+      } else {
+        keys.assign(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+      }
+      for (const char c : keys) {
+        const FlowActions each = ring_.Receive(static_cast<unsigned char>(c));
         actions.send_xoff |= each.send_xoff;
         actions.lower_rts |= each.lower_rts;
       }
@@ -351,12 +359,23 @@ bool UartLink::Send(std::string_view bytes) {
   if (!IsOpen()) {
     return true;
   }
+  std::string utf8;
+  if (charset_ == Charset::kUtf8) {
+    cp437::AppendTerminalUtf8(bytes, utf8);
+    bytes = utf8;
+  }
   for (char c : bytes) {
     if (!SendOne(static_cast<unsigned char>(c)) || LostNow()) {
       return false;
     }
   }
   return true;
+}
+
+void UartLink::SetCharset(Charset charset) {
+  std::lock_guard lock(ring_mutex_);
+  charset_ = charset;
+  utf8_keys_.Reset();
 }
 
 int UartLink::ReadChar() {
@@ -398,6 +417,7 @@ void UartLink::FlushInput() {
   {
     std::lock_guard lock(ring_mutex_);
     actions = ring_.Flush();
+    utf8_keys_.Reset();
     if (!hung_up_) {
       ClearReady();
     }

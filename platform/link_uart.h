@@ -9,6 +9,7 @@
 
 #include "platform/link.h"
 #include "platform/link_ring.h"
+#include "platform/screen/cp437.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -70,6 +71,7 @@ public:
   bool CarrierLost() override;
   void FlushInput() override;
   int WaitDescriptor() const override { return IsOpen() ? ready_fd_ : -1; }
+  void SetCharset(Charset charset) override;
 
   // Characters in the receive ring (for tests and diagnostics).
   std::size_t Waiting();
@@ -99,6 +101,8 @@ private:
   ReceiveRing ring_;
   std::mutex write_mutex_;
   std::atomic<bool> hung_up_{false};
+  std::atomic<Charset> charset_{Charset::kCp437};
+  cp437::Utf8Keys utf8_keys_; // the receive thread's, under ring_mutex_
 };
 
 } // namespace platform

@@ -196,6 +196,20 @@ TEST_F(UartLinkTest, ReadsNeverWaitAndFlushLeavesNothing) {
   EXPECT_EQ(poll(&ready, 1, 0), 0);
 }
 
+TEST_F(UartLinkTest, AUtf8TerminalGetsUnicodeAndTypesOneKeyACharacter) {
+  link.SetCharset(Charset::kUtf8);
+  OpenLink();
+  ASSERT_TRUE(link.Send("\x1b[0m\xC9\xCD\xBB"));
+  EXPECT_EQ(ReadUntilQuiet(pty.master), "\x1b[0m╔═╗");
+  pty.Type("é\xE2\x82\xAC"); // é and €, which CP437 lacks
+  ASSERT_TRUE(WaitUntil([&] { return link.Waiting() == 2; }));
+  EXPECT_EQ(link.ReadChar(), 0x82);
+  EXPECT_EQ(link.ReadChar(), cp437::kUnknownKey);
+  link.SetCharset(Charset::kCp437);
+  ASSERT_TRUE(link.Send("\xC9"));
+  EXPECT_EQ(ReadUntilQuiet(pty.master), "\xC9");
+}
+
 TEST_F(UartLinkTest, TheCarrierIsDcdAndALineHangUp) {
   OpenLink();
   EXPECT_FALSE(link.CarrierLost());

@@ -206,6 +206,8 @@ TEST(SysopConsoleServer, TheSocketGoesAlsoWhenTheProgramExitsWithoutUnwinding) {
     if (!offer.Listen().empty()) {
       _exit(2);
     }
+    // The offer's own folder (unused here) would outlive an exit without unwinding.
+    std::filesystem::remove_all(offer.temp.path());
     std::exit(0);
   }
   int status = -1;

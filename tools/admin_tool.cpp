@@ -5,6 +5,7 @@
 #include "game/player_file.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
 #include "tools/tool_text.h"
 
 #include <filesystem>
@@ -98,7 +99,7 @@ void ResetPlayer(door::Door& door, const std::string& name, bool races_only, std
   if (!cp437_name || cp437_name->empty()) {
     Fail("no such player name '" + name + "'");
   }
-  const std::string key = game::FitText(UpperAscii(*cp437_name), kNameKeyWidth);
+  const std::string key = game::FitText(ascii::Upper(*cp437_name), kNameKeyWidth);
   const auto lock = door.files.Lock(game::kPlayerFileName);
   const std::string bytes = PlayerFile(door);
   const int slot = game::FindPlayer(bytes, key);

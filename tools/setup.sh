@@ -3,7 +3,8 @@
 # As root it installs what is missing; otherwise it prints the apt-get command and stops.
 set -eu
 packages="build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libtelnet-dev python3 python3-pyte tmux socat ansilove time"
+  libbenchmark-dev libtelnet-dev python3 python3-pyte tmux socat ansilove time
+  inetutils-telnet"
 # The fuzz build (make fuzz): clang with its libFuzzer and sanitizer runtimes.
 packages="$packages clang-14 libclang-rt-14-dev"
 missing=""

@@ -4,6 +4,7 @@
 #include "game/stable_file.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/ascii.h"
 #include "tools/tool_text.h"
 
 #include <algorithm>
@@ -222,7 +223,7 @@ void Remove(platform::FileSystem& files, const std::string& path, const std::str
   } else {
     const auto wanted = Utf8ToCp437(Trim(which));
     for (std::size_t i = 0; wanted && i < horses.size(); ++i) {
-      if (UpperAscii(Trim(horses[i].Name)) == UpperAscii(*wanted)) {
+      if (ascii::Upper(Trim(horses[i].Name)) == ascii::Upper(*wanted)) {
         matches.push_back(i);
       }
     }

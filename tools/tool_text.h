@@ -3,6 +3,8 @@
 // screen characters (one CP437 byte is one column).
 #pragma once
 
+#include "platform/text/ascii.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +16,11 @@ namespace tools {
 // 437 lacks or is not valid UTF-8.
 std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 
-// Leading and trailing blanks and tabs removed.
-std::string Trim(std::string_view text);
-
-// Letters a to z in upper case, every other byte unchanged (the door's own case rule).
-std::string UpperAscii(std::string_view text);
+// Leading and trailing blanks removed: in what the sysop types and in the text source a tab is
+// a blank too.
+inline std::string Trim(std::string_view text) {
+  return ascii::Trim(text, ascii::kSpaceAndTab);
+}
 
 // A table of CP437 cells printed as UTF-8: a header row, a rule, then the rows; each column as
 // wide as its widest cell. Columns listed in `right_aligned` (from 0) align right.

@@ -1,6 +1,8 @@
 // Proper casing of callers' names for the scoreboard.
 #include "door/bulletins/name_case.h"
 
+#include "platform/text/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -12,12 +14,6 @@ namespace {
 bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The suffixes as the letter-case pass leaves them.
 constexpr std::array<std::string_view, 3> kRomanSuffixes = {" Ii", " Iii", " Iv"};
@@ -28,7 +24,7 @@ void CapitalizeWords(std::string& name) {
   bool in_word = false;
   for (char& c : name) {
     if (IsAsciiLetter(c)) {
-      c = in_word ? AsciiLower(c) : AsciiUpper(c);
+      c = in_word ? ascii::Lower(c) : ascii::Upper(c);
       in_word = true;
     } else {
       in_word = false;
@@ -45,7 +41,7 @@ void ProperCaseName(std::string& name) {
   }
   // The suffix runs from the last blank to the end.
   for (std::size_t i = name.rfind(' ') + 1; i < name.size(); ++i) {
-    name[i] = AsciiUpper(name[i]);
+    name[i] = ascii::Upper(name[i]);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include "door/bulletins/name_case.h"
 #include "platform/runtime_error.h"
+#include "platform/text/ascii.h"
+#include "platform/text/number_scan.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,80 +32,13 @@ constexpr std::string_view kRuleColour = "\x1b[1;33;40m";      // bright yellow
 constexpr std::string_view kFirstRankColour = "\x1b[1;31;40m"; // bright red
 constexpr std::string_view kRankColour = "\x1b[1;36;40m";      // bright cyan
 
-std::string Trimmed(std::string_view text, std::string_view blanks = " ") {
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(blanks);
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return out;
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Length of the longest prefix that reads as a number: sign, digits, a fraction and an exponent
-// (E or D, as number input has always accepted).
-std::size_t NumericPrefix(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    ++i;
-  }
-  std::size_t digits = 0;
-  while (i < text.size() && IsDigit(text[i])) {
-    ++i;
-    ++digits;
-  }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) {
-      ++i;
-      ++digits;
-    }
-  }
-  if (digits == 0) {
-    return 0;
-  }
-  const std::size_t mantissa_end = i;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-      ++j;
-    }
-    if (j < text.size() && IsDigit(text[j])) {
-      while (j < text.size() && IsDigit(text[j])) {
-        ++j;
-      }
-      return j;
-    }
-  }
-  return mantissa_end;
-}
-
 std::int32_t ReadScore(std::string_view text) {
-  std::string number = Trimmed(text, " \t");
-  number.resize(NumericPrefix(number));
-  if (number.empty()) {
-    return 0;
-  }
-  for (char& c : number) {
-    if (c == 'D' || c == 'd') {
-      c = 'E';
-    }
-  }
-  // Halves round to the even neighbour, as a real assigned to a whole number always has.
-  const double value = std::nearbyint(std::strtod(number.c_str(), nullptr));
+  // A real number with an exponent (E or D, as number input has always accepted) after any
+  // blanks and tabs; halves round to the even neighbour, as a real assigned to a whole number
+  // always has.
+  const ascii::ScannedNumber number =
+      ascii::ScanNumber(text, {.skip = ascii::kSpaceAndTab, .exponent = true});
+  const double value = std::nearbyint(ascii::RealValue(number));
   if (!(value >= std::numeric_limits<std::int32_t>::min() &&
         value <= std::numeric_limits<std::int32_t>::max())) {
     throw platform::RuntimeError(platform::error_code::kOverflow, 0,
@@ -145,7 +80,7 @@ std::string CursorForward(int columns) {
 } // namespace
 
 std::string ScoreFileName(std::string_view game_file_name) {
-  return Trimmed(game_file_name) + ".BUL";
+  return ascii::Trim(game_file_name) + ".BUL";
 }
 
 std::vector<std::string> NewScoreFileLines(std::string_view game_file_name) {
@@ -179,10 +114,10 @@ std::string SignedDecimal(std::int32_t value) {
 }
 
 bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score) {
-  const std::string key = Upper(user_name);
+  const std::string key = ascii::Upper(user_name);
   std::size_t p = kTopTenEntries - 1; // without a listing the new entry pushes rank 10 off
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (Upper(entries[i].name) == key) {
+    if (ascii::Upper(entries[i].name) == key) {
       if (entries[i].score >= score) {
         return false;
       }
@@ -206,24 +141,6 @@ bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score)
   return true;
 }
 
-namespace {
-
-// DOS names are the same whatever their letter case.
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (upper(a[i]) != upper(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-} // namespace
-
 std::string ColourBulletinPath(std::string_view bulletin_path) {
   // "/" separates directories too: the sysop may write a Linux path.
   const auto slash = bulletin_path.find_last_of("\\/");
@@ -241,9 +158,9 @@ std::string ColourBulletinPath(std::string_view bulletin_path) {
   }
   // A name that already ends in the mark ("BULLETIG.BLT") would give the plain bulletin's own
   // name and overwrite it: the colour bulletin then takes the ANSI extension instead.
-  if (SameDosName(colour_name, name)) {
+  if (ascii::SameIgnoringCase(colour_name, name)) {
     colour_name = std::string(name.substr(0, dot)) + ".ANS";
-    if (SameDosName(colour_name, name)) {
+    if (ascii::SameIgnoringCase(colour_name, name)) {
       colour_name = std::string(name) + "G";
     }
   }

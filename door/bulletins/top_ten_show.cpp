@@ -26,9 +26,16 @@ bool IsYes(std::string_view ask) {
 void TopTenShow(Door& door, std::string_view ask) {
   ClearScreen(door, 0);
   if (IsYes(ask)) {
-    ShowText(door, "                Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0, 0,
-             11, 1, 0, 0, 0, 0);
-    GetInput(door, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    Show(door, "                Would you like to see the Top Ten List? [Y/n] > ",
+         {.fg = 14, .bg = 0, .row = 11, .col = 1});
+    GetInput(door, {.max_length = 1,
+                    .input_fg = 10,
+                    .input_bg = 0,
+                    .auto_enter = true,
+                    .prompt_fg = 11,
+                    .prompt_bg = 0,
+                    .row = 0,
+                    .col = 0});
     if (door.session.LastInput == "N" || door.session.LastInput == "n") {
       return;
     }
@@ -52,7 +59,8 @@ void TopTenShow(Door& door, std::string_view ask) {
   // No bulletin known yet (no score file at all in this session): nothing to show.
   if (damaged || door.session.BulletinPath.empty()) {
     NewLines(door, 2);
-    ShowText(door, "Sorry, couldn't find the Top Ten List!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    Show(door, "Sorry, couldn't find the Top Ten List!",
+         {.fg = 12, .bg = 0, .beep = true, .row = 0, .col = 0, .newline = true, .centre = true});
     PressEnter(door);
     return;
   }
@@ -65,7 +73,8 @@ void TopTenShow(Door& door, std::string_view ask) {
   }
   for (std::size_t i = 0; i < kViewerColours.size(); ++i) {
     // Names are shown as they are: the colour-code characters in them are not interpreted.
-    ShowText(door, std::string_view(lines[i]), kViewerColours[i], 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    Show(door, std::string_view(lines[i]),
+         {.fg = kViewerColours[i], .bg = 0, .row = 0, .col = 0, .newline = true});
   }
   PressEnter(door);
 }

@@ -130,6 +130,8 @@ struct SessionInfo {
 
   // Terminal and sysop toggles.
   bool AnsiDetected = false;
+  // The caller's terminal's character set, chosen with the ANSI detection (RACELOT_CHARSET).
+  platform::Charset Charset = platform::Charset::kCp437;
   bool ColorOn = false;
   std::string GraphicsText;
   bool LocalDisplay = false;

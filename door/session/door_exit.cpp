@@ -39,12 +39,19 @@ int CentringBlanks(std::size_t plain_length) {
 // A closing line: centred by ShowText for an ANSI terminal, else led by blanks counted from the
 // plain text.
 void ClosingLine(Door& door, const std::string& coded, std::string_view plain, int foreground,
-                 int newline) {
+                 bool newline) {
   if (door.session.AnsiDetected) {
-    ShowText(door, coded, foreground, 0, 0, 0, 0, 0, newline, 1, 0, 1);
+    Show(door, coded,
+         {.fg = foreground,
+          .bg = 0,
+          .row = 0,
+          .col = 0,
+          .newline = newline,
+          .centre = true,
+          .codes = true});
   } else {
-    ShowText(door, std::string(static_cast<std::size_t>(CentringBlanks(plain.size())), ' ') + coded,
-             foreground, 0, 0, 0, 0, 0, newline, 0, 0, 1);
+    Show(door, std::string(static_cast<std::size_t>(CentringBlanks(plain.size())), ' ') + coded,
+         {.fg = foreground, .bg = 0, .row = 0, .col = 0, .newline = newline, .codes = true});
   }
 }
 
@@ -53,11 +60,11 @@ void ClosingMessages(Door& door) {
   const std::string bbs_name = drop::Trim(s.BbsName);
   NewLines(door, 1);
   ClosingLine(door, "Thank you for using ^" + s.GameTitle + "^",
-              "Thank YOU FOR USING " + s.GameTitle, 14, 1);
+              "Thank YOU FOR USING " + s.GameTitle, 14, true);
   NewLines(door, 1);
   ClosingLine(door, "Please wait while |" + bbs_name + "| reloads.",
-              "PLEASE WAIT WHILE " + bbs_name + " RELOADS.", 11, 0);
-  ShowText(door, " ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+              "PLEASE WAIT WHILE " + bbs_name + " RELOADS.", 11, false);
+  Show(door, " ", {.fg = 15, .bg = 0, .row = 0, .col = 0, .newline = true});
 }
 
 // A number as the door prints it: a blank or "-" before the digits, one blank after.

@@ -4,6 +4,7 @@
 // this file are written straight into the local screen model. Rows and columns count from 1.
 #include "door/session/door_start.h"
 
+#include "door/session/command_line.h"
 #include "door/session/door_exit.h"
 #include "door/session/drop_files.h"
 #include "door/terminal/guards.h"
@@ -11,35 +12,18 @@
 #include "door/terminal/screen_primitives.h"
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
+#include "platform/clock.h"
 #include "platform/runtime_error.h"
+#include "platform/text/ascii.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace door {
 
 namespace {
-
-// Upper case of the letters a to z only: CP437 letters above 127 stay as they are.
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return upper;
-}
-
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -47,28 +31,6 @@ bool Contains(std::string_view text, std::string_view part) {
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// The lenient number of the drop files and the command line: leading blanks skipped, the number
-// at the start taken, anything after it ignored; 0 when there is none.
-int LeadingNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 32767) {
-      value = 32767; // a 16-bit field; the door never needs more
-    }
-  }
-  return static_cast<int>(negative ? -value : value);
 }
 
 std::string TwoDigits(int value) {
@@ -231,11 +193,11 @@ void ReadConfiguration(Door& door) {
   s.SysopFirstName = config.ReadLine();
   s.SysopLastName = config.ReadLine();
 
-  s.DropFilePath = UpperAscii(Trim(drop_file_line));
+  s.DropFilePath = ascii::Upper(ascii::Trim(drop_file_line, ascii::kSpaceAndTab));
   SubstituteTokens(door, s.DropFilePath);
-  s.BbsName = Trim(s.BbsName);
-  s.SysopFirstName = Trim(s.SysopFirstName);
-  s.SysopLastName = Trim(s.SysopLastName);
+  s.BbsName = ascii::Trim(s.BbsName, ascii::kSpaceAndTab);
+  s.SysopFirstName = ascii::Trim(s.SysopFirstName, ascii::kSpaceAndTab);
+  s.SysopLastName = ascii::Trim(s.SysopLastName, ascii::kSpaceAndTab);
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
 
   ReadDropFile(door, config);
@@ -249,12 +211,114 @@ void OpenLink(Door& door) {
     s.FossilStatus = status;
     if (s.FossilStatus != platform::kFossilPresent) {
       ClearScreen(door, 0);
-      ShowText(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      Show(
+          door, "Fossil driver not initialized!",
+          {.fg = 12, .bg = 0, .blink = true, .row = 10, .col = 1, .newline = true, .centre = true});
       WaitSeconds(door, 5);
       throw SessionEnd{EndReason::kNoFossil};
     }
   }
   s.CarrierEventArmed = true;
+}
+
+enum class CharsetChoice {
+  kAuto,
+  kCp437,
+  kUtf8,
+};
+
+// RACELOT_CHARSET: "cp437" or "utf8" (any letter case) force the set; anything else leaves it to
+// the probe.
+CharsetChoice CharsetChoiceOf(std::string value) {
+  std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  if (value == "cp437") {
+    return CharsetChoice::kCp437;
+  }
+  if (value == "utf8") {
+    return CharsetChoice::kUtf8;
+  }
+  return CharsetChoice::kAuto;
+}
+
+struct PositionAnswer {
+  int row = 0;
+  int col = 0;
+};
+
+// Finds ESC [ row ; col R in the characters as they come; anything else in between starts the
+// search afresh. Notes every "[" on the way.
+class PositionAnswerReader {
+public:
+  // True when `c` ends a whole answer.
+  bool Take(int c) {
+    bracket_seen_ = bracket_seen_ || c == '[';
+    const bool digit = c >= '0' && c <= '9';
+    if (c == 0x1B) {
+      state_ = kAfterEsc;
+    } else if (state_ == kAfterEsc && c == '[') {
+      state_ = kRow;
+      answer_ = {};
+    } else if ((state_ == kRow || state_ == kCol) && digit) {
+      int& number = state_ == kRow ? answer_.row : answer_.col;
+      number = std::min(number * 10 + (c - '0'), 9999);
+    } else if (state_ == kRow && c == ';') {
+      state_ = kCol;
+    } else if (state_ == kCol && c == 'R') {
+      state_ = kIdle;
+      return true;
+    } else {
+      state_ = kIdle;
+    }
+    return false;
+  }
+  bool BracketSeen() const { return bracket_seen_; }
+  const PositionAnswer& Answer() const { return answer_; }
+
+private:
+  enum State { kIdle, kAfterEsc, kRow, kCol };
+  State state_ = kIdle;
+  PositionAnswer answer_;
+  bool bracket_seen_ = false;
+};
+
+// Reads the link until a whole position answer has come, for at most the seconds that
+// WaitSeconds would pause (18 ticks of the PC timer each). `bracket` says whether a "[" came.
+std::optional<PositionAnswer> AwaitPositionAnswer(Door& door, int seconds, bool& bracket) {
+  const std::int64_t target = platform::TickCount(door.clock) + 18LL * seconds;
+  PositionAnswerReader reader;
+  for (;;) {
+    while (door.link.CharWaiting()) {
+      if (reader.Take(door.link.ReadChar())) {
+        bracket = true;
+        return reader.Answer();
+      }
+    }
+    bracket = reader.BracketSeen();
+    // A line that has gone can bring no answer; the next send ends the session.
+    if (platform::TickCount(door.clock) >= target || door.link.CarrierLost()) {
+      return std::nullopt;
+    }
+    const std::int64_t target_ms = (target * 10000 + 181) / 182;
+    const std::int64_t wait_ms = target_ms - door.clock.MonotonicMs();
+    door.clock.WaitForInput(door.link.WaitDescriptor(), -1, wait_ms > 0 ? wait_ms : 1);
+  }
+}
+
+// The terminal's character set from how far one character moves its cursor: at column 1 the two
+// bytes of "é" in UTF-8 (C3 A9; neither is a C1 control), then a position request. A UTF-8
+// terminal shows one character and answers column 2; a CP437 terminal shows "├⌐" and answers
+// column 3, as does any terminal of one byte a character. Two blanks and a CR wipe the probe
+// before the first screen is drawn; no answer keeps CP437.
+platform::Charset ProbeCharset(Door& door) {
+  SessionInfo& s = door.session;
+  LinkSend(door, "\r\xC3\xA9" + s.EscChar + "[6n");
+  bool bracket = false;
+  const std::optional<PositionAnswer> answer = AwaitPositionAnswer(door, 2, bracket);
+  LinkSend(door, "\r  \r");
+  door.link.FlushInput();
+  return answer && answer->col == 2 ? platform::Charset::kUtf8 : platform::Charset::kCp437;
 }
 
 } // namespace
@@ -318,29 +382,16 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
   s.CursorRow = 1;
   s.CursorCol = 1;
 
-  std::string tail = UpperAscii(command_tail);
-  tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
-  s.CommandTail = tail;
-  if (Contains(tail, "/") || Contains(tail, "*")) {
-    if (Contains(tail, "%IRQ%")) {
-      s.Irq = LeadingNumber(door.environment.Get("IRQ"));
-    } else {
-      const auto slash = tail.find('/');
-      s.Irq =
-          LeadingNumber(slash == std::string::npos ? tail.substr(0, 2) : tail.substr(slash + 1, 2));
-    }
-  }
-  if (Contains(tail, "/FD")) {
-    s.UseFossil = true;
-  }
-  if (const auto blank = s.CommandTail.find(' '); blank != std::string::npos) {
-    s.CommandTail.resize(blank + 1);
-  }
+  const CommandLine line = ParseCommandTail(command_tail);
+  s.CommandTail = line.first_word;
+  s.Irq = line.irq_from_environment ? LeadingNumber(door.environment.Get("IRQ")) : line.irq;
+  // LOCAL wins: the sysop's game on the door's own terminal, whatever else the tail says.
+  s.UseFossil = line.CallerOnStdio();
 
-  if (Contains(tail, "LOCAL")) {
+  if (line.local) {
     StartLocalSession(door);
   } else {
-    s.CommandTail = Trim(s.CommandTail);
+    s.CommandTail = ascii::Trim(s.CommandTail, ascii::kSpaceAndTab);
     ReadConfiguration(door);
   }
 
@@ -368,23 +419,30 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
 
 void DetectAnsi(Door& door) {
   SessionInfo& s = door.session;
+  const CharsetChoice choice = CharsetChoiceOf(door.environment.Get("RACELOT_CHARSET"));
+  s.Charset = choice == CharsetChoice::kUtf8 ? platform::Charset::kUtf8 : platform::Charset::kCp437;
   if (s.LocalMode) {
     s.AnsiDetected = true;
     return;
   }
   // A terminal that understands ANSI answers the cursor-position request with ESC [ row ; col R.
+  // A whole answer ends the wait at once; otherwise any "[" that came during the wait counts.
+  bool answered = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     door.link.FlushInput();
     LinkSend(door, s.EscChar + "[6n");
-    WaitSeconds(door, 2);
-    while (door.link.CharWaiting()) {
-      if (door.link.ReadChar() == '[') {
-        s.AnsiDetected = true;
-        door.link.FlushInput();
-        return;
-      }
+    bool bracket = false;
+    answered = AwaitPositionAnswer(door, 2, bracket).has_value();
+    if (answered || bracket) {
+      s.AnsiDetected = true;
+      door.link.FlushInput();
+      break;
     }
   }
+  if (choice == CharsetChoice::kAuto && answered) {
+    s.Charset = ProbeCharset(door);
+  }
+  door.link.SetCharset(s.Charset);
 }
 
 bool FileExists(Door& door, std::string_view name) {

@@ -20,6 +20,9 @@ void DoorStart(Door& door, std::string_view command_tail);
 // The same, checking the given system version instead of DosVersion().
 void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber version);
 
+// Sets AnsiDetected when the caller's terminal answers the cursor-position request (at once when
+// the answer comes; two waits of 2 seconds when none does), and chooses the terminal's character
+// set (RACELOT_CHARSET: auto, cp437, utf8) for the link.
 void DetectAnsi(Door& door);
 bool FileExists(Door& door, std::string_view name);
 // Returns only when the drop file exists; otherwise "Error reading System File!!" and run-time

@@ -1,5 +1,7 @@
 #include "door/session/drop_text.h"
 
+#include "platform/text/number_scan.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -7,38 +9,10 @@
 namespace door::drop {
 
 std::int32_t Number(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  constexpr std::int64_t kCap = std::int64_t{1} << 40; // far beyond 32 bits, never overflows
-  std::int64_t whole = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    whole = std::min(kCap, whole * 10 + (text[i] - '0'));
-  }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    // Round to the nearest whole number, halves to even: only the first digit and whether any
-    // other digit is nonzero matter.
-    if (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      const int first = text[i] - '0';
-      bool rest_nonzero = false;
-      for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        rest_nonzero = rest_nonzero || text[i] != '0';
-      }
-      if (first > 5 || (first == 5 && (rest_nonzero || whole % 2 == 1))) {
-        whole = std::min(kCap, whole + 1);
-      }
-    }
-  }
-  const std::int64_t value = negative ? -whole : whole;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  const ascii::ScannedNumber number = ascii::ScanNumber(text, {.skip = ascii::kSpace});
+  return static_cast<std::int32_t>(ascii::WholeValue(number, ascii::Fraction::kHalfToEven,
+                                                     std::numeric_limits<std::int32_t>::min(),
+                                                     std::numeric_limits<std::int32_t>::max()));
 }
 
 bool IsWholeNumber(std::string_view text) {
@@ -53,30 +27,6 @@ bool IsWholeNumber(std::string_view text) {
     }
   }
   return true;
-}
-
-std::string TrimLeft(std::string_view text) {
-  const auto start = text.find_first_not_of(' ');
-  return start == std::string_view::npos ? std::string() : std::string(text.substr(start));
-}
-
-std::string TrimRight(std::string_view text) {
-  const auto end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
-
-std::string Trim(std::string_view text) {
-  return TrimLeft(TrimRight(text));
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return out;
 }
 
 std::string Left(std::string_view text, std::size_t count) {

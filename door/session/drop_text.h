@@ -5,6 +5,7 @@
 
 #include "door/core/session_info.h"
 #include "platform/clock.h"
+#include "platform/text/ascii.h"
 
 #include <cstdint>
 #include <string>
@@ -24,10 +25,11 @@ inline int IntNumber(std::string_view text) {
 // True when the text, blanks aside, is a whole decimal number with an optional "-".
 bool IsWholeNumber(std::string_view text);
 
-std::string Trim(std::string_view text);
-std::string TrimLeft(std::string_view text);
-std::string TrimRight(std::string_view text);
-std::string Upper(std::string_view text);
+// Drop-file fields are padded with spaces only.
+using ascii::Trim;
+using ascii::TrimLeft;
+using ascii::TrimRight;
+using ascii::Upper;
 
 // Substrings by position from 1, cut to the text: Mid("COM1:", 4) is "1:".
 std::string Left(std::string_view text, std::size_t count);

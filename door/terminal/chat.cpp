@@ -42,7 +42,7 @@ void Restore(Door& door, const platform::ScreenModel::SavedScreen& screen, int r
   SessionInfo& s = door.session;
   s.CursorRow = row;
   s.CursorCol = col;
-  ShowText(door, "", 15, 0, 0, 0, s.CursorRow, s.CursorCol, 0, 0, 0, 0);
+  Show(door, "", {.fg = 15, .bg = 0, .row = s.CursorRow, .col = s.CursorCol});
   s.LastInput = std::move(line);
   s.NoFinalNewLine = no_final_new_line;
 }
@@ -76,8 +76,8 @@ void SysopChat(Door& door) {
 
   ClearScreen(door, 0);
   const platform::LocalTime start = door.clock.Now();
-  ShowText(door, "Sysop CHAT active at " + ClockText(start), 15, 0, 0, 0, s.CursorRow, s.CursorCol,
-           1, 0, 0, 0);
+  Show(door, "Sysop CHAT active at " + ClockText(start),
+       {.fg = 15, .bg = 0, .row = s.CursorRow, .col = s.CursorCol, .newline = true});
   const int start_minute = MinuteOfDay(start);
   s.ChatActive = true;
   s.CursorRow = 3;
@@ -88,14 +88,22 @@ void SysopChat(Door& door) {
   const std::string esc(1, '\x1b');
   s.LastInput.clear();
   while (s.LastInput != esc) {
-    GetInput(door, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    GetInput(door, {.max_length = 0,
+                    .input_fg = 10,
+                    .input_bg = 0,
+                    .auto_enter = true,
+                    .prompt_fg = 11,
+                    .prompt_bg = 0,
+                    .row = 0,
+                    .col = 0});
     door.screen().SetCursor(s.CursorRow, s.CursorCol);
   }
 
   s.LastInput.clear();
   NewLines(door, 2);
   const platform::LocalTime end = door.clock.Now();
-  ShowText(door, "Sysop CHAT ended at " + ClockText(end), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  Show(door, "Sysop CHAT ended at " + ClockText(end),
+       {.fg = 15, .bg = 0, .row = 0, .col = 0, .newline = true});
   // The minutes of the chat go back to the caller, also for a chat across midnight.
   int end_minute = MinuteOfDay(end);
   if (end_minute < start_minute) {
@@ -131,7 +139,8 @@ void SysopShell(Door& door) {
   const bool saved_no_final_new_line = std::exchange(s.NoFinalNewLine, false);
 
   NewLines(door, 1);
-  ShowText(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  Show(door, "Sysop has exited to DOS ...",
+       {.fg = 12, .bg = 0, .row = 0, .col = 0, .newline = true});
   NewLines(door, 1);
   auto& screen = door.screen();
   screen.SetWindow(25);
@@ -152,7 +161,8 @@ void SysopShell(Door& door) {
   s.LastKeySecond = SecondsOfDay(door);
   ClearScreen(door, 0);
   NewLines(door, 2);
-  ShowText(door, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  Show(door, "I'm back. Thanks for waiting!",
+       {.fg = 11, .bg = 0, .row = 0, .col = 0, .newline = true, .centre = true});
   Restore(door, saved_screen, saved_row, saved_col, std::move(saved_line), saved_no_final_new_line);
 }
 

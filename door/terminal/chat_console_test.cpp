@@ -99,7 +99,15 @@ struct ConsoleDoor {
     EXPECT_EQ(platform::ListenForSysop(*local.console, 1), "");
   }
   std::string Path() const { return platform::SysopSocketPath(environment, 1); }
-  void Prompt() { GetInput(*door, 10, 0, 15, 0, 0, "", 11, 0, 0, 0, 1); }
+  void Prompt() {
+    GetInput(*door, {.max_length = 10,
+                     .input_fg = 15,
+                     .input_bg = 0,
+                     .prompt_fg = 11,
+                     .prompt_bg = 0,
+                     .row = 0,
+                     .col = 0});
+  }
   std::size_t SentAt(const std::string& text) const { return link.sent.find(text); }
 };
 

@@ -32,7 +32,15 @@ struct Caller {
     s.CursorRow = 5;
     s.CursorCol = 1;
   }
-  void Prompt() { GetInput(t.door, 10, 0, 15, 0, 0, "", 11, 0, 0, 0, 1); }
+  void Prompt() {
+    GetInput(t.door, {.max_length = 10,
+                      .input_fg = 15,
+                      .input_bg = 0,
+                      .prompt_fg = 11,
+                      .prompt_bg = 0,
+                      .row = 0,
+                      .col = 0});
+  }
   std::size_t SentAt(const std::string& text) const { return t.link.sent.find(text); }
 };
 
@@ -116,7 +124,14 @@ TEST(SysopChatTest, ChatFromAPressEnterPauseBreaksItsOwnLinesAndThePauseKeepsIts
   t.keyboard.Type("\r", 3000);     // the chat's own pause
   t.link.Receive("\r", 4000);      // the interrupted pause
   t.session.NoFinalNewLine = true; // as the press-Enter pause leaves it
-  GetInput(t.door, 80, 0, 15, 0, 0, "", 11, 0, 0, 0, 0);
+  GetInput(t.door, {.max_length = 80,
+                    .input_fg = 15,
+                    .input_bg = 0,
+                    .prompt_fg = 11,
+                    .prompt_bg = 0,
+                    .row = 0,
+                    .col = 0,
+                    .echo = false});
   EXPECT_NE(caller.SentAt("i\x1b[0m\r\n"), std::string::npos)
       << "the chat line ends with a line break";
   EXPECT_EQ(t.session.CursorRow, 5) << "the pause's Enter does not move the output down";
@@ -136,7 +151,7 @@ TEST(SysopShellTest, F5WithoutTheSettingRunsNothing) {
 TEST(SysopShellTest, ShellRunsAndTheScreenComesBack) {
   Caller caller;
   caller.t.environment.values["RACELOT_SYSOP_SHELL"] = "1";
-  ShowText(caller.t.door, "Main Menu", 14, 1, 0, 0, 2, 30, 0, 0, 0, 0);
+  Show(caller.t.door, "Main Menu", {.fg = 14, .bg = 1, .row = 2, .col = 30});
   const std::string row2 = caller.t.door.screen().RowText(2);
   // The sysop stays 400 seconds in the shell; the caller then sits idle for 250 more.
   caller.t.processes.on_shell = [&] { caller.t.clock.Advance(400000); };

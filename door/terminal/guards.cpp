@@ -44,7 +44,9 @@ void RefreshPort(Door& door) {
     s.FossilStatus = status;
     if (s.FossilStatus != platform::kFossilPresent) {
       ClearScreen(door, 0);
-      ShowText(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      Show(
+          door, "Fossil driver not initialized!",
+          {.fg = 12, .bg = 0, .blink = true, .row = 10, .col = 1, .newline = true, .centre = true});
       WaitSeconds(door, 5);
       throw SessionEnd{EndReason::kNoFossil};
     }
@@ -70,13 +72,15 @@ void TimeGuard(Door& door, std::int32_t& last_key_second) {
   }
   if (idle > s.KeyTimeout) {
     NewLines(door, 2);
-    ShowText(door, TimeoutMessage(s.KeyTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    Show(door, TimeoutMessage(s.KeyTimeout),
+         {.fg = 12, .bg = 0, .beep = true, .row = 0, .col = 0, .newline = true, .centre = true});
     WaitSeconds(door, 3);
     throw SessionEnd{EndReason::kIdle};
   }
   if (s.MinutesLeft < 2) {
     NewLines(door, 1);
-    ShowText(door, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    Show(door, "Sorry, but your time has expired!",
+         {.fg = 12, .bg = 0, .beep = true, .row = 0, .col = 0, .newline = true, .centre = true});
     throw SessionEnd{EndReason::kTime};
   }
   door.screen().SetCursor(s.CursorRow, s.CursorCol);

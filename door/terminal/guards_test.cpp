@@ -29,7 +29,14 @@ struct Caller {
   // Waits at a one-key prompt; the session's end mode, or nothing when the prompt returned.
   std::optional<std::string> Prompt() {
     try {
-      GetInput(t.door, 1, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
+      GetInput(t.door, {.max_length = 1,
+                        .input_fg = 15,
+                        .input_bg = 0,
+                        .auto_enter = true,
+                        .prompt_fg = 11,
+                        .prompt_bg = 0,
+                        .row = 0,
+                        .col = 0});
     } catch (const SessionEnd& end) {
       return std::string(end.mode());
     }

@@ -110,7 +110,7 @@ struct LineEditor {
       session.CursorCol =
           static_cast<int>(session.LastInput.size()) + (wrapped_count == 0 ? entry_col : 1);
       --session.CursorRow;
-      ShowText(door, "", 15, 0, 0, 0, session.CursorRow, session.CursorCol, 0, 0, 0, 0);
+      Show(door, "", {.fg = 15, .bg = 0, .row = session.CursorRow, .col = session.CursorCol});
     }
   }
 
@@ -130,9 +130,13 @@ struct LineEditor {
     wrapped[wrapped_count++] = std::move(session.LastInput);
     session.LastInput = moved;
     session.CursorCol -= static_cast<int>(moved.size());
-    ShowText(door, std::string(moved.size(), ' '), input_fg, input_bg, 0, 0, session.CursorRow,
-             session.CursorCol, 1, 0, 0, 0);
-    ShowText(door, moved, input_fg, input_bg, 0, 0, 0, 0, 0, 0, 0, 0);
+    Show(door, std::string(moved.size(), ' '),
+         {.fg = input_fg,
+          .bg = input_bg,
+          .row = session.CursorRow,
+          .col = session.CursorCol,
+          .newline = true});
+    Show(door, moved, {.fg = input_fg, .bg = input_bg, .row = 0, .col = 0});
   }
 
   // Takes one printable character; returns true when the line is complete (auto-enter).
@@ -141,12 +145,13 @@ struct LineEditor {
     session.LastKeySecond = SecondsOfDay(door);
     const bool has_limit = max_length > 0;
     if (has_limit && Length() >= static_cast<std::size_t>(max_length) && auto_enter != 1) {
-      ShowText(door, "", input_fg, input_bg, 0, 1, 0, 0, 0, 0, 0, 0); // the bell
+      Show(door, "",
+           {.fg = input_fg, .bg = input_bg, .beep = true, .row = 0, .col = 0}); // the bell
       return false;
     }
     if (echo == 1) {
-      ShowText(door, std::string(1, c), input_fg, input_bg, 0, 0, session.CursorRow,
-               session.CursorCol, 0, 0, 0, 0);
+      Show(door, std::string(1, c),
+           {.fg = input_fg, .bg = input_bg, .row = session.CursorRow, .col = session.CursorCol});
     }
     session.LastInput += c;
     WordWrap();
@@ -200,7 +205,7 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
   s.LastInput.clear();
   s.LastKeySecond = SecondsOfDay(door);
   const std::int32_t entry_second = s.LastKeySecond;
-  ShowText(door, prompt, prompt_fg, prompt_bg, 0, 0, row, col, 0, 0, 0, 1);
+  Show(door, prompt, {.fg = prompt_fg, .bg = prompt_bg, .row = row, .col = col, .codes = true});
   // Typing starts after the prompt: that is where the first wrapped row began.
   LineEditor editor{door, max_length, input_fg, input_bg, auto_enter, echo, s.CursorCol};
   bool status_slot_done = false;

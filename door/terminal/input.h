@@ -20,18 +20,21 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
 
 // GetInput's arguments by name: GetInput(door, {.max_length = 4, .timeout = 0, .input_fg = 15,
 // .input_bg = 1, .text = "Bet ? ", .prompt_fg = 14, .prompt_bg = 1, .row = 20, .col = 10}).
-// A timeout of 0 waits for ever; row and column 0 keep the tracked cursor.
+// The length, colours and position have no defaults, so that every call states them (as for
+// Style). Unless named: no time-out (0 waits for ever), no prompt text, a full line waits for
+// Enter (auto_enter ends it at once) and the typed keys are echoed. Row and column 0 keep the
+// tracked cursor.
 struct Prompt {
-  int max_length = 1;
+  int max_length;
   std::int32_t timeout = 0;
-  int input_fg = 15;
-  int input_bg = 0;
+  int input_fg;
+  int input_bg;
   bool auto_enter = false;
-  std::string_view text;
-  int prompt_fg = 15;
-  int prompt_bg = 0;
-  int row = 0;
-  int col = 0;
+  std::string_view text = {};
+  int prompt_fg;
+  int prompt_bg;
+  int row;
+  int col;
   bool echo = true;
 };
 void GetInput(Door& door, const Prompt& prompt);

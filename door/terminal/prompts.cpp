@@ -19,18 +19,26 @@ void PressEnter(Door& door) {
   const int saved_col = s.CursorCol;
   if (s.AnsiDetected) {
     CLREOL(door, 23, 1, 0);
-    ShowText(door, " Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+    Show(door, " Press (%}ENTER}) to Continue ",
+         {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = true, .codes = true});
   } else {
     // A plain terminal cannot be positioned: the line goes below the output, which stays.
     if (s.CursorRow < 23) {
       NewLines(door, 1);
     }
-    ShowText(door, std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0,
-             0);
+    Show(door, std::string(27, ' ') + " Press (ENTER) to Continue ",
+         {.fg = 15, .bg = 0, .row = 0, .col = 0});
   }
   // The Enter that ends the pause must not move the output on.
   s.NoFinalNewLine = true;
-  GetInput(door, 80, 0, 11, 0, 0, "", 11, 0, 0, 0, 0);
+  GetInput(door, {.max_length = 80,
+                  .input_fg = 11,
+                  .input_bg = 0,
+                  .prompt_fg = 11,
+                  .prompt_bg = 0,
+                  .row = 0,
+                  .col = 0,
+                  .echo = false});
   if (s.AnsiDetected) {
     CLREOL(door, 23, 1, 0);
     s.CursorRow = saved_row;

@@ -42,10 +42,6 @@ const BoxStyle& StyleOf(int style) {
   return kBoxStyles[style >= 1 && style <= 4 ? static_cast<std::size_t>(style) : 0];
 }
 
-void Show(Door& door, std::string_view text, int foreground, int background, int row, int col) {
-  ShowText(door, text, foreground, background, 0, 0, row, col, 0, 0, 0, 0);
-}
-
 // Repaints cells (row, first..last) with what the local screen shows there, in the shadow colour:
 // the foreground comes from the last cell read, one shade darker, so the shadow is see-through.
 void ShadowCells(Door& door, int row, int first, int last, int shadow_bg) {
@@ -66,7 +62,7 @@ void ShadowCells(Door& door, int row, int first, int last, int shadow_bg) {
     foreground = shown >= 9 ? shown - 8 : 8;
   }
   if (!characters.empty()) {
-    Show(door, characters, foreground, shadow_bg, row, first);
+    Show(door, characters, {.fg = foreground, .bg = shadow_bg, .row = row, .col = first});
   }
 }
 
@@ -83,12 +79,12 @@ void ClearArea(Door& door, int row, int col, int background, std::string_view cl
     screen.Write(sequence);
   }
   if (!session.LocalMode) {
-    Show(door, "", 15, background, row, col);
+    Show(door, "", {.fg = 15, .bg = background, .row = row, .col = col});
     LinkSend(door, sequence);
   }
   session.CursorRow = row;
   session.CursorCol = col;
-  Show(door, "", 15, background, session.CursorRow, session.CursorCol);
+  Show(door, "", {.fg = 15, .bg = background, .row = session.CursorRow, .col = session.CursorCol});
   screen.SetCursor(session.CursorRow, session.CursorCol);
   door.console.Refresh();
 }
@@ -113,29 +109,31 @@ void BOXIT(Door& door, int top, int left, int bottom, int right, int style, int 
     const int before = free_width / 2 - 1;
     const int after = before + free_width % 2;
     Show(door, std::string(1, b.top_left) + std::string(before, b.horizontal) + b.title_left,
-         frame_fg, frame_bg, top, left);
-    Show(door, t, title_fg, title_bg, 0, 0);
+         {.fg = frame_fg, .bg = frame_bg, .row = top, .col = left});
+    Show(door, t, {.fg = title_fg, .bg = title_bg, .row = 0, .col = 0});
     Show(door, std::string(1, b.title_right) + std::string(after, b.horizontal) + b.top_right,
-         frame_fg, frame_bg, 0, 0);
+         {.fg = frame_fg, .bg = frame_bg, .row = 0, .col = 0});
   } else {
-    Show(door, std::string(1, b.top_left) + std::string(span, b.horizontal) + b.top_right, frame_fg,
-         frame_bg, top, left);
+    Show(door, std::string(1, b.top_left) + std::string(span, b.horizontal) + b.top_right,
+         {.fg = frame_fg, .bg = frame_bg, .row = top, .col = left});
   }
 
   const std::string fill(span, static_cast<char>(fill_char));
   for (int row = top + 1; row <= bottom - 1; ++row) {
-    Show(door, std::string(1, b.vertical), frame_fg, frame_bg, row, left);
+    Show(door, std::string(1, b.vertical),
+         {.fg = frame_fg, .bg = frame_bg, .row = row, .col = left});
     if (filled) {
-      Show(door, fill, fill_fg, fill_bg, row, left + 1);
+      Show(door, fill, {.fg = fill_fg, .bg = fill_bg, .row = row, .col = left + 1});
     }
-    Show(door, std::string(1, b.vertical), frame_fg, frame_bg, row, right);
+    Show(door, std::string(1, b.vertical),
+         {.fg = frame_fg, .bg = frame_bg, .row = row, .col = right});
     if (shadow) {
       ShadowCells(door, row, right + 1, right + 2, shadow_bg);
     }
   }
 
   Show(door, std::string(1, b.bottom_left) + std::string(span, b.horizontal) + b.bottom_right,
-       frame_fg, frame_bg, bottom, left);
+       {.fg = frame_fg, .bg = frame_bg, .row = bottom, .col = left});
   if (shadow) {
     ShadowCells(door, bottom, right + 1, right + 2, shadow_bg);
     ShadowCells(door, bottom + 1, left + 2, right + 2, shadow_bg);
@@ -188,8 +186,14 @@ void ScreenRedraw(Door& door, const platform::ScreenModel::SavedScreen& saved) {
     }
     return c;
   };
-  const auto show = [&door](std::string_view text, const Colours& c, int newline) {
-    ShowText(door, text, c.foreground, c.background, c.blink ? 1 : 0, 0, 0, 0, newline, 0, 0, 0);
+  const auto show = [&door](std::string_view text, const Colours& c, bool newline) {
+    Show(door, text,
+         {.fg = c.foreground,
+          .bg = c.background,
+          .blink = c.blink,
+          .row = 0,
+          .col = 0,
+          .newline = newline});
   };
 
   // The first run takes the colours of the first cell, so that a screen of one colour goes out
@@ -207,13 +211,13 @@ void ScreenRedraw(Door& door, const platform::ScreenModel::SavedScreen& saved) {
       }
       // A colour change closes the run; the differing cell goes out by itself.
       if (!run.empty()) {
-        show(run, previous, 0);
+        show(run, previous, false);
         run.clear();
       }
-      show(std::string_view(&ch, 1), current, 0);
+      show(std::string_view(&ch, 1), current, false);
       previous = current;
     }
-    show(run, previous, row < kLastRow ? 1 : 0);
+    show(run, previous, row < kLastRow);
     run.clear();
   }
 }

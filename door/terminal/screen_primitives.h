@@ -21,23 +21,25 @@ void BOXIT(Door& door, int top, int left, int bottom, int right, int style, int 
            std::string_view title, int title_fg, int title_bg);
 
 // BOXIT's arguments by name: BOXIT(door, {.top = 9, .left = 25, .bottom = 18, .right = 53,
-// .style = 2, .frame_fg = 15, .frame_bg = 4, .fill_fg = 15, .fill_bg = 4, .title = "Main Menu",
-// .title_fg = 0, .title_bg = 7}). A shadow_bg of 8 or more draws no shadow.
+// .style = 2, .frame_fg = 15, .frame_bg = 4, .fill_fg = 15, .fill_bg = 4, .shadow_bg = 0,
+// .title = "Main Menu", .title_fg = 0, .title_bg = 7}). Position, style and
+// colours have no defaults, so that every call states them (as for Style); the fill character is
+// a blank and the title empty unless named. A shadow_bg of 8 or more draws no shadow.
 struct Box {
-  int top = 1;
-  int left = 1;
-  int bottom = 1;
-  int right = 1;
-  int style = 1;
-  int frame_fg = 15;
-  int frame_bg = 0;
-  int fill_fg = 0;
-  int fill_bg = 0;
+  int top;
+  int left;
+  int bottom;
+  int right;
+  int style;
+  int frame_fg;
+  int frame_bg;
+  int fill_fg;
+  int fill_bg;
   int fill_char = ' ';
-  int shadow_bg = 8;
-  std::string_view title;
-  int title_fg = 15;
-  int title_bg = 0;
+  int shadow_bg;
+  std::string_view title = {};
+  int title_fg;
+  int title_bg;
 };
 void BOXIT(Door& door, const Box& box);
 

@@ -6,6 +6,7 @@
 
 #include "door/terminal/guards.h"
 #include "door/terminal/status_line.h"
+#include "platform/text/ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -104,17 +105,9 @@ void ApplyBlink(std::string& x, int colour) {
 
 void ConvertCase(std::string& text, int case_mode) {
   if (case_mode == 1) {
-    for (char& c : text) {
-      if (c >= 'a' && c <= 'z') {
-        c = static_cast<char>(c - 'a' + 'A');
-      }
-    }
+    text = ascii::Upper(text);
   } else if (case_mode == -1) {
-    for (char& c : text) {
-      if (c >= 'A' && c <= 'Z') {
-        c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
+    text = ascii::Lower(text);
   }
 }
 

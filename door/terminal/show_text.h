@@ -23,15 +23,17 @@ void ShowText(Door& door, std::string_view text, int foreground, int background,
 
 // ShowText's arguments by name, so that a call reads without the header and a swapped row and
 // column cannot pass unnoticed: Show(door, text, {.fg = 15, .bg = 1, .row = 8, .col = 21,
-// .newline = true, .codes = true}). Row and column 0 keep the tracked cursor.
+// .newline = true, .codes = true}). Colours and position have no defaults, so that every call
+// states them (GCC's -Wmissing-field-initializers, an error here, names a missing one); the flags
+// are off unless named. Row and column 0 keep the tracked cursor.
 enum class Case { kKeep = 0, kUpper = 1, kLower = -1 };
 struct Style {
-  int fg = 15;
-  int bg = 0;
+  int fg;
+  int bg;
   bool blink = false;
   bool beep = false;
-  int row = 0;
-  int col = 0;
+  int row;
+  int col;
   bool newline = false;
   bool centre = false;
   Case letter_case = Case::kKeep;

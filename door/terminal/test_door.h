@@ -38,7 +38,11 @@ struct TestDoor {
     previous_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
   }
-  ~TestDoor() { std::filesystem::current_path(previous_dir_); }
+  // Never throws: a folder the process may no longer enter stays as it is.
+  ~TestDoor() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_dir_, ignored);
+  }
 
 private:
   std::filesystem::path previous_dir_;

@@ -363,6 +363,31 @@ std::string ToUtf8(std::string_view bytes);
 // CP437 bytes of a UTF-8 text; false when it is broken UTF-8 or holds a glyph CP437 lacks.
 bool FromUtf8(std::string_view utf8, std::string& bytes);
 
+// What a UTF-8 terminal gets for the door's bytes: control characters and ASCII as they are (so
+// ANSI sequences are untouched), every glyph byte from 127 up as the UTF-8 of its character.
+void AppendTerminalUtf8(std::string_view bytes, std::string& out);
+
+// The key for a character a UTF-8 terminal typed that CP437 has no glyph for above 127, or for
+// broken UTF-8: above 127 like every other such key, so that the line editor refuses it.
+inline constexpr unsigned char kUnknownKey = 0xFE; // ■
+
+// Turns what a UTF-8 terminal types into the door's keys, byte by byte: ASCII stays as it is, a
+// character of several bytes becomes one key, its CP437 byte when CP437 has it above 127 (never a
+// control character or DEL), else kUnknownKey.
+class Utf8Keys {
+public:
+  // Appends the keys that `byte` completes: none inside a character, one, or two when it cuts
+  // short a broken sequence and is itself a key.
+  void Take(unsigned char byte, std::string& keys);
+  // Forgets a character cut short (the input was flushed).
+  void Reset() { pending_ = 0; }
+
+private:
+  char32_t code_point_ = 0;
+  int pending_ = 0; // continuation bytes still to come
+  int length_ = 0;  // bytes of the character being read
+};
+
 } // namespace cp437
 
 // "╔═╗"_cp437: the literal's CP437 bytes, converted at compile time.

@@ -116,6 +116,9 @@ bool RecordingLink::Send(std::string_view bytes) {
       carrier_lost = true;
     }
   }
+  if (on_send) {
+    on_send(bytes);
+  }
   return !carrier_lost;
 }
 

@@ -70,9 +70,15 @@ public:
   bool CarrierLost() override { return open_ && carrier_lost; }
   void FlushInput() override;
   int WaitDescriptor() const override { return -1; }
+  // Recorded only: `sent` keeps the door's CP437 bytes whatever the set.
+  void SetCharset(Charset set) override { charset = set; }
 
   // Characters the caller types, each no earlier than its time on the clock.
   void Receive(const std::string& bytes, std::int64_t after_ms = 0);
+  Charset charset = Charset::kCp437;
+  // When set: called with each Send's bytes, as the caller's terminal would take them (it may
+  // answer with Receive).
+  std::function<void(std::string_view)> on_send;
   std::string sent;             // every byte sent while open
   bool carrier_lost = false;    // set by the test
   long drop_carrier_after = -1; // when >= 0: the carrier drops after this many more bytes

@@ -9,8 +9,9 @@ A door is started with the caller on
 - a pseudo-terminal pair standing in for a serial line (RACELOT_COM1 names the slave side), while
   the door itself runs in a tmux pane that plays the sysop's local screen.
 
-The emulator decodes CP437, answers the ANSI cursor-position request like a BBS terminal (unless
-told to play a plain terminal), and keeps an 80 x 25 screen that tests read by row and column
+The emulator decodes CP437 (or UTF-8, as an ordinary Linux terminal does, when told), answers the
+ANSI cursor-position request from its own cursor like a BBS terminal or xterm (unless told to play
+a plain terminal), and keeps an 80 x 25 screen that tests read by row and column
 (counted from 1, as the door counts them) and by PC colour number (0 black ... 15 bright white).
 
 Scripts call `main()`: it runs the unittest cases, saves the caller's screen (and the sysop's
@@ -20,6 +21,7 @@ nonzero exit code on failure.
 """
 
 import atexit
+import codecs
 import datetime
 import os
 import pty
@@ -42,6 +44,16 @@ from pathlib import Path
 import fcntl
 
 import pyte
+
+# Every script keeps what it makes in a temporary folder of its own, removed when it ends, so that
+# runs side by side on one machine never meet: the temporary files of the tests and of the doors
+# (TMPDIR), the sysop consoles' sockets (RACELOT_SYSOP_DIR) and the tmux servers' sockets
+# (TMUX_TMPDIR; every server also has its own name).
+SCRIPT_TMP = Path(tempfile.mkdtemp(prefix="racelot-e2e-"))
+tempfile.tempdir = str(SCRIPT_TMP)
+os.environ["TMPDIR"] = str(SCRIPT_TMP)
+os.environ["TMUX_TMPDIR"] = str(SCRIPT_TMP)
+os.environ["RACELOT_SYSOP_DIR"] = str(SCRIPT_TMP / "consoles")
 
 # How long a screen may take to show what a test waits for: generous, because the sanitizer
 # build runs many doors at once in CI; only a failing test ever waits this long.
@@ -80,10 +92,14 @@ class Terminal:
 
     name = "caller"
 
-    def __init__(self, answers_ansi):
+    def __init__(self, answers_ansi, charset="cp437"):
         self.screen = CallerScreen(self.send_bytes, answers_ansi)
         self.stream = pyte.Stream(self.screen)
         self.received = bytearray()
+        # The terminal's character set ("cp437" or "utf8"); bytes it cannot read are noted.
+        self.charset = charset
+        self._decoder = codecs.getincrementaldecoder(charset)()
+        self.unreadable = False
         self.process = None
         # A reader thread takes in what the door sends as it arrives, so that the terminal
         # answers the ANSI request at once even while a test is busy with another caller.
@@ -139,12 +155,18 @@ class Terminal:
 
     def type(self, text):
         """Types the text as the caller (Enter is "\\r")."""
-        self.send_bytes(text.encode("cp437"))
+        self.send_bytes(text.encode(self.charset))
 
     def feed(self, data):
         with self._lock:
             self.received += data
-            self.stream.feed(data.decode("cp437"))
+            try:
+                text = self._decoder.decode(data)
+            except UnicodeDecodeError:
+                self.unreadable = True
+                self._decoder.reset()
+                text = data.decode(self.charset, errors="replace")
+            self.stream.feed(text)
 
     def pump(self, seconds=0.05):
         """Lets the door's output come in for `seconds`; False once the line is closed."""
@@ -189,7 +211,7 @@ class Terminal:
     def plain_received(self):
         """Everything received, as text with the ANSI sequences taken out."""
         with self._lock:
-            text = self.received.decode("cp437")
+            text = self.received.decode(self.charset, errors="replace")
         return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
 
     def wait_for(self, needle, timeout=SCREEN_WAIT):
@@ -244,9 +266,10 @@ class Caller(Terminal):
     BBS programs hand it over; `controlling` makes the slave the door's controlling terminal, as
     forkpty() does (closing the master side then also sends the door SIGHUP)."""
 
-    def __init__(self, args, cwd, env=None, answers_ansi=True, cooked=False, controlling=False):
+    def __init__(self, args, cwd, env=None, answers_ansi=True, cooked=False, controlling=False,
+                 charset="cp437"):
         self.master, slave = pty.openpty()
-        super().__init__(answers_ansi)
+        super().__init__(answers_ansi, charset)
         if not cooked:
             tty.setraw(slave)
         self.slave_attrs = termios.tcgetattr(slave)
@@ -298,8 +321,8 @@ class TelnetCaller(Terminal):
     server side of the connection as an inherited descriptor whose number `fd` is for DOOR32.SYS
     line 2. `start()` runs the door."""
 
-    def __init__(self, answers_ansi=True):
-        super().__init__(answers_ansi)
+    def __init__(self, answers_ansi=True, charset="cp437"):
+        super().__init__(answers_ansi, charset)
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.bind(("127.0.0.1", 0))
         listener.listen(1)
@@ -455,8 +478,8 @@ class SysopPane:
     own. `keys()` sends keys by their tmux names (Up, F8, F9), `screen()` reads the pane."""
 
     def __init__(self, args, cwd, env=None):
-        self.socket_name = f"racelot-e2e-{os.getpid()}-{time.monotonic_ns()}"
         self.cwd = Path(cwd)
+        self.socket_path = tmux_socket()
         self.rc_path = self.cwd / "door-exit-code"
         conf = self.cwd / "tmux.conf"
         conf.write_text("set -g status off\nset -g remain-on-exit on\n"
@@ -474,7 +497,7 @@ class SysopPane:
                    "sh", "-c", command)
 
     def _tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket_name] + list(args), check=check,
+        return subprocess.run(["tmux", "-S", self.socket_path] + list(args), check=check,
                               capture_output=True, text=True)
 
     def keys(self, *names):
@@ -515,6 +538,11 @@ class SysopPane:
         self._tmux("kill-server", check=False)
 
 
+def tmux_socket():
+    """The socket of a tmux server of its own, in the script's temporary folder."""
+    return str(SCRIPT_TMP / f"tmux-{time.monotonic_ns()}")
+
+
 def door_environment(extra=None):
     env = dict(os.environ)
     env.update(extra or {})
@@ -530,10 +558,12 @@ _DOOR_DIRS = []
 
 @atexit.register
 def _remove_door_dirs():
-    """Door folders go when the script ends, unless RACELOT_E2E_KEEP asks to keep them."""
+    """Door folders and the script's temporary folder go when the script ends, unless
+    RACELOT_E2E_KEEP asks to keep them."""
     if not os.environ.get("RACELOT_E2E_KEEP"):
         for path in _DOOR_DIRS:
             shutil.rmtree(path, ignore_errors=True)
+        shutil.rmtree(SCRIPT_TMP, ignore_errors=True)
 
 
 def door_dir():

@@ -158,7 +158,8 @@ class SocatWalkThrough(unittest.TestCase):
     def setUp(self):
         if shutil.which("socat") is None:
             self.fail("socat is needed for the walk-through (apt-get install socat)")
-        self.root = Path(tempfile.mkdtemp(prefix="racelot-walk-"))
+        # A short name: the door takes a drop-file path of at most 79 characters, as DOS did.
+        self.root = Path(tempfile.mkdtemp(prefix="walk-"))
         self.prefix = self.root / "prefix"
         self.home = self.root / "home"
         self.home.mkdir()

@@ -1,11 +1,9 @@
 """The sysop's chat (F10) and shell (F5) in a local game, the door running in tmux as its own
 terminal: the shell runs a real command and the door comes back to where it was."""
 
-import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -16,17 +14,22 @@ import harness  # noqa: E402
 
 class LocalGameInTmux:
     def __init__(self, folder, env):
-        self.session = f"racelot-sysop-{os.getpid()}"
+        self.socket = harness.tmux_socket()
+        self.session = "racelot-sysop"
         command = " ".join(f"{k}={v}" for k, v in env.items()) + f" {harness.BINARY} LOCAL"
-        subprocess.run(["tmux", "new-session", "-d", "-s", self.session, "-x", "80", "-y", "25",
-                        "-c", str(folder), command], check=True)
+        self.tmux("new-session", "-d", "-s", self.session, "-x", "80", "-y", "25",
+                  "-c", str(folder), command)
+
+    def tmux(self, *args, check=True):
+        """A call to this game's own tmux server."""
+        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
+                              check=check, capture_output=True, text=True)
 
     def screen(self):
-        return subprocess.run(["tmux", "capture-pane", "-t", self.session, "-p"],
-                              capture_output=True, text=True).stdout
+        return self.tmux("capture-pane", "-t", self.session, "-p", check=False).stdout
 
     def keys(self, *keys):
-        subprocess.run(["tmux", "send-keys", "-t", self.session] + list(keys), check=True)
+        self.tmux("send-keys", "-t", self.session, *keys)
 
     def wait_for(self, needle, timeout=10.0):
         deadline = time.monotonic() + timeout
@@ -37,7 +40,7 @@ class LocalGameInTmux:
         raise AssertionError(f"{needle!r} never appeared:\n{self.screen()}")
 
     def close(self):
-        subprocess.run(["tmux", "kill-session", "-t", self.session], capture_output=True)
+        self.tmux("kill-server", check=False)
 
     def to_main_menu(self):
         self.wait_for("Press (ENTER) to Continue")

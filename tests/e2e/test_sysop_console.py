@@ -54,12 +54,12 @@ class Tmux:
     """A private tmux server whose windows are the sysop's terminals, 80 x 25 each."""
 
     def __init__(self, env):
-        self.label = f"racelot-sysop-{os.getpid()}"
+        self.socket = harness.tmux_socket()
         self.env = env
         self.windows = 0
 
     def run(self, *args):
-        return subprocess.run(["tmux", "-L", self.label, "-f", "/dev/null"] + list(args),
+        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
                               check=True, capture_output=True, text=True).stdout
 
     def start(self, command):
@@ -92,7 +92,7 @@ class Tmux:
                    timeout, lambda: self.screen(target))
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.label, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
 
 
 def minutes_left(status_row):

@@ -191,11 +191,11 @@ class SysopInTmux(DoorTest):
         fixture.byte_changes["users"] = {(400 + 107, 1): lambda w: {bytes([51])}}
         dropfiles.check_write_back(self, fixture, folder, window)
 
-    def play_locally_and_quit(self):
+    def play_locally_and_quit(self, args=("LOCAL",)):
         """A local game ("LOCAL"): the sysop is the caller on the pane. Returns the pane and the
         door folder after the door ended."""
         folder = door_dir()
-        sysop = self.track(SysopPane(["LOCAL"], cwd=folder))
+        sysop = self.track(SysopPane(list(args), cwd=folder))
         sysop.wait_until(lambda: "Press (ENTER) to Continue" in sysop.row(23), "the title")
         self.assertEqual(sysop.row(13).strip(), "RACELOT Version 1.0")
         self.assertEqual(sysop.row(24)[:16], "1 (LOCAL) SysOp ")
@@ -218,6 +218,11 @@ class SysopInTmux(DoorTest):
         self.assertEqual(ledger[:30], b"SYSOP".ljust(30))
         self.assertIn(b" 1000 ,Sysop", (folder / "RACELOT.BUL").read_bytes())
         self.assertFalse((folder / "KELVOR.ERR").exists())
+
+    def test_local_wins_over_fd(self):
+        # "LOCAL /FD" is the same local game on the terminal, not a blank screen.
+        _, folder = self.play_locally_and_quit(("LOCAL", "/FD"))
+        self.assertEqual((folder / "RACELOT.USR").read_bytes()[:30], b"SYSOP".ljust(30))
 
     def test_local_quit_leaves_the_message_on_the_sysops_terminal(self):
         sysop, _ = self.play_locally_and_quit()

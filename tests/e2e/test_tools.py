@@ -2,6 +2,7 @@
 racelot --help and --version, and the install and uninstall rules."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -20,6 +21,13 @@ INSTALLED = [
 ]
 
 
+def temp_folder(case):
+    """A fresh folder that goes when the case ends."""
+    folder = Path(tempfile.mkdtemp(prefix="racelot-tools-"))
+    case.addCleanup(shutil.rmtree, folder, True)
+    return folder
+
+
 def run(*args, cwd=None):
     return subprocess.run([str(a) for a in args], cwd=cwd, capture_output=True, text=True,
                           timeout=60)
@@ -27,7 +35,7 @@ def run(*args, cwd=None):
 
 class StableTool(unittest.TestCase):
     def setUp(self):
-        self.dir = Path(tempfile.mkdtemp(prefix="racelot-tools-"))
+        self.dir = temp_folder(self)
         self.tool = BUILD_DIR / "racelot-stable"
 
     def test_the_delivered_stable_is_written_byte_for_byte_and_checks_sound(self):
@@ -60,7 +68,7 @@ class StableTool(unittest.TestCase):
 
 class AdminTool(unittest.TestCase):
     def test_a_door_folder_without_players_and_a_usage_error(self):
-        folder = tempfile.mkdtemp(prefix="racelot-tools-")
+        folder = temp_folder(self)
         tool = BUILD_DIR / "racelot-admin"
         listed = run(tool, "-d", folder, "players")
         self.assertEqual(listed.returncode, 1)
@@ -77,7 +85,7 @@ class InformationalArguments(unittest.TestCase):
     def test_help_and_version_touch_no_file(self):
         if "HandleInformationalArguments" not in (SOURCE_DIR / "app" / "main.cpp").read_text():
             self.skipTest("racelot's main does not call app::HandleInformationalArguments yet")
-        folder = Path(tempfile.mkdtemp(prefix="racelot-tools-"))
+        folder = temp_folder(self)
         helped = run(BINARY, "--help", cwd=folder)
         self.assertEqual(helped.returncode, 0)
         self.assertIn("usage: racelot CONFIG-FILE", helped.stdout)
@@ -88,7 +96,7 @@ class InformationalArguments(unittest.TestCase):
 
 class InstallAndUninstall(unittest.TestCase):
     def test_uninstall_removes_what_install_put_and_nothing_else(self):
-        prefix = Path(tempfile.mkdtemp(prefix="racelot-prefix-"))
+        prefix = temp_folder(self)
         expected = INSTALLED + (["bin/racelot-sysop"] if (BUILD_DIR / "racelot-sysop").exists()
                                 else [])
         installed = run("cmake", "--install", BUILD_DIR, "--prefix", prefix)

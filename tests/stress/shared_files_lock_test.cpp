@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/testing/fakes.h"
+#include "platform/text/ascii.h"
 #include "tests/stress/node_session.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ namespace {
 
 std::string Key(std::string_view path) {
   const auto slash = path.find_last_of("\\/");
-  return game::UpperCase(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return ascii::Upper(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 // The lock that guards each shared file, and whether a read needs it too. The bulletins are

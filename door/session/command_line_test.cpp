@@ -1,0 +1,41 @@
+// The command tail read into its options, as the BBS programs and the sysop write it.
+#include "door/session/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace door {
+namespace {
+
+TEST(CommandLineTest, OptionsOfTheTail) {
+  struct Case {
+    std::string tail;
+    std::string first_word;
+    bool local;
+    bool fossil;
+    bool caller_on_stdio;
+    bool irq_from_environment;
+    int irq;
+  } cases[] = {
+      {"racelot.cfg", "RACELOT.CFG", false, false, false, false, 0},
+      {"  racelot.cfg /fd", "RACELOT.CFG ", false, true, true, false, 0},
+      {"racelot.cfg /05 /FD", "RACELOT.CFG ", false, true, true, false, 5},
+      {"racelot.cfg * %irq%", "RACELOT.CFG ", false, false, false, true, 0},
+      // LOCAL wins over /FD, also inside the configuration file's name.
+      {"LOCAL /FD", "LOCAL ", true, true, false, false, 0},
+      {"local.cfg /FD", "LOCAL.CFG ", true, true, false, false, 0},
+      {"", "", false, false, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const CommandLine line = ParseCommandTail(c.tail);
+    EXPECT_EQ(line.first_word, c.first_word);
+    EXPECT_EQ(line.local, c.local);
+    EXPECT_EQ(line.fossil, c.fossil);
+    EXPECT_EQ(line.CallerOnStdio(), c.caller_on_stdio);
+    EXPECT_EQ(line.irq_from_environment, c.irq_from_environment);
+    EXPECT_EQ(line.irq, c.irq);
+  }
+}
+
+} // namespace
+} // namespace door
