@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all setup build test play bench format clean
+.PHONY: all setup build test play bench format check-format tidy clean
 
 all: build
 
@@ -29,6 +29,18 @@ bench: setup
 
 format:
 	find platform door game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
+
+# The style checks that CI runs: every C++ file as clang-format writes it, and clang-tidy's checks
+# (.clang-tidy) over the test build's compile commands. The GCC-only warning flags of those
+# commands mean nothing to clang and are passed over.
+check-format:
+	find platform door game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format --dry-run -Werror
+
+tidy: setup
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DRACELOT_SANITIZE=ON > /dev/null
+	run-clang-tidy-14 -p build-test -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+	  '$(CURDIR)/(app|bench|door|fuzz|game|platform|tests|tools)/' > build-test/clang-tidy.log 2>&1 \
+	  || { grep -E -A3 'error:|warning:' build-test/clang-tidy.log; exit 1; }
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

@@ -44,13 +44,26 @@ int main(int argc, char** argv) {
   const std::string tail = CommandTail(argc, argv);
   platform::ProcessEnvironment environment;
   platform::SystemClock clock;
-  // With "/FD" the caller's connection is on standard input and output: the sysop's screen is
-  // then kept headless. Otherwise (and always for LOCAL) it is drawn on the terminal the door
-  // was started from, if any.
-  // Every node also offers its screen and keyboard to the sysop console (racelot-sysop).
+  // Whose the door's own terminal is. LOCAL: the sysop's. "/FD": the caller's, so the sysop's
+  // screen is kept headless. Otherwise the drop file decides: a BBS on Linux starts a door on
+  // the caller's connection, and one that names no COM port has its caller there too; only a
+  // serial caller leaves the terminal to the sysop. Every node also offers its screen and
+  // keyboard to the sysop console (racelot-sysop).
+  const door::CommandLine command_line = door::ParseCommandTail(tail);
+  // Filled in below, once the door exists: the session record tells whose the terminal is.
+  const door::SessionInfo* session = nullptr;
+  const auto terminal_owner = [&session] {
+    if (session == nullptr || !session->LinkChosen) {
+      return platform::TerminalOwner::kUnknown;
+    }
+    return session->UseFossil && !session->LocalByCommandLine ? platform::TerminalOwner::kCaller
+                                                              : platform::TerminalOwner::kSysop;
+  };
   platform::LocalConsole local = platform::OfferSysopConsole(
-      door::ParseCommandTail(tail).CallerOnStdio() ? platform::HeadlessLocalConsole()
-                                                   : platform::OpenLocalConsole(0, 1),
+      command_line.local ? platform::OpenLocalConsole(0, 1)
+      : command_line.CallerOnStdio()
+          ? platform::HeadlessLocalConsole()
+          : platform::OpenLocalConsoleUnlessCallers(0, 1, terminal_owner),
       environment);
   std::unique_ptr<platform::Link> link = platform::MakeLink(environment);
   std::unique_ptr<platform::FileSystem> files = platform::MakeDosFileSystem(environment);
@@ -58,6 +71,7 @@ int main(int argc, char** argv) {
 
   door::Door door{{},     *local.console, *local.keyboard, *link,  clock,
                   *files, environment,    processes,       nullptr};
+  session = &door.session;
   // The node's sysop console opens on its socket once start-up has read the node number.
   platform::ListenForSysopOnceNodeKnown(*local.console,
                                         [&door] { return door.session.NodeNumber; });

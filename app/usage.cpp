@@ -1,4 +1,4 @@
-// racelot --help and --version: the usage text and the version, printed before anything else runs.
+// racelot's --help and --version texts, printed before anything else runs.
 #include "app/usage.h"
 
 #include <cstdio>

@@ -10,7 +10,8 @@
 
 namespace fuzz {
 
-// `skip` names fields left out.
+// `skip` names fields left out. One line per field of the record.
+// NOLINTNEXTLINE(readability-function-size)
 inline std::string Dump(const door::SessionInfo& s, const std::set<std::string>& skip = {}) {
   std::ostringstream out;
 #define FIELD(name)                                                                                \

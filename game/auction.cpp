@@ -143,6 +143,8 @@ void Purchase(Game& game, int record_no) {
   door::CLRMOL(door, 19, 24, 37, 0);
   door::Show(door, std::string_view(owner),
              {.fg = 15, .bg = 1, .row = 10, .col = 33, .newline = true});
+  // The new cash line is shorter than the old one: nothing of the old may stay beside it.
+  door::CLREOL(door, 13, 1, 0);
   ShowCashLine(game);
   door::Show(door, "█ *^  SOLD!   ^ █"_cp437,
              {.fg = 1, .bg = 7, .row = 16, .col = 33, .codes = true});

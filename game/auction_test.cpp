@@ -92,7 +92,11 @@ TEST(HorseAuction, ExactlyTwoThousandBuysTheOnlyHorseNotOwnedAndWritesItBack) {
     EXPECT_NE(a.Row(10).find(game::FitText("Lightning", 20) + "  │ " + game::FitText("JOHN", 20) +
                              "   │ 2nd"),
               std::string::npos);
-    EXPECT_NE(a.Row(13).find("You have $ 500 on hand!"), std::string::npos);
+    // The line is cleared first: from $2000 on hand nothing of the longer old line stays.
+    const std::string cash_line = a.Row(13);
+    EXPECT_EQ(cash_line.substr(cash_line.find_first_not_of(' ')),
+              "You have $ 500 on hand!" +
+                  std::string(cash_line.size() - 23 - cash_line.find_first_not_of(' '), ' '));
     EXPECT_NE(a.Row(16).find("█   SOLD!    █"), std::string::npos);
     EXPECT_EQ(a.Row(19).find("Thank you! Returning to Menu...."), 24u);
   }

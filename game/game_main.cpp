@@ -1,3 +1,4 @@
+// The game's spine: start-up, the title screen, the colour question and the main menu.
 #include "game/game_main.h"
 
 #include "door/session/door_start.h"

@@ -1,3 +1,4 @@
+// The game's draws from 1 to k on the one generator, and its re-seed.
 #include "game/game_random.h"
 
 namespace game {

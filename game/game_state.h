@@ -4,7 +4,7 @@
 //
 // Also the two record types of the game's files, as plain values: PlayerRecord (one 46-byte
 // record of RACELOT.USR) and HorseRecord (one 55-byte record of RACELOT.DAT). Their byte
-// layouts are in game/ledger.h and game/stable_file.h. Texts are CP437 byte strings.
+// layouts are in game/player_file.h and game/stable_file.h. Texts are CP437 byte strings.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Small text helpers of the game's screens and files.
 #include "game/game_text.h"
 
 #include "platform/text/number_scan.h"

@@ -1,3 +1,4 @@
+// Tests of the game's text helpers: number answers, rounding and the signed decimal form.
 #include "game/game_text.h"
 
 #include <gtest/gtest.h>

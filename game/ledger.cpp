@@ -1,3 +1,4 @@
+// The player ledger: cash, races today, payday, the daily race limit and the broke check.
 #include "game/ledger.h"
 
 #include "door/terminal/prompts.h"
@@ -46,6 +47,8 @@ void PlayerLogIn(Game& game) {
   const PlayerLookup lookup = LookUpPlayer(game.door.files, key);
   const int slot = lookup.slot;
 
+  // The session log tells the cash in the player file before and after the visit.
+  game.session().CashBefore = slot == 0 ? 0 : lookup.record.Cash;
   if (slot == 0) {
     state.Slot = 0;
     state.Found = false;
@@ -143,6 +146,7 @@ void PlayerSave(Game& game) {
   state.Entry = PlayerRecord{NameKey(game.session().UserName), state.Cash,
                              TodayText(game.door.clock), state.RacesToday};
   state.Slot = SavePlayerRecord(game.door.files, state.Slot, state.Entry);
+  game.session().CashAfter = state.Cash;
 }
 
 } // namespace game

@@ -1,3 +1,4 @@
+// RACELOT.USR, the player file: its records encoded, decoded, looked up and saved.
 #include "game/player_file.h"
 
 #include "game/game_text.h"
@@ -126,7 +127,8 @@ int SavePlayerRecord(platform::FileSystem& files, int slot, const PlayerRecord& 
     slot = lookup.slot != 0 ? lookup.slot : lookup.records + 1;
   }
   const PlayerRecordBytes encoded = EncodePlayerRecord(record);
-  files.WriteAt(kPlayerFileName, static_cast<std::int64_t>(slot - 1) * kPlayerRecordSize,
+  files.WriteAt(kPlayerFileName,
+                static_cast<std::int64_t>(slot - 1) * static_cast<std::int64_t>(kPlayerRecordSize),
                 std::string_view(encoded.data(), encoded.size()));
   return slot;
 }

@@ -1,3 +1,4 @@
+// The race card: its frame for a visit to the track, and the runners and odds of each race.
 #include "game/race_card.h"
 
 #include "door/terminal/prompts.h"
@@ -74,6 +75,7 @@ void PlayRaces(Game& game) {
       return;
     }
     game.state.RaceUnderWay = true;
+    ++game.session().RacesRun; // for the session log
     RunRace(game);
     if (!SettleRace(game) || !PlayAgain(game)) {
       return;

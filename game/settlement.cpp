@@ -1,3 +1,5 @@
+// The settlement of a race: the bet paid out or collected, the results and the play-again
+// question.
 #include "game/settlement.h"
 
 #include "door/terminal/input.h"

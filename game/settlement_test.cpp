@@ -131,7 +131,8 @@ TEST(SettleRace, ShowsTheResultsAndWritesTheRunnersBackAtOnce) {
     EXPECT_EQ(horses[r].Name, FitText("Horse " + std::to_string(r + 1), 20));
   }
   EXPECT_EQ(horses[0].Owner, FitText("John Smith", 20));
-  EXPECT_EQ(after.substr(5 * 55), before.substr(5 * 55)); // a horse that did not run
+  EXPECT_EQ(after.substr(std::size_t{5} * 55),
+            before.substr(std::size_t{5} * 55)); // a horse that did not run
 }
 
 TEST(SettleRace, LosingTheWholeCashShowsTheBrokeNotice) {

@@ -1,3 +1,4 @@
+// RACELOT.DAT, the stable file: its records read and written.
 #include "game/stable_file.h"
 
 #include "game/game_text.h"

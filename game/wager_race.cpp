@@ -1,3 +1,4 @@
+// The wager and the race: the caller's horse and bet, then the five runners on the track.
 #include "game/wager_race.h"
 
 #include "door/terminal/guards.h"
@@ -8,6 +9,7 @@
 #include "game/game_text.h"
 #include "platform/screen/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -76,8 +78,17 @@ bool IsPlaced(const GameState& state, int program_number) {
 } // namespace
 
 bool PacedRate(std::string_view connect_rate) {
-  return connect_rate == "LOCAL" || connect_rate == "9600" || connect_rate == "14400" ||
-         connect_rate == "16800";
+  // A modem below 9600 bps paces the race by itself. Faster lines, and the rates that are no
+  // number at all (LOCAL, TELNET), would show it as a blur: they get the pauses.
+  std::size_t i = connect_rate.find_first_not_of(' ');
+  if (i == std::string_view::npos || connect_rate[i] < '0' || connect_rate[i] > '9') {
+    return true;
+  }
+  long rate = 0;
+  for (; i < connect_rate.size() && connect_rate[i] >= '0' && connect_rate[i] <= '9'; ++i) {
+    rate = std::min(rate * 10 + (connect_rate[i] - '0'), 1000000L);
+  }
+  return rate >= 9600;
 }
 
 bool PlaceWager(Game& game) {

@@ -25,7 +25,8 @@ void PlaceFinishers(GameState& state);
 // One race step's move: every horse still running moves 1 to 3 columns, past the posts.
 void MoveRunners(Game& game);
 
-// The connect rates at which the race pauses one second after every third step.
+// The connect rates at which the race pauses one second after every third step: 9600 and more,
+// and every rate that is not a number.
 bool PacedRate(std::string_view connect_rate);
 
 } // namespace game

@@ -126,11 +126,13 @@ TEST(MoveRunners, MovesOneToThreeColumnsAndNeverOntoAPost) {
   EXPECT_EQ(steps, (std::set<int>{1, 2, 3, 4}));
 }
 
-TEST(PacedRate, OnlyTheFourSlowRatesPause) {
-  for (const char* rate : {"LOCAL", "9600", "14400", "16800"}) {
+TEST(PacedRate, NineThousandSixHundredAndUpAndEveryRateThatIsNoNumberPause) {
+  for (const char* rate : {"LOCAL", "TELNET", "SERIAL", "local", "", "9600", "14400", "16800",
+                           "19200", "38400", "57600", "115200", "9600 ", "14400/ARQ"}) {
     EXPECT_TRUE(PacedRate(rate)) << rate;
   }
-  for (const char* rate : {"2400", "19200", "38400", "local", "9600 ", ""}) {
+  // A modem below 9600 bps paces the race by itself.
+  for (const char* rate : {"300", "1200", "2400", "4800", "7200", "9599", "0"}) {
     EXPECT_FALSE(PacedRate(rate)) << rate;
   }
 }
@@ -183,12 +185,13 @@ TEST(RunRace, DrawsTheTrackAndRunsUntilThreeHaveFinished) {
   EXPECT_NE(t.link.sent.find("And They're OFF! A Great Start!!!!!"), std::string::npos);
 }
 
-TEST(RunRace, PausesASecondEveryThirdStepOnlyAtTheSlowRates) {
+TEST(RunRace, PausesASecondEveryThirdStepUnlessAModemBelow9600PacesIt) {
   struct Case {
     const char* rate;
     bool paced;
   };
-  const Case cases[] = {{"2400", false}, {"38400", false}, {"9600", true}, {"16800", true}};
+  const Case cases[] = {{"2400", false}, {"1200", false},  {"9600", true},
+                        {"38400", true}, {"TELNET", true}, {"LOCAL", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     TestGame t;

@@ -1,3 +1,4 @@
+// The real clock: local time of day and date, a monotonic clock, and pauses.
 #include "platform/clock.h"
 
 #include <cerrno>

@@ -5,6 +5,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen/screen_model.h"
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -50,5 +51,15 @@ struct LocalConsole {
 LocalConsole OpenLocalConsole(int in_fd, int out_fd);
 // Headless console, no keys: the BBS runs the door in the background.
 LocalConsole HeadlessLocalConsole();
+
+// Whose the door's own terminal is. A BBS on Linux starts a door on the caller's connection, so
+// it is known only once start-up has read the drop file.
+enum class TerminalOwner { kUnknown, kSysop, kCaller };
+// The console of OpenLocalConsole, opened on the terminal only once `owner` says the terminal is
+// the sysop's, or at the first draw, sound or key read while that is still unknown (a message
+// of the start-up, as it always was); while the terminal is the caller's, nothing is drawn on it
+// and no key is read from it.
+LocalConsole OpenLocalConsoleUnlessCallers(int in_fd, int out_fd,
+                                           std::function<TerminalOwner()> owner);
 
 } // namespace platform

@@ -273,7 +273,7 @@ private:
   const ScreenModel* model_ = nullptr;
   ColourDepth depth_ = ColourDepth::kNone;
   std::array<wchar_t, 256> glyphs_{};
-  std::array<Cell, ScreenModel::kRows * ScreenModel::kCols> drawn_{};
+  std::array<Cell, std::size_t{ScreenModel::kRows} * ScreenModel::kCols> drawn_{};
   bool drawn_valid_ = false; // drawn_ is what the terminal shows
   std::uint64_t drawn_generation_ = 0;
   std::uint64_t bells_seen_ = 0;

@@ -1,3 +1,4 @@
+// Tests of the curses console's colours and keys, and of the console on a real terminal.
 #include "platform/console_curses.h"
 
 #include "platform/console.h"

@@ -1,3 +1,4 @@
+// The real environment: the process's variables.
 #include "platform/environment.h"
 
 #include <cstdlib>

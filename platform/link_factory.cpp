@@ -1,3 +1,4 @@
+// The door's one link object, and the back end its settings pick when it opens.
 #include "platform/link_factory.h"
 
 namespace platform {

@@ -1,3 +1,4 @@
+// Output pacing at the caller's connect rate for links with no line speed of their own.
 #include "platform/link_pacing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The links' shared receive ring and its XON/XOFF flow control.
 #include "platform/link_ring.h"
 
 namespace platform {

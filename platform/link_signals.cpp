@@ -1,3 +1,4 @@
+// The hang-up signals (SIGHUP, SIGTERM) that BBS programs send when the caller goes.
 #include "platform/link_signals.h"
 
 #include <atomic>

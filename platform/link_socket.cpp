@@ -1,3 +1,4 @@
+// The caller's TCP connection on an inherited socket descriptor.
 #include "platform/link_socket.h"
 
 #include "platform/runtime_error.h"

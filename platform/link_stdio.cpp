@@ -1,3 +1,4 @@
+// The BBS's connection on the door's standard input and output.
 #include "platform/link_stdio.h"
 
 #include "platform/link.h"

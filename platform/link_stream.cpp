@@ -1,3 +1,4 @@
+// The links over a byte stream the door does not own: standard input and output, a socket.
 #include "platform/link_stream.h"
 
 #include "platform/environment.h"

@@ -1,3 +1,4 @@
+// The TELNET protocol on a link, through libtelnet.
 #include "platform/link_telnet.h"
 
 #include "platform/environment.h"

@@ -47,7 +47,7 @@ TEST(TelnetCodec, TakesTheProtocolOutOfTheCallersInput) {
            Command(TELNET_WILL, TELNET_TELOPT_NAWS) + "d",
        "abcd"},
       {"subnegotiation", TelnetMode::kOn,
-       "x" + kIac + "\xFA\x1F\x00\x50\x00\x19" + kIac + "\xF0" + "y", "xy"},
+       "x" + kIac + std::string("\xFA\x1F\x00\x50\x00\x19", 6) + kIac + "\xF0" + "y", "xy"},
       {"a plain command", TelnetMode::kOn, "1" + kIac + "\xF1" + "2", "12"},
       {"IAC IAC is one 0xFF", TelnetMode::kOn, "a" + kIac + kIac + "b",
        "a\xFF"

@@ -1,3 +1,4 @@
+// The serial back end: the caller's modem on a serial device through termios.
 #include "platform/link_uart.h"
 
 #include "platform/environment.h"

@@ -1,3 +1,4 @@
+// The real process seam: the sysop's interactive shell.
 #include "platform/processes.h"
 
 #include <cstdlib>

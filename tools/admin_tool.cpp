@@ -1,3 +1,4 @@
+// racelot-admin: the player file and the scoreboard for the sysop.
 #include "tools/admin_tool.h"
 
 #include "door/bulletins/top_ten.h"

@@ -37,7 +37,8 @@ protected:
     t.dir.Write("RACELOT.USR", bytes + tail);
   }
   game::PlayerRecord Read(int slot) {
-    return game::DecodePlayerRecord(t.dir.Read("RACELOT.USR").substr((slot - 1) * 46));
+    return game::DecodePlayerRecord(
+        t.dir.Read("RACELOT.USR").substr(static_cast<std::size_t>(slot - 1) * 46));
   }
   void WriteTwoPlayers() {
     WritePlayers(

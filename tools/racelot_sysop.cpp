@@ -128,6 +128,22 @@ std::optional<wire::Message> FirstMessage(int fd, wire::Reader& reader) {
   }
 }
 
+// The shell the door asks for (the sysop's F5): the console steps aside until the shell ends and
+// the door hears its exit status. False when the door can no longer be told.
+bool RunShellForTheDoor(int fd, wire::View& view, platform::Console& console) {
+  view.PaintInto(console.Screen());
+  console.Refresh();
+  console.Suspend();
+  const std::string banner = "\r\nShell for the node: the caller waits until you leave it "
+                             "(exit).\r\n";
+  const ssize_t written = write(STDOUT_FILENO, banner.data(), banner.size());
+  (void)written;
+  platform::SystemProcesses processes;
+  const int status = processes.RunShell();
+  console.Resume();
+  return SendAll(fd, wire::Frame(wire::Kind::kShellDone, wire::EncodeStatus(status)));
+}
+
 enum class End { kDetached, kSessionEnded, kBroken };
 
 End Run(int fd, wire::Reader& reader, wire::View& view, platform::LocalConsole& local) {
@@ -155,22 +171,11 @@ End Run(int fd, wire::Reader& reader, wire::View& view, platform::LocalConsole& 
       case wire::Kind::kBeep:
         console.Beep();
         break;
-      case wire::Kind::kRunShell: {
-        view.PaintInto(console.Screen());
-        console.Refresh();
-        console.Suspend();
-        const std::string banner = "\r\nShell for the node: the caller waits until you leave it "
-                                   "(exit).\r\n";
-        const ssize_t written = write(STDOUT_FILENO, banner.data(), banner.size());
-        (void)written;
-        platform::SystemProcesses processes;
-        const int status = processes.RunShell();
-        console.Resume();
-        if (!SendAll(fd, wire::Frame(wire::Kind::kShellDone, wire::EncodeStatus(status)))) {
+      case wire::Kind::kRunShell:
+        if (!RunShellForTheDoor(fd, view, console)) {
           return End::kSessionEnded;
         }
         break;
-      }
       default:
         break; // a client's kinds mean nothing coming from the door
       }

@@ -9,6 +9,8 @@ packages="build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-
 packages="$packages zlib1g-dev"
 # The fuzz build (make fuzz): clang with its libFuzzer and sanitizer runtimes.
 packages="$packages clang-14 libclang-rt-14-dev"
+# The style checks of CI (make check-format, make tidy).
+packages="$packages clang-format-14 clang-tidy-14"
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,3 +1,4 @@
+// racelot-stable: the stable file RACELOT.DAT for the sysop.
 #include "tools/stable_tool.h"
 
 #include "game/game_text.h"

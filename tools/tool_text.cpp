@@ -1,3 +1,4 @@
+// The sysop's tools' text helpers: UTF-8 and code page 437, and columns of screen characters.
 #include "tools/tool_text.h"
 
 #include "platform/screen/cp437.h"

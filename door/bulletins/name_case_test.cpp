@@ -1,3 +1,4 @@
+// Tests of the scoreboard's proper casing of callers' names.
 #include "door/bulletins/name_case.h"
 
 #include <gtest/gtest.h>

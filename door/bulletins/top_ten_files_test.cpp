@@ -63,7 +63,7 @@ TEST_F(ScoreboardFiles, FirstUseCreatesTheScoreFileAndBothBulletins) {
 TEST_F(ScoreboardFiles, AnUnchangedBoardIsWrittenAgainWithTheNewTime) {
   door::TopTenUpdate(t.door, 500);
   const std::vector<std::string> before = Lines(t.dir.Read("RACELOT.BLT"));
-  t.clock.Advance(3 * 60 * 1000);
+  t.clock.Advance(std::int64_t{3} * 60 * 1000);
   door::TopTenUpdate(t.door, 500); // equal to the listed score: no change
   const std::vector<std::string> after = Lines(t.dir.Read("RACELOT.BLT"));
   ASSERT_EQ(before.size(), after.size());

@@ -1,3 +1,4 @@
+// Tests of the top-ten update rule, the score file's reading and the bulletins it writes.
 #include "door/bulletins/top_ten.h"
 
 #include "platform/runtime_error.h"

@@ -91,7 +91,7 @@ void FreshStart(testing::TestDoor& td) {
 
 // The door's pauses count PC timer ticks, 18 to the second.
 bool PausedAtLeast(testing::TestDoor& td, int seconds) {
-  return platform::TickCount(td.clock) >= 18 * seconds;
+  return platform::TickCount(td.clock) >= std::int64_t{18} * seconds;
 }
 
 class StartTest : public ::testing::Test {
@@ -323,24 +323,37 @@ TEST_F(StartTest, RemoteCallerGetsTheSerialLinkAndTheCarrierWatch) {
   EXPECT_EQ(s_.CursorCol, td_.door.screen().CursorCol());
 }
 
-TEST_F(StartTest, LocalDropFileIsLocalUnlessTheBbsHandsOverItsConnection) {
-  td_.dir.Write("DOOR.SYS", DoorSys("COM0:", "LOCAL"));
-  Config({"C:\\DOOR.SYS", "BBS", "A", "B"});
-  DoorStart(td_.door, "RACELOT.CFG");
-  EXPECT_TRUE(s_.LocalMode);
-  EXPECT_EQ(td_.link.opens, 0);
-  EXPECT_FALSE(s_.CarrierEventArmed);
-
-  testing::TestDoor td;
-  FreshStart(td);
-  td.dir.Write("DOOR.SYS", DoorSys("COM0:", "LOCAL"));
-  td.dir.Write("RACELOT.CFG", "DOOR.SYS\nBBS\nA\nB\n");
-  DoorStart(td.door, "RACELOT.CFG /FD");
-  EXPECT_FALSE(td.session.LocalMode);
-  EXPECT_EQ(td.session.ConnectRate, "LOCAL");
-  EXPECT_EQ(td.link.last_settings.backend, LinkBackend::kFossil);
-  EXPECT_EQ(td.session.FossilStatus, platform::kFossilPresent);
-  EXPECT_TRUE(td.session.CarrierEventArmed);
+TEST_F(StartTest, ADropFileThatNamesNoComPortIsACallerOnStandardInputAndOutput) {
+  // A BBS on Linux writes COM0: or comm type 0 for a door it runs on the caller's connection;
+  // a sysop who left /FD off still has the caller there, never a local game.
+  struct Case {
+    std::string name;
+    std::string file;
+    std::string contents;
+    std::string tail;
+  } cases[] = {
+      {"DOOR.SYS COM0: without /FD", "DOOR.SYS", DoorSys("COM0:", "LOCAL"), "RACELOT.CFG"},
+      {"DOOR.SYS COM0: with /FD", "DOOR.SYS", DoorSys("COM0:", "LOCAL"), "RACELOT.CFG /FD"},
+      {"DOOR32.SYS comm type 0", "DOOR32.SYS",
+       "0\n0\n38400\nMudville BBS\n42\nAda Lovelace\nAda\n110\n90\n1\n2\n", "RACELOT.CFG"},
+      // ENiGMA runs its doors on a pseudo-terminal and writes comm type 2 with handle -1.
+      {"DOOR32.SYS comm type 2, handle -1, /FD", "DOOR32.SYS",
+       "2\n-1\n38400\nMudville BBS\n42\nAda Lovelace\nAda\n110\n90\n1\n2\n", "RACELOT.CFG /FD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestDoor td;
+    FreshStart(td);
+    td.dir.Write(c.file, c.contents);
+    td.dir.Write("RACELOT.CFG", c.file + "\nBBS\nA\nB\n");
+    DoorStart(td.door, c.tail);
+    EXPECT_FALSE(td.session.LocalMode);
+    EXPECT_TRUE(td.session.UseFossil);
+    EXPECT_TRUE(td.session.LinkChosen);
+    EXPECT_EQ(td.link.last_settings.backend, LinkBackend::kFossil);
+    EXPECT_EQ(td.session.FossilStatus, platform::kFossilPresent);
+    EXPECT_TRUE(td.session.CarrierEventArmed);
+  }
 }
 
 TEST_F(StartTest, Door32WithASocketOpensTheSocketLink) {
@@ -411,6 +424,42 @@ TEST_F(StartTest, MissingDropFileShowsTheErrorAndGivesTheReadersCode) {
   EXPECT_EQ(td_.door.screen().RowText(19).substr(19, 27), "Error reading System File!!");
   EXPECT_EQ(td_.clock.MonotonicMs(), 1500);
   EXPECT_EQ(s_.DropFilePath, "C:\\BBS\\DOOR.SYS") << "the DOOR.SYS of the same directory";
+}
+
+TEST(StartFailureToTheCaller, WithFdTheFailureMessagesReachTheCallerToo) {
+  struct Case {
+    std::string what;
+    std::string config; // RACELOT.CFG; empty: none named on the command line
+    std::string tail;
+    std::string caller_sees; // empty: nothing reaches the caller
+  } cases[] = {
+      {"missing drop file", "C:\\NODE1\\DOOR.SYS\nBBS\nA\nB\n", "RACELOT.CFG /FD",
+       "\r\nError reading System File!!\r\n"},
+      {"unknown drop file", "C:\\NODE1\\CHAIN.TXT\nBBS\nA\nB\n", "RACELOT.CFG /FD",
+       "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
+       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
+       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n"},
+      {"serial caller", "C:\\NODE1\\DOOR.SYS\nBBS\nA\nB\n", "RACELOT.CFG", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestDoor td;
+    FreshStart(td);
+    if (!c.config.empty()) {
+      td.dir.Write("RACELOT.CFG", c.config);
+    }
+    td.keyboard.Type(" ", 10);
+    try {
+      DoorStart(td.door, c.tail);
+    } catch (const platform::RuntimeError&) {
+    } catch (const ProgramEnd&) {
+    }
+    EXPECT_EQ(td.link.sent, c.caller_sees);
+    EXPECT_EQ(td.link.IsOpen(), !c.caller_sees.empty());
+    if (!c.caller_sees.empty()) {
+      EXPECT_EQ(td.link.last_settings.backend, platform::LinkBackend::kFossil);
+    }
+  }
 }
 
 TEST_F(StartTest, UnmappedDriveOfTheDropFileNamesTheMissingSetting) {

@@ -1,3 +1,4 @@
+// DOOR32.SYS read into the session record and written back.
 #include "door/session/drop_door32.h"
 
 #include "door/session/drop_text.h"
@@ -42,17 +43,20 @@ void ParseDoor32(SessionInfo& s, const std::vector<std::string>& raw,
         "has " + std::to_string(line.size()) + " lines; lines 1 to 9 are needed");
   }
   const std::string& type = line[1];
-  if (type != "0" && type != "1" && type != "2") {
-    Bad(platform::error_code::kIllegalFunctionCall,
-        "line 1: comm type \"" + type + "\" is not 0 (local), 1 (serial) or 2 (telnet)");
-  }
   const std::string& handle_text = line[2];
   const int handle = IntNumber(handle_text);
   const int baud = IntNumber(line[3]);
   s.ComPortText = handle_text;
   s.ComPort = 0;
   s.SocketHandle = -1;
-  if (type == "2") {
+  if (s.UseFossil) {
+    // With "/FD" the caller is on standard input and output whatever lines 1 and 2 say: a BBS
+    // that runs its doors on a pseudo-terminal writes comm type 2 and handle -1 all the same.
+    s.ConnectRate = baud > 0      ? NumberText(baud)
+                    : type == "2" ? "TELNET"
+                    : type == "1" ? "SERIAL"
+                                  : "LOCAL";
+  } else if (type == "2") {
     if (!IsWholeNumber(handle_text) || handle < 0) {
       Bad(platform::error_code::kIllegalFunctionCall,
           "line 2: socket handle \"" + handle_text + "\" is not a descriptor number");
@@ -66,11 +70,12 @@ void ParseDoor32(SessionInfo& s, const std::vector<std::string>& raw,
     }
     s.ComPort = handle;
     s.ConnectRate = baud > 0 ? NumberText(baud) : "SERIAL";
+  } else if (type == "0") {
+    // Comm type 0: no COM port; start-up puts the caller on standard input and output.
+    s.ConnectRate = "LOCAL";
   } else {
-    // Comm type 0 is a local session; but a BBS on Linux that runs its doors on standard input
-    // and output also writes comm type 0, and starts the door with /FD: then the caller is
-    // there, and start-up makes the session remote whatever the rate says.
-    s.ConnectRate = s.UseFossil && baud > 0 ? NumberText(baud) : "LOCAL";
+    Bad(platform::error_code::kIllegalFunctionCall,
+        "line 1: comm type \"" + type + "\" is not 0 (local), 1 (serial) or 2 (telnet)");
   }
   s.PortRate = s.ConnectRate;
   s.UserRecordNo = IntNumber(line[5]);

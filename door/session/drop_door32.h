@@ -19,9 +19,9 @@ inline constexpr int kDoor32Code = 32;
 inline constexpr int kDoor32MaxMinutes = 32767;
 
 // Reads session.UseFossil (set from the command line before the drop file is read): with "/FD"
-// comm type 0 is a caller on standard input and output. Lines 1 to 9 are required; a missing
-// line 10 reads as ASCII and a missing line 11 as node 1. Bad values are run-time errors with
-// a message that names the line.
+// the caller is on standard input and output whatever lines 1 and 2 say, and only the rest of
+// the file is read. Lines 1 to 9 are required; a missing line 10 reads as ASCII and a missing
+// line 11 as node 1. Bad values are run-time errors with a message that names the line.
 void ParseDoor32(SessionInfo& session, const std::vector<std::string>& lines,
                  const platform::LocalTime& now);
 

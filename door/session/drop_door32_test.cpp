@@ -1,3 +1,4 @@
+// Tests of the DOOR32.SYS reader and writer.
 #include "door/session/drop_door32.h"
 
 #include "door/session/drop_test_support.h"
@@ -53,6 +54,11 @@ TEST(Door32, CommTypes) {
       {"serial COM2", "1", "2", false, "38400", 2, -1},
       {"telnet socket", "2", "5", false, "38400", 0, 5},
       {"telnet socket 0", "2", "0", false, "38400", 0, 0},
+      // A BBS that runs the door on a pseudo-terminal (ENiGMA) writes comm type 2 and handle
+      // -1; with /FD the caller is on standard input and output whatever lines 1 and 2 say.
+      {"pty door with /FD", "2", "-1", true, "38400", 0, -1},
+      {"socket line with /FD", "2", "5", true, "38400", 0, -1},
+      {"any comm type with /FD", "7", "x", true, "38400", 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,3 +1,4 @@
+// DOOR.SYS, USERINFO.DAT and CALLINFO.BBS read into the session record and written back.
 #include "door/session/drop_doorsys.h"
 
 #include "door/session/drop_text.h"
@@ -52,6 +53,7 @@ constexpr RateCode kRateCodes[] = {
 
 } // namespace
 
+// One case per line of the file, in the file's order. NOLINTNEXTLINE(readability-function-size)
 void ParseDoorSys(SessionInfo& s, const std::vector<std::string>& raw,
                   const platform::LocalTime& now) {
   const DropLines line(raw, kDoorSysLines);
@@ -367,6 +369,7 @@ std::vector<std::string> FormatUserinfo(const SessionInfo& s) {
   };
 }
 
+// One case per line of the file, in the file's order. NOLINTNEXTLINE(readability-function-size)
 void ParseCallinfo(SessionInfo& s, const std::vector<std::string>& raw) {
   const DropLines line(raw, kCallinfoLines);
   s.NodeNumber = 1; // line 35 may still name the node

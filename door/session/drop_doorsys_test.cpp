@@ -1,3 +1,4 @@
+// Tests of the DOOR.SYS, USERINFO.DAT and CALLINFO.BBS readers and writers.
 #include "door/session/drop_doorsys.h"
 
 #include "door/session/drop_test_support.h"

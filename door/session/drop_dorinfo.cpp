@@ -1,3 +1,5 @@
+// DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS and TRIBBS.SYS read into the session record and
+// written back.
 #include "door/session/drop_dorinfo.h"
 
 #include "door/session/drop_text.h"

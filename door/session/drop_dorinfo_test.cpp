@@ -1,3 +1,4 @@
+// Tests of the DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS and TRIBBS.SYS readers and writers.
 #include "door/session/drop_dorinfo.h"
 
 #include "door/session/drop_test_support.h"

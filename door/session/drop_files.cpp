@@ -18,10 +18,19 @@ namespace door {
 
 namespace {
 
+// The one place where the lines of every text drop file (and PCBOARD.DAT) are read.
+std::vector<std::string> ReadTextLines(Door& door, const std::string& path) {
+  std::vector<std::string> lines = door.files.ReadLines(path);
+  for (std::string& line : lines) {
+    line = drop::DropLineText(line);
+  }
+  return lines;
+}
+
 std::vector<std::string> ReadDropLines(Door& door, int code) {
   const std::string& path = door.session.DropFilePath;
   CheckDropFile(door, path, code);
-  return door.files.ReadLines(path);
+  return ReadTextLines(door, path);
 }
 
 RecordBytes ToRecord(const std::string& bytes) {
@@ -43,8 +52,9 @@ std::string PcboardSysBesideUsersSys(const SessionInfo& s) {
 
 // A PCBOARD.SYS whose connect speed is blank is the BBS saying there is no caller: the door
 // ends at once, writing nothing back.
-void EndWhenNoCaller(const SessionInfo& s) {
+void EndWhenNoCaller(SessionInfo& s) {
   if (s.ConnectRate.empty()) {
+    s.StartFailure = "PCBOARD.SYS names no caller (its connect speed is blank)";
     throw ProgramEnd{};
   }
 }
@@ -56,14 +66,15 @@ void ReadPcboardDat(Door& door, int code) {
     path = s.DropFileKind == kUsersSys ? Beside(s.DropFilePath, 9, "PCBOARD.DAT")
                                        : Beside(s.DropFilePath, 3, "DAT");
   }
-  s.UsersFilePath = PcboardDatUsersFile(door.files.ReadLines(path), code);
+  s.UsersFilePath = PcboardDatUsersFile(ReadTextLines(door, path), code);
 }
 
 // The caller's record of the PCBoard user file, numbered from 1.
 void ReadPcbUser(Door& door, int code) {
   SessionInfo& s = door.session;
   const std::string bytes = door.files.ReadBytes(s.UsersFilePath);
-  const std::int64_t offset = (static_cast<std::int64_t>(s.UserRecordNo) - 1) * kPcbUserSize;
+  const std::int64_t offset =
+      (static_cast<std::int64_t>(s.UserRecordNo) - 1) * static_cast<std::int64_t>(kPcbUserSize);
   if (s.UserRecordNo < 1 ||
       offset + static_cast<std::int64_t>(kPcbUserSize) > static_cast<std::int64_t>(bytes.size())) {
     throw platform::RuntimeError(platform::error_code::kBadRecordNumber, code,
@@ -130,8 +141,10 @@ void ReadUsersSys(Door& door) {
   if (door.files.Size(pcboard_sys) < static_cast<std::int64_t>(kPcbSysSize)) {
     // Start-up has not opened the link yet: the message is the sysop's.
     door.console.Beep();
+    s.StartFailure = "PCBOARD.SYS beside USERS.SYS is missing or short: " + pcboard_sys;
     door.screen().WritePlain("Error reading PCBOARD.SYS\r\n");
     door.console.Refresh();
+    TellCallerAtStart(door, {"Error reading PCBOARD.SYS"});
     PauseUnlessKey(door, 4);
     throw ProgramEnd{};
   }

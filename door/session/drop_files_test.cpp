@@ -1,3 +1,4 @@
+// Tests of the drop-file dispatch: which file each kind reads and writes, and its errors.
 #include "door/session/drop_files.h"
 
 #include "door/session/drop_door32.h"

@@ -73,7 +73,8 @@ TEST(DropGarbage, RecordParsersTakeAnyBytes) {
     Survives([&] { FormatPcbUser(s, kPcboardSysCode); });
     FormatPcboardSys(s, kPcboardSys);
     FormatUsersSys(s, kNow);
-    ExpireDayNumber(std::string(record.begin(), record.begin() + (record.size() % 7)));
+    ExpireDayNumber(std::string(record.begin(),
+                                record.begin() + static_cast<std::ptrdiff_t>(record.size() % 7)));
   }
 }
 

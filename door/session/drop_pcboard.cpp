@@ -1,8 +1,11 @@
+// PCBOARD.SYS, the PCBoard user record and PCBOARD.DAT read into the session record and
+// written back.
 #include "door/session/drop_pcboard.h"
 
 #include "door/session/drop_text.h"
 #include "platform/runtime_error.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace door {
@@ -128,6 +131,15 @@ std::string Text(const RecordBytes& r, Field f) {
   return std::string(reinterpret_cast<const char*>(r.data() + f.offset), f.size);
 }
 
+// A text field without its padding: blanks at either end, and the NUL bytes that some BBS
+// programs pad with in place of blanks at its end.
+std::string TrimmedText(const RecordBytes& r, Field f) {
+  std::string t = Text(r, f);
+  const auto end = t.find_last_not_of(std::string_view(" \0", 2));
+  t.resize(end == std::string::npos ? 0 : end + 1);
+  return Trim(t);
+}
+
 // USERS.SYS texts: zero bytes read as blanks, then trimmed.
 std::string ZText(const RecordBytes& r, Field f) {
   std::string t = Text(r, f);
@@ -148,8 +160,12 @@ std::int32_t Long(const RecordBytes& r, Field f) {
   return static_cast<std::int32_t>(v);
 }
 
-// Blank-padded or cut to the field.
+// Blank-padded or cut to the field. A field that already reads as the text keeps its bytes as
+// the BBS wrote them (its own padding, NULs included).
 void PutText(RecordBytes& r, Field f, std::string_view text) {
+  if (TrimmedText(r, f) == Trim(text) && Trim(text).size() == TrimRight(text).size()) {
+    return;
+  }
   for (std::size_t i = 0; i < f.size; ++i) {
     r[f.offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
   }
@@ -199,21 +215,21 @@ void ParsePcboardSys(SessionInfo& s, const RecordBytes& record, int kind) {
   s.PcbSysRecord.assign(record.begin(), record.begin() + kPcbSysSize);
   const RecordBytes& r = s.PcbSysRecord;
   const bool own = kind == kPcboardSys; // the fields USERS.SYS gives instead
-  s.ConnectRate = Upper(Trim(Text(r, sys::kConnectRate)));
-  s.PortRate = Trim(Text(r, sys::kPortRate));
+  s.ConnectRate = Upper(TrimmedText(r, sys::kConnectRate));
+  s.PortRate = TrimmedText(r, sys::kPortRate);
   s.LocalDisplay = Text(r, sys::kDisplay) == "-1";
   s.PrinterOn = Text(r, sys::kPrinter) == "-1";
   s.PageBell = Text(r, sys::kPageBell) == "-1";
   s.CallerAlarm = Text(r, sys::kAlarm) == "-1";
-  s.SysopNext = Trim(Text(r, sys::kSysopNext));
+  s.SysopNext = TrimmedText(r, sys::kSysopNext);
   s.ErrorCorrected = Text(r, sys::kErrorCorrected) == "-1";
   s.ColorOn = Text(r, sys::kGraphics) == "Y";
   s.GraphicsText = s.ColorOn ? "Y" : "N";
   s.NodeChat = Text(r, sys::kNodeChat);
   s.UserRecordNo = Int(r, sys::kRecordNo);
-  s.FirstName = Trim(Text(r, sys::kFirstName));
+  s.FirstName = TrimmedText(r, sys::kFirstName);
   if (own) {
-    s.Password = Trim(Text(r, sys::kPassword));
+    s.Password = TrimmedText(r, sys::kPassword);
   }
   s.LogonMinute = Int(r, sys::kLogonMinute);
   if (own) {
@@ -225,7 +241,7 @@ void ParsePcboardSys(SessionInfo& s, const RecordBytes& record, int kind) {
   s.ConfNumber = Text(r, sys::kConference);
   if (own) {
     s.LanguageExt = Text(r, sys::kLanguage);
-    s.UserName = Trim(Text(r, sys::kUserName));
+    s.UserName = TrimmedText(r, sys::kUserName);
   }
   s.LogonMinutesLeft = Int(r, sys::kMinutesLeft);
   s.NodeNumber = r[sys::kNode.offset];
@@ -266,16 +282,16 @@ void ParsePcbUser(SessionInfo& s, const RecordBytes& record, int kind) {
   s.PcbUserRecord.assign(record.begin(), record.begin() + kPcbUserSize);
   const RecordBytes& r = s.PcbUserRecord;
   // YYMMDD on file, MM-DD-YY in the session.
-  const std::string last_on = Trim(Text(r, user::kLastDateOn));
+  const std::string last_on = TrimmedText(r, user::kLastDateOn);
   s.LastDateOn = Mid(last_on, 3, 2) + "-" + Mid(last_on, 5, 2) + "-" + Mid(last_on, 1, 2);
   s.LastScanDate = Text(r, user::kLastScan);
   s.ExpireDate = Text(r, user::kExpire);
   if (kind != kPcboardSys) {
     return; // USERS.SYS gives the rest
   }
-  s.City = Trim(Text(r, user::kCity));
-  s.DataPhone = Trim(Text(r, user::kDataPhone));
-  s.HomePhone = Trim(Text(r, user::kHomePhone));
+  s.City = TrimmedText(r, user::kCity);
+  s.DataPhone = TrimmedText(r, user::kDataPhone);
+  s.HomePhone = TrimmedText(r, user::kHomePhone);
   s.ExpertMode = Text(r, user::kExpertMode);
   s.Protocol = Text(r, user::kProtocol);
   s.SecurityLevel = r[user::kSecurity.offset];
@@ -316,17 +332,20 @@ void ParseUsersSys(SessionInfo& s, const RecordBytes& record) {
   NeedSize(record, kUsersSysShortSize, "USERS.SYS", kUsersSysCode);
   s.UsersSysVersion = Int(record, users::kVersion);
   const std::size_t size = UsersSysSize(s.UsersSysVersion);
-  NeedSize(record, size, "USERS.SYS", kUsersSysCode);
-  s.UsersSysRecord.assign(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(size));
-  const RecordBytes& r = s.UsersSysRecord;
+  // Some BBS programs (Synchronet) write a later version with only the fixed record: the bytes
+  // that are there are read, the rest count as zeros, and the write-back keeps the length.
+  const std::size_t read = std::min(record.size(), size);
+  s.UsersSysRecord.assign(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(read));
+  RecordBytes r = s.UsersSysRecord;
+  r.resize(size, 0);
   s.UserName = ZText(r, users::kName);
   s.City = ZText(r, users::kCity);
   s.Password = ZText(r, users::kPassword);
-  s.DataPhone = Trim(Text(r, users::kDataPhone));
-  s.HomePhone = Trim(Text(r, users::kHomePhone));
+  s.DataPhone = TrimmedText(r, users::kDataPhone);
+  s.HomePhone = TrimmedText(r, users::kHomePhone);
   s.LastTimeOn = Text(r, users::kLastTimeOn);
   s.ExpertMode = r[users::kExpert.offset] == 1 ? "Y" : "N";
-  s.Protocol = Trim(Text(r, users::kProtocol));
+  s.Protocol = TrimmedText(r, users::kProtocol);
   s.SecurityLevel = Int(r, users::kSecurity);
   s.TimesOn = Int(r, users::kTimesOn);
   s.PageLength = r[users::kPageLength.offset];
@@ -349,7 +368,10 @@ void ParseUsersSys(SessionInfo& s, const RecordBytes& record) {
 
 RecordBytes FormatUsersSys(const SessionInfo& s, const platform::LocalTime& now) {
   RecordBytes r = s.UsersSysRecord;
-  r.resize(UsersSysSize(s.UsersSysVersion), ' ');
+  const std::size_t size = UsersSysSize(s.UsersSysVersion);
+  // Written back at the length it was read (a record never read is written whole).
+  const std::size_t read = r.size() >= kUsersSysShortSize ? std::min(r.size(), size) : size;
+  r.resize(size, r.size() >= kUsersSysShortSize ? 0 : ' ');
   r[users::kUpdated.offset] = 1;
   PutText(r, users::kLastTimeOn, ClockHhMm(now) + " ");
   PutText(r, users::kProtocol, s.Protocol);
@@ -369,6 +391,7 @@ RecordBytes FormatUsersSys(const SessionInfo& s, const platform::LocalTime& now)
   if (r.size() == kUsersSysLongSize) {
     PutText(r, users::kAlias, s.AliasName);
   }
+  r.resize(read);
   return r;
 }
 

@@ -1,3 +1,4 @@
+// Tests of the PCBoard drop-file readers and writers.
 #include "door/session/drop_pcboard.h"
 
 #include "door/session/drop_test_support.h"
@@ -223,13 +224,32 @@ TEST(UsersSys, AnAliasFlagOtherThanZeroGivesTheAlias) {
   EXPECT_EQ(std::string(written.begin() + 259, written.end()), "JOEY" + std::string(22, ' '));
 }
 
-TEST(UsersSys, AShortFileIsARunTimeError) {
-  for (const std::size_t size : {std::size_t{100}, kUsersSysShortSize}) {
+TEST(UsersSys, AFileShorterThanTheFixedRecordIsARunTimeError) {
+  RecordBytes record = UsersSys(1500);
+  record.resize(100);
+  SessionInfo s;
+  EXPECT_THROW(ParseUsersSys(s, record), platform::RuntimeError);
+}
+
+TEST(UsersSys, ALaterVersionWithOnlyPartOfItsRecordReadsZerosAndKeepsItsLength) {
+  // Synchronet writes version 1530 with the fixed record only (258 bytes, no alias part).
+  for (const std::size_t size : {kUsersSysShortSize, std::size_t{270}}) {
     SCOPED_TRACE(size);
     RecordBytes record = UsersSys(1500);
+    PutInt(record, 0, 1530);
     record.resize(size);
     SessionInfo s;
-    EXPECT_THROW(ParseUsersSys(s, record), platform::RuntimeError);
+    ParsePcboardSys(s, PcboardSys(), kUsersSys);
+    ParsePcbUser(s, PcbUser(), kUsersSys);
+    ParseUsersSys(s, record);
+    EXPECT_EQ(s.UserName, "JO RAY");
+    EXPECT_EQ(s.SecurityLevel, 110);
+    EXPECT_EQ(s.AliasName, "");
+    const RecordBytes written = FormatUsersSys(s, kNow);
+    ASSERT_EQ(written.size(), size);
+    // Only the fields the door writes differ.
+    EXPECT_EQ(RecordBytes(written.begin() + 40, written.begin() + 134),
+              RecordBytes(record.begin() + 40, record.begin() + 134));
   }
 }
 

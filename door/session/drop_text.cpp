@@ -1,3 +1,5 @@
+// The drop files' shared reading and writing rules: lenient numbers, trimming, substrings,
+// clock texts and carried lines.
 #include "door/session/drop_text.h"
 
 #include "platform/text/number_scan.h"
@@ -76,6 +78,18 @@ void LogonFromClock(SessionInfo& session, const platform::LocalTime& now) {
 
 int ComPortOf(std::string_view text) {
   return IntNumber(Mid(text, 4));
+}
+
+std::string DropLineText(std::string_view raw) {
+  const auto last = raw.find_last_not_of(std::string_view(" \r\0", 3));
+  const std::size_t tail = last == std::string_view::npos ? 0 : last + 1;
+  std::string line(raw.substr(0, tail));
+  for (const char c : raw.substr(tail)) {
+    if (c != '\r') {
+      line += ' '; // a blank, or a NUL read as one
+    }
+  }
+  return line;
 }
 
 DropLines::DropLines(const std::vector<std::string>& lines, std::size_t max_lines, bool trim) {

@@ -56,6 +56,11 @@ void LogonFromClock(SessionInfo& session, const platform::LocalTime& now);
 // The COM port number of a text such as "COM1:" (the number after its first three characters).
 int ComPortOf(std::string_view text);
 
+// A drop file's line without what some BBS programs leave at its end: every CR there belongs
+// to the line end (a Windows program writing CR LF through a text-mode stream gives CR CR LF),
+// and NUL bytes that pad the line in place of blanks read as blanks.
+std::string DropLineText(std::string_view raw);
+
 // A text file's lines as a reader sees them: at most `max_lines`, each trimmed unless `trim` is
 // false. Lines are numbered from 1; a line the file does not have is absent, not empty.
 class DropLines {

@@ -1,3 +1,4 @@
+// Tests of the drop files' lenient number parse and substrings.
 #include "door/session/drop_text.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,28 @@ TEST(DropText, SubstringsNeverRunPastTheText) {
   EXPECT_EQ(MinuteOfHhMm("09:30"), 570);
   EXPECT_EQ(SignedNumberText(10), " 10");
   EXPECT_EQ(SignedNumberText(-3), "-3");
+}
+
+TEST(DropLineText, TheLineEndIsEveryTrailingCrAndNulsPadAsBlanks) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string raw;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"COM0:", "COM0:"},
+      {"Y\r", "Y"},     // CR CR LF, one CR already gone with the line feed
+      {"Y\r\r\r", "Y"}, // every CR of the end
+      {"JOHN\0\0\0"s, "JOHN   "},
+      {"JOHN \0\r"s, "JOHN  "},
+      {"A\rB", "A\rB"},   // a CR inside the line stays
+      {"A\0B"s, "A\0B"s}, // so does a NUL
+      {"\r", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(DropLineText(c.raw), c.line);
+  }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// Tests of the sysop's chat (F10) and shell (F5), started from a waiting GetInput.
 #include "door/terminal/chat.h"
 
 #include "door/terminal/input.h"
@@ -51,8 +52,8 @@ TEST(SysopChatTest, ChatMinutesGoBackToTheCaller) {
     std::int64_t chat_ms;
     int minutes;
   } cases[] = {
-      {"14:05 to 14:17", {1994, 1, 28, 14, 5, 0}, 12 * 60000, 12},
-      {"23:55 to 00:05 across midnight", {1994, 1, 28, 23, 55, 0}, 10 * 60000, 10},
+      {"14:05 to 14:17", {1994, 1, 28, 14, 5, 0}, std::int64_t{12} * 60000, 12},
+      {"23:55 to 00:05 across midnight", {1994, 1, 28, 23, 55, 0}, std::int64_t{10} * 60000, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

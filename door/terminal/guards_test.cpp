@@ -1,3 +1,5 @@
+// Tests of the session guards: inactivity, the time limit, the idle port refresh and the lost
+// carrier.
 #include "door/terminal/guards.h"
 
 #include "door/terminal/input.h"

@@ -3,11 +3,13 @@
 // wraps it at word boundaries, and between keys runs the session guards, refreshes the status
 // rows, watches the carrier and carries out the sysop's keys. Rows and columns count from 1.
 //
-// Only the sysop's keyboard gives sysop keys: bytes from the link are characters and nothing else,
-// whatever escape sequences the caller's terminal sends.
+// Only the sysop's keyboard gives sysop keys: bytes from the link are characters and nothing else.
+// An escape sequence from the caller's terminal (a cursor or function key) is one key that the
+// editor ignores whole.
 #include "door/terminal/input.h"
 
 #include "door/terminal/guards.h"
+#include "door/terminal/key_sequence.h"
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
 #include "platform/clock.h"
@@ -21,6 +23,7 @@ namespace door {
 namespace {
 
 constexpr int kBackspace = 8;
+constexpr int kDelete = 127; // what most terminals send for the Backspace key
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 constexpr int kLastColumn = 80;
@@ -210,6 +213,7 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
   LineEditor editor{door, max_length, input_fg, input_bg, auto_enter, echo, s.CursorCol};
   bool status_slot_done = false;
   SecondPacer pacer;
+  CallerKeySequence caller_sequence;
 
   for (;;) {
     TimeGuard(door, s.LastKeySecond);
@@ -225,12 +229,17 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
       status_slot_done = false;
     }
 
+    int received = 0;
     int remote = 0;
     if (!s.LocalMode) {
       if (door.link.CarrierLost()) {
         CarrierLostExit(door);
       }
-      remote = door.link.ReadChar();
+      received = door.link.ReadChar();
+      remote = received;
+      if (received != 0 && caller_sequence.Swallow(received, door.clock.MonotonicMs())) {
+        remote = 0;
+      }
       // A FOSSIL caller cannot type "*".
       if (s.UseFossil && remote == '*') {
         remote = 0;
@@ -239,15 +248,16 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
     const std::string key = door.keyboard.ReadKey();
     const int local = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
 
-    if (remote == kBackspace || local == kBackspace) {
+    if (remote == kBackspace || local == kBackspace || remote == kDelete ||
+        (local == kDelete && key.size() == 1)) {
       editor.Backspace();
     } else if (remote == kEnter || local == kEnter) {
       editor.Finish();
       door.console.Refresh();
       return;
     } else if (remote > 31 || local > 31) {
-      // Characters 128 to 255 are refused; 127 is an ordinary character.
-      if (remote <= 127 && local <= 127) {
+      // Characters 128 to 255 are refused.
+      if (remote < 127 && local < 127) {
         // A caller's character that arrives with a sysop's key in the same pass is lost.
         const int taken = local > 31 ? local : remote;
         if (editor.Printable(static_cast<char>(taken))) {
@@ -275,7 +285,7 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
       return;
     }
 
-    if (remote == 0 && key.empty()) {
+    if (received == 0 && key.empty()) {
       door.console.Refresh();
       // A local session does not read the link, so it must not wake up for it either.
       const int link_fd = s.LocalMode ? -1 : door.link.WaitDescriptor();

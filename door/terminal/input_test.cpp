@@ -1,3 +1,4 @@
+// Tests of key decoding and the line editor behind GetInput.
 #include "door/terminal/input.h"
 
 #include "door/terminal/test_door.h"
@@ -73,7 +74,16 @@ TEST_F(InputTest, EditorScripts) {
       {"no limit at zero", 0, 0, "abcdefghij\r", "", false, "abcdefghij", 0},
       {"backspace erases", 0, 0, "abc\b\bd\r", "", false, "ad", 0},
       {"backspace on an empty line does nothing", 0, 0, "\bx\r", "", false, "x", 0},
-      {"above 127 refused, 127 taken", 0, 0, "a\xe9\xff\x7f\r", "", false, "a\x7f", 0},
+      {"above 127 refused", 0, 0, "a\xe9\xff\r", "", false, "a", 0},
+      // PuTTY, xterm and most TELNET clients send DEL for Backspace.
+      {"the caller's DEL erases", 0, 0,
+       "15\x7f"
+       "0\r",
+       "", false, "10", 0},
+      {"the sysop's DEL erases", 0, 0, "",
+       "15\x7f"
+       "0\r",
+       false, "10", 0},
       {"sysop's characters above 127 refused", 0, 0, "",
        "b\x80"
        "c\r",
@@ -168,7 +178,7 @@ TEST_F(InputTest, IdleLoopSleepsInsteadOfSpinning) {
   EXPECT_GE(t.clock.idle_waits, 61);
 }
 
-TEST_F(InputTest, CallerEscapeSequencesAreCharactersNotSysopKeys) {
+TEST_F(InputTest, CallerEscapeSequencesAreNeitherTextNorSysopKeys) {
   struct Case {
     const char* name;
     std::string remote;
@@ -176,7 +186,7 @@ TEST_F(InputTest, CallerEscapeSequencesAreCharactersNotSysopKeys) {
     std::string expected;
     int adjust;
   } cases[] = {
-      {"ANSI cursor up from the caller", "\x1b[A\r", {}, "[A", 0},
+      {"ANSI cursor up from the caller", "\x1b[A\r", {}, "", 0},
       {"zero byte and scan code from the caller", std::string("\0H\r", 3), {}, "H", 0},
       {"the sysop's own Up arrow", "", {ExtendedKey(scan::kUp), "\r"}, "", -5},
   };
@@ -190,6 +200,59 @@ TEST_F(InputTest, CallerEscapeSequencesAreCharactersNotSysopKeys) {
     Read(0, 0);
     EXPECT_EQ(t.session.LastInput, c.expected);
     EXPECT_EQ(t.session.SysopTimeAdjust, c.adjust);
+  }
+}
+
+TEST_F(InputTest, CallerKeySequencesInsideALineAreIgnoredWhole) {
+  struct Case {
+    const char* name;
+    std::string remote;
+    std::string expected;
+  } cases[] = {
+      {"Left inside a number", "4\x1b[D5\r", "45"},
+      {"Right, Up, Down", "4\x1b[C\x1b[A\x1b[B5\r", "45"},
+      {"application cursor keys", "4\x1bOD\x1bOA5\r", "45"},
+      {"Delete, Home and F5 with parameters", "4\x1b[3~\x1b[1~\x1b[15~5\r", "45"},
+      {"a modified arrow", "4\x1b[1;5D5\r", "45"},
+      {"a late cursor-position answer", "4\x1b[24;80R5\r", "45"},
+      {"Enter inside an unfinished sequence is Enter", "4\x1b[\r", "4"},
+      {"ESC then an ordinary key", "4\x1bx5\r", "4x5"},
+  };
+  for (const bool byte_by_byte : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (byte_by_byte ? ", byte by byte" : ", whole"));
+      if (byte_by_byte) {
+        // A terminal on a slow line: each byte well after the one before it, within the gap.
+        for (std::size_t i = 0; i < c.remote.size(); ++i) {
+          t.link.Receive(c.remote.substr(i, 1), static_cast<std::int64_t>(i) * 120);
+        }
+      } else {
+        t.link.Receive(c.remote);
+      }
+      Read(0, 0);
+      EXPECT_EQ(t.session.LastInput, c.expected);
+      EXPECT_EQ(t.session.SysopTimeAdjust, 0);
+      while (t.link.ReadChar() != 0) {
+      }
+    }
+  }
+}
+
+TEST_F(InputTest, ALoneEscapeSwallowsNothingTypedAfterIt) {
+  t.link.Receive("\x1b");
+  t.link.Receive("[5", 2000);
+  t.link.Receive("0\r", 2100);
+  Read(0, 0);
+  EXPECT_EQ(t.session.LastInput, "[50");
+}
+
+TEST_F(InputTest, EnterAsTerminalsSendItIsOneEnter) {
+  // CR, CR LF (most terminals), CR NUL (TELNET clients): each ends one line and no more.
+  using namespace std::string_literals;
+  t.link.Receive("12\r\n34\r\0"s + "56\r");
+  for (const char* expected : {"12", "34", "56"}) {
+    Read(0, 0);
+    EXPECT_EQ(t.session.LastInput, expected);
   }
 }
 

@@ -1,3 +1,4 @@
+// The door's standard pause, " Press (ENTER) to Continue ".
 #pragma once
 
 #include "door/terminal/door.h"

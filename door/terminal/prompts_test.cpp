@@ -1,3 +1,4 @@
+// Tests of the press-Enter pause on ANSI and plain terminals.
 #include "door/terminal/prompts.h"
 
 #include "door/terminal/test_door.h"

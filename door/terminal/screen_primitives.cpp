@@ -202,7 +202,8 @@ void ScreenRedraw(Door& door, const platform::ScreenModel::SavedScreen& saved) {
   std::string run;
   for (int row = 1; row <= kLastRow; ++row) {
     for (int col = 1; col <= kLastCol; ++col) {
-      const std::size_t index = static_cast<std::size_t>((row - 1) * kLastCol + (col - 1));
+      const auto index =
+          static_cast<std::size_t>(row - 1) * kLastCol + static_cast<std::size_t>(col - 1);
       const char ch = static_cast<char>(saved[index] & 0xFF);
       const Colours current = colours_of(index);
       if (current == previous) {

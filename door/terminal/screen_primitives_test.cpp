@@ -1,3 +1,5 @@
+// Tests of the screen tools: the framed box and its shadow, line clearing, the screen save and
+// repaint, large lettering and attribute packing.
 #include "door/terminal/screen_primitives.h"
 
 #include "door/terminal/big_text_font.h"
@@ -237,7 +239,7 @@ TEST(ScreenRedraw, OneColourGoesOutOneRowPerCall) {
   }
   EXPECT_EQ(t.link.sent, expected);
   const platform::ScreenModel::SavedScreen after = screen.Save();
-  for (std::size_t cell = 0; cell < 23 * 80; ++cell) {
+  for (std::size_t cell = 0; cell < std::size_t{23} * 80; ++cell) {
     ASSERT_EQ(after[cell], saved[cell]) << "row " << cell / 80 + 1 << " column " << cell % 80 + 1;
   }
 }
@@ -257,7 +259,7 @@ TEST(ScreenRedraw, RepaintsEveryColourAndTheBlink) {
   ScreenRedraw(t.door, saved);
   EXPECT_NE(t.link.sent.find("\x1b[1;37;41m\x1b[5;37;41mB"), std::string::npos);
   const platform::ScreenModel::SavedScreen after = screen.Save();
-  for (std::size_t cell = 0; cell < 23 * 80; ++cell) {
+  for (std::size_t cell = 0; cell < std::size_t{23} * 80; ++cell) {
     ASSERT_EQ(after[cell], saved[cell]) << "row " << cell / 80 + 1 << " column " << cell % 80 + 1;
   }
 }

@@ -1,3 +1,5 @@
+// Tests of coded colour text: the bytes ShowText sends, the terminal flags, case conversion and
+// the local screen's mirror.
 #include "door/terminal/show_text.h"
 
 #include "door/terminal/guards.h"

@@ -1,3 +1,4 @@
+// Tests of the sysop's status line, its help page and the minute counters.
 #include "door/terminal/status_line.h"
 
 #include "door/terminal/input.h"

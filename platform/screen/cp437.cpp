@@ -1,3 +1,4 @@
+// Code page 437 bytes turned into UTF-8 for the sysop's terminal, and UTF-8 into code page 437.
 #include "platform/screen/cp437.h"
 
 namespace cp437 {

@@ -1,3 +1,4 @@
+// Tests of the code page 437 literals and conversions.
 #include "platform/screen/cp437.h"
 
 #include <gtest/gtest.h>

@@ -90,7 +90,7 @@ void ScreenModel::ClearScreen() {
 void ScreenModel::ScrollWindow() {
   const unsigned char fill = At(row_, col_).attr;
   auto first = cells_.begin();
-  auto bottom_row = first + (window_bottom_ - 1) * kCols;
+  auto bottom_row = first + static_cast<std::ptrdiff_t>(window_bottom_ - 1) * kCols;
   std::copy(first + kCols, bottom_row + kCols, first);
   std::fill(bottom_row, bottom_row + kCols, Cell{' ', fill});
   Touch();

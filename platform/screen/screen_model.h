@@ -25,7 +25,7 @@ class ScreenModel {
 public:
   static constexpr int kRows = 25;
   static constexpr int kCols = 80;
-  using SavedScreen = std::array<std::uint16_t, kRows * kCols>;
+  using SavedScreen = std::array<std::uint16_t, std::size_t{kRows} * kCols>;
 
   ScreenModel();
 
@@ -95,7 +95,7 @@ private:
   void ScrollWindow();
   void MoveTo(int row, int col);
 
-  std::array<Cell, kRows * kCols> cells_{};
+  std::array<Cell, std::size_t{kRows} * kCols> cells_{};
   int row_ = 1;
   int col_ = 1;
   // A glyph written in column 80 of the last row that can move down (the window's bottom row or

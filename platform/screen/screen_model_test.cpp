@@ -1,3 +1,4 @@
+// Tests of the local screen model and its ANSI interpreter.
 #include "platform/screen/screen_model.h"
 
 #include "platform/screen/cp437.h"

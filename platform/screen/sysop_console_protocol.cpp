@@ -6,7 +6,7 @@ namespace platform::sysop_wire {
 namespace {
 
 constexpr std::size_t kHeader = 5;
-constexpr std::size_t kCells = ScreenModel::kRows * ScreenModel::kCols;
+constexpr std::size_t kCells = std::size_t{ScreenModel::kRows} * ScreenModel::kCols;
 constexpr std::size_t kCursorBytes = 3;
 constexpr std::size_t kMaxRun = 255;
 

@@ -38,7 +38,7 @@ enum class Kind : unsigned char {
 };
 
 // No message of either side comes near this; a longer frame means a broken peer.
-inline constexpr std::size_t kMaxPayload = 64 * 1024;
+inline constexpr std::size_t kMaxPayload = std::size_t{64} * 1024;
 
 struct Message {
   Kind kind;

@@ -1,3 +1,4 @@
+// Tests of the sysop console's wire protocol: framing, and the screen changes it carries.
 #include "platform/screen/sysop_console_protocol.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The test doubles of the platform services.
 #include "platform/testing/fakes.h"
 
 #include <algorithm>
@@ -37,7 +38,8 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 
 LocalTime FakeClock::Now() {
   const std::int64_t start_seconds = DaysFromCivil(start_.year, start_.month, start_.day) * 86400 +
-                                     start_.hour * 3600 + start_.minute * 60 + start_.second;
+                                     std::int64_t{start_.hour} * 3600 +
+                                     std::int64_t{start_.minute} * 60 + start_.second;
   const std::int64_t now = start_seconds + elapsed_ms_ / 1000;
   LocalTime t;
   CivilFromDays(now / 86400, t.year, t.month, t.day);
@@ -51,8 +53,8 @@ LocalTime FakeClock::Now() {
 void FakeClock::Set(LocalTime when) {
   // Move the start so that Now() reads `when` while the monotonic clock keeps running forward.
   const std::int64_t seconds = DaysFromCivil(when.year, when.month, when.day) * 86400 +
-                               when.hour * 3600 + when.minute * 60 + when.second -
-                               elapsed_ms_ / 1000;
+                               std::int64_t{when.hour} * 3600 + std::int64_t{when.minute} * 60 +
+                               when.second - elapsed_ms_ / 1000;
   CivilFromDays(seconds / 86400, start_.year, start_.month, start_.day);
   const std::int64_t of_day = seconds % 86400;
   start_.hour = static_cast<int>(of_day / 3600);

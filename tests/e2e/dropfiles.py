@@ -297,8 +297,7 @@ def users_sys(folder, logon):
         "users.sys": {
             (39, 1): lambda w: {b"\x01"},
             (134, 6): lambda w: {(t + " ").encode() for t in w.clock_texts()},
-            # A text stored into a fixed field is padded with blanks.
-            (259, 26): lambda w: {text_field("JOHNNY", 26)},
+            # The alias is the same text: it keeps its NUL padding as the BBS wrote it.
         }})
 
 

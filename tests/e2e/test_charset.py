@@ -4,10 +4,8 @@ glyphs as Unicode and nothing but valid UTF-8; a CP437 terminal gets the bytes i
 golden title, tests/e2e/testdata/title-cp437.bin); RACELOT_CHARSET forces either set. Also the
 guide's TELNET walk-through shown in a UTF-8 tmux pane with the real telnet(1)."""
 
-import os
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -142,42 +140,28 @@ class Utf8TmuxWalkThrough(walkthrough.SocatWalkThrough):
         pane.wait_for("Thank you for using RACELOT")
 
 
-class TmuxPane:
-    """A UTF-8 terminal of 80 x 25: a tmux pane on a server of its own running `command`."""
+class TmuxPane(harness.SysopPane):
+    """A UTF-8 terminal of 80 x 25: a tmux pane of a UTF-8 locale on a server of its own, running
+    `command`."""
 
     def __init__(self, command, env):
-        self.socket_name = f"racelot-utf8-{os.getpid()}-{time.monotonic_ns()}"
+        self.socket_path = harness.tmux_socket()
         self.folder = Path(tempfile.mkdtemp(prefix="racelot-utf8-pane-"))
+        self.env = dict(env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         conf = self.folder / "tmux.conf"
         conf.write_text("set -g status off\nset -g remain-on-exit on\n")
-        self.env = dict(env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self._tmux("-u", "-f", str(conf), "new-session", "-d", "-x", "80", "-y", "25", "sh", "-c",
                    command)
 
     def _tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket_name] + list(args), check=check,
+        return subprocess.run(["tmux", "-S", self.socket_path] + list(args), check=check,
                               capture_output=True, text=True, env=self.env)
 
-    def keys(self, *names):
-        self._tmux("send-keys", "-t", "0", *names)
-
-    def screen(self):
-        out = self._tmux("capture-pane", "-p", "-t", "0", check=False).stdout
-        rows = out.split("\n")[:25]
-        return [r.ljust(80) for r in rows] + [" " * 80] * (25 - len(rows))
-
-    def text(self):
-        return "\n".join(self.screen())
-
-    def wait_for(self, needle, timeout=harness.SCREEN_WAIT):
-        deadline = time.monotonic() + timeout
-        while needle not in self.text():
-            if time.monotonic() >= deadline:
-                raise AssertionError(f"{needle!r} never appeared; the pane:\n{self.text()}")
-            time.sleep(0.1)
+    def wait_for(self, needle):
+        self.wait_until(lambda: needle in self.text(), repr(needle))
 
     def close(self):
-        self._tmux("kill-server", check=False)
+        super().close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 

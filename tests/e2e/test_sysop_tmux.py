@@ -77,6 +77,8 @@ class SysopInTmux(DoorTest):
 
         sysop.keys("F8")
         self.assertEqual(sysop.exit_code(pump=caller.pump), 0)
+        harness.check_visit_logged(self, folder, caller="JOHN SMITH", link="serial", end="sysop",
+                                   races="0")
         caller.pump(0.3)
         text = caller.plain_received()
         self.assertIn("Thank you for using RACELOT", text)

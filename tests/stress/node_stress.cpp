@@ -430,8 +430,9 @@ void CheckPlayers(const fs::path& dir, const std::vector<Model>& models, Finding
     }
   }
   for (const auto& [name, records] : by_name) {
-    const bool known = std::any_of(models.begin(), models.end(),
-                                   [&](const Model& m) { return game::NameKey(m.name) == name; });
+    const bool known = std::any_of(models.begin(), models.end(), [&key = name](const Model& m) {
+      return game::NameKey(m.name) == key;
+    });
     if (!known) {
       out.Add("RACELOT.USR: a record of nobody: \"" + name + "\"");
     }
@@ -613,6 +614,7 @@ int Usage() {
 
 } // namespace
 
+// The run as one script read from top to bottom. NOLINTNEXTLINE(readability-function-size)
 int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
