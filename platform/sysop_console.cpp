@@ -32,6 +32,9 @@ namespace {
 
 namespace wire = sysop_wire;
 
+// The longest the probe of an existing node socket may wait for an answer.
+constexpr int kProbeWaitMs = 200;
+
 // Sockets this process made, removed at exit also when the program ends without unwinding.
 struct OwnedSocket {
   std::string path;
@@ -90,8 +93,10 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
 }
 
 // True when a session listens on the socket; false when it was left behind by one that ended.
+// Never waits long: a session stuck with its queue of waiting clients full would otherwise hold
+// the new door at start-up. A full queue means someone listens.
 bool SomeoneListens(const sockaddr_un& address) {
-  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (probe < 0) {
     return true; // cannot tell: leave it alone
   }
@@ -99,7 +104,15 @@ bool SomeoneListens(const sockaddr_un& address) {
   do {
     result = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   } while (result != 0 && errno == EINTR);
-  const int error = result == 0 ? 0 : errno;
+  int error = result == 0 ? 0 : errno;
+  if (error == EINPROGRESS) {
+    pollfd p{probe, POLLOUT, 0};
+    socklen_t length = sizeof error;
+    if (poll(&p, 1, kProbeWaitMs) <= 0 ||
+        getsockopt(probe, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+      error = EAGAIN; // still waiting: someone is there, just slow
+    }
+  }
   close(probe);
   return !(error == ECONNREFUSED || error == ENOENT);
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <poll.h>
@@ -258,6 +259,38 @@ TEST(SysopConsoleServer, ReplacesAStaleSocketButNeverALiveOne) {
   first.Refresh();
   EXPECT_TRUE(client.Update());
   EXPECT_EQ(client.screens, 1);
+}
+
+// A session stuck elsewhere (in a send to a caller who reads nothing) accepts no client: once
+// its queue of waiting clients is full, a connect would wait for it for ever.
+TEST(SysopConsoleServer, ANewSessionBesideAStuckOneStartsWithoutAConsole) {
+  Offer stuck;
+  ASSERT_EQ(stuck.Listen(), "");
+  std::vector<int> waiting;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    stuck.Path().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    if (result != 0) {
+      close(fd);
+      ASSERT_EQ(errno, EAGAIN);
+      break;
+    }
+    waiting.push_back(fd);
+  }
+  ASSERT_LT(waiting.size(), 64u) << "the queue never filled";
+
+  Offer next(SysopConsoleDir(stuck.environment));
+  auto listened = std::async(std::launch::async, [&] { return next.Listen(); });
+  ASSERT_EQ(listened.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the probe of the stuck session's socket never came back";
+  EXPECT_NE(listened.get(), "");
+  EXPECT_TRUE(std::filesystem::exists(stuck.Path())) << "the live socket stays";
+  for (int fd : waiting) {
+    close(fd);
+  }
 }
 
 TEST(SysopConsoleServer, OpensOnceTheDoorKnowsItsNode) {
