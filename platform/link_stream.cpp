@@ -189,11 +189,11 @@ void StreamLink::WaitForLine(bool for_room, int timeout_ms) {
     return; // nothing, or a signal that Lost() sees
   }
   const bool room = (p[one ? 0 : 1].revents & POLLOUT) != 0;
-  if ((p[0].revents & POLLRDHUP) != 0) {
-    input_ended_ = true; // a half-closed socket: the caller has gone
-  } else if ((p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !room) {
-    input_ended_ = true;
-  }
+  // A half-closed socket: the caller has gone. A hang-up of a terminal or pipe counts once
+  // nothing more goes out either.
+  const bool fin = (p[0].revents & POLLRDHUP) != 0;
+  const bool hung_up = (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !room;
+  input_ended_ = input_ended_ || fin || hung_up;
   if (!one && (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
     output_failed_ = true;
   }

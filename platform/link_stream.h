@@ -59,7 +59,8 @@ public:
   void RestoreTerminal() { raw_.Restore(); }
 
 private:
-  // Reads what is waiting on the input, at most one ring's worth; false when nothing was there.
+  // Reads what is waiting on the input, up to 32 KiB at a time (what the ring cannot hold is
+  // dropped); false when nothing was there.
   bool Pump();
   void Absorb(std::string_view wire);
   // Queues protocol bytes (TELNET answers) out of the pacing and writes what the line takes now.

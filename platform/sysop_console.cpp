@@ -157,8 +157,10 @@ public:
   bool LastKeyFromClient() const { return last_key_from_client_ && Attached(); }
 
   std::string Listen(int node_number);
-  void ListenOnceKnown(std::function<int()> node_number) {
+  void ListenOnceKnown(std::function<int()> node_number,
+                       std::function<void(const std::string&)> on_failure) {
     node_source_ = std::move(node_number);
+    on_failure_ = std::move(on_failure);
     MaybeListen();
   }
 
@@ -224,7 +226,10 @@ private:
     const int node = node_source_();
     if (node > 0) {
       node_source_ = nullptr;
-      Listen(node);
+      const std::string error = Listen(node);
+      if (!error.empty() && on_failure_) {
+        on_failure_(error);
+      }
     }
   }
 
@@ -264,6 +269,7 @@ private:
   ScreenModel* screen_ = nullptr;
   int node_number_ = 0;
   std::function<int()> node_source_;
+  std::function<void(const std::string&)> on_failure_;
   int listen_fd_ = -1;
   OwnedSocket owned_{};
   int client_fd_ = -1;
@@ -621,9 +627,10 @@ std::string ListenForSysop(Console& console, int node_number) {
   return core->Listen(node_number);
 }
 
-void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number) {
+void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number,
+                                 std::function<void(const std::string&)> on_failure) {
   if (SysopCore* core = CoreOf(console)) {
-    core->ListenOnceKnown(std::move(node_number));
+    core->ListenOnceKnown(std::move(node_number), std::move(on_failure));
   }
 }
 

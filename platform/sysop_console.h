@@ -43,8 +43,10 @@ std::string ListenForSysop(Console& console, int node_number);
 
 // The same once the node is known: at the first refresh or key read at which node_number()
 // gives a number above 0 (the door's node number is 0 until start-up has read the drop file).
-// One attempt; when it fails the session goes on without the offer.
-void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number);
+// One attempt; when it fails the session goes on without the offer, and `on_failure` (if any)
+// gets the reason.
+void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number,
+                                 std::function<void(const std::string&)> on_failure = {});
 
 // True when the sysop's last key came through an attached console client: F5 then runs the
 // shell in the client's own terminal.

@@ -1,8 +1,8 @@
 """A door whose caller holds it (a Ctrl-S with no Ctrl-Q, the door stuck in a send) still owns
 its node's sysop-console socket and takes no sysop from it, so that the socket's queue of waiting
 clients fills up. The next door started on the same node number must not wait on that socket: it
-starts without a console of its own, shows its title, and ends normally when its caller hangs
-up; the stuck door ends too once its caller hangs up."""
+starts without a console of its own (its session log says so), shows its title, and ends
+normally when its caller hangs up; the stuck door ends too once its caller hangs up."""
 
 import errno
 import shutil
@@ -66,6 +66,9 @@ class StuckNode(DoorTest):
         self.assertTrue(node_socket.exists(), "the stuck door's socket is left alone")
         second.hang_up()
         self.assertEqual(second.wait_exit(10), 0)
+        log = (second_folder / "RACELOT.LOG").read_text()
+        self.assertIn(f'note="no sysop console: a live session already offers {node_socket}"',
+                      log)
         first.hang_up()
         self.assertEqual(first.wait_exit(10), 0)
 
