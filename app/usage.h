@@ -7,7 +7,8 @@
 
 namespace app {
 
-// The text for "--help" or "--version" as the first argument; empty for any other command line.
+// The text for "--help" (or "-h") or "--version" as the first argument; empty for any other
+// command line.
 std::string_view InformationalText(int argc, char** argv);
 // Prints that text to standard output and returns true when there is one: main's first line is
 //   if (app::HandleInformationalArguments(argc, argv)) return 0;
