@@ -30,15 +30,18 @@ bench:
 	@sh bench/run.sh build-bench
 
 format:
+	@sh tools/setup.sh style
 	find platform door game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
 
 # The style checks that CI runs: every C++ file as clang-format writes it, and clang-tidy's checks
 # (.clang-tidy) over the test build's compile commands. The GCC-only warning flags of those
 # commands mean nothing to clang and are passed over.
 check-format:
+	@sh tools/setup.sh style
 	find platform door game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format --dry-run -Werror
 
 tidy: setup
+	@sh tools/setup.sh style
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DRACELOT_SANITIZE=ON > /dev/null
 	run-clang-tidy-14 -p build-test -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
 	  '$(CURDIR)/(app|bench|door|fuzz|game|platform|tests|tools)/' > build-test/clang-tidy.log 2>&1 \

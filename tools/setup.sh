@@ -1,18 +1,22 @@
 #!/bin/sh
-# Installs the Debian packages a task needs: sh tools/setup.sh [bench|fuzz].
+# Installs the Debian packages a task needs: sh tools/setup.sh [bench|fuzz|style].
 # Without an argument: building, playing and testing (what make, make play and make test run).
-# "bench" adds the benchmark library and GNU time (make bench); "fuzz" adds clang with its
-# libFuzzer and sanitizer runtimes (make fuzz).
+# "bench" adds the benchmark library and GNU time (make bench); "fuzz" clang with its libFuzzer
+# and sanitizer runtimes (make fuzz); "style" clang-format and clang-tidy (make check-format,
+# make tidy).
 # As root it installs what is missing; otherwise it prints the apt-get command and stops.
 set -eu
 packages="build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
-  libtelnet-dev python3 python3-pyte tmux socat ansilove"
+  libtelnet-dev python3 python3-pyte tmux socat ansilove inetutils-telnet"
+# The door is linked statically: zlib's archive (libtelnet's needs it) comes from zlib1g-dev.
+packages="$packages zlib1g-dev"
 case "${1:-}" in
 "") ;;
 bench) packages="$packages libbenchmark-dev time" ;;
 fuzz) packages="$packages clang-14 libclang-rt-14-dev" ;;
+style) packages="$packages clang-format-14 clang-tidy-14" ;;
 *)
-  echo "usage: sh tools/setup.sh [bench|fuzz]" >&2
+  echo "usage: sh tools/setup.sh [bench|fuzz|style]" >&2
   exit 2
   ;;
 esac
