@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
                   *files, environment,    processes,       nullptr};
   session = &door.session;
   // The node's sysop console opens on its socket once start-up has read the node number; when it
-  // cannot (a live session holds the socket), the session log says why.
+  // cannot (a live session holds the socket, the folder is not the door user's private one), the
+  // session log says why.
   platform::ListenForSysopOnceNodeKnown(
       *local.console, [&door] { return door.session.NodeNumber; },
       [&door](const std::string& why) {

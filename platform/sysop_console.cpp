@@ -10,6 +10,7 @@
 #include "platform/screen/sysop_console_protocol.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -63,10 +64,13 @@ void RemoveOwnedSocketsAtExit() {
   OwnedSockets().clear();
 }
 
-// The folder only the door's user may enter. An existing folder must be a real folder of ours;
-// looser permissions on it are taken back.
+// The folder only the door's user may enter: made 0700 when it is missing; an existing one is
+// used only when it is a real folder of ours that nobody else may enter. Its permissions are never
+// changed: RACELOT_SYSOP_DIR may name a folder that others share (the system's temporary folder,
+// the BBS's root), and taking it private would lock them out.
 std::string PreparePrivateDir(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+  const bool made = mkdir(dir.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) {
     return "cannot make " + dir + ": " + std::strerror(errno);
   }
   struct stat st {};
@@ -76,8 +80,11 @@ std::string PreparePrivateDir(const std::string& dir) {
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
     return dir + " is not a folder of this user";
   }
-  if ((st.st_mode & 0777) != 0700 && chmod(dir.c_str(), 0700) != 0) {
-    return "cannot make " + dir + " private: " + std::strerror(errno);
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return dir + " is open to other users (mode " + mode +
+           "); name a folder of mode 0700 in RACELOT_SYSOP_DIR";
   }
   return {};
 }

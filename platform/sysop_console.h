@@ -10,7 +10,9 @@
 // the caller's link. One client at a time; a second one is refused with a message.
 //
 // The socket lives in a folder only the door's user may enter (0700, the socket 0600):
-// RACELOT_SYSOP_DIR, else $XDG_RUNTIME_DIR/racelot, else /tmp/racelot-<uid>; it is named
+// RACELOT_SYSOP_DIR, else $XDG_RUNTIME_DIR/racelot, else /tmp/racelot-<uid>. A missing folder is
+// made; an existing one that is not the door's user's own and private means no console (its
+// permissions are never changed). The socket is named
 // node<N>.sock and removed when the session ends. A socket left by a crashed session (nobody
 // listens on it) is replaced; one that a live session listens on is left alone.
 #pragma once

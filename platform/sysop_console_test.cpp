@@ -179,9 +179,6 @@ TEST(SysopConsolePlace, FollowsTheSettingsInOrder) {
 TEST(SysopConsoleServer, OnlyTheDoorsUserMayReachTheSocketAndItGoesAtTheEnd) {
   TempDir temp;
   const std::filesystem::path dir = temp.path() / "sysop";
-  // A folder the sysop made too openly is taken back.
-  std::filesystem::create_directory(dir);
-  chmod(dir.c_str(), 0755);
   std::string path;
   {
     Offer offer(dir.string());
@@ -219,6 +216,37 @@ TEST(SysopConsoleServer, TheSocketGoesAlsoWhenTheProgramExitsWithoutUnwinding) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir + "/node3.sock")));
 }
 
+// RACELOT_SYSOP_DIR naming a folder others share (the system's temporary folder, the BBS's root):
+// no console, and the folder keeps its permissions, so that nobody else is locked out of it.
+TEST(SysopConsoleServer, AnExistingFolderOpenToOthersMeansNoConsoleAndKeepsItsPermissions) {
+  TempDir temp;
+  for (const mode_t mode : {0755, 0770, 0701, 01777}) {
+    SCOPED_TRACE(mode);
+    const std::filesystem::path dir = temp.path() / ("shared" + std::to_string(mode));
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(chmod(dir.c_str(), mode), 0);
+    Offer offer(dir.string());
+    EXPECT_NE(offer.Listen().find("open to other users"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+  }
+  // The session that finds it so tells its log why it has no console.
+  const std::filesystem::path shared = temp.path() / "bbs";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
+  Offer offer(shared.string());
+  std::vector<std::string> told;
+  ListenForSysopOnceNodeKnown(
+      *offer.console.console, [] { return 2; },
+      [&](const std::string& why) { told.push_back(why); });
+  offer.Refresh();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(shared.string() + " is open to other users (mode 0755)"),
+            std::string::npos);
+}
+
 TEST(SysopConsoleServer, MakesItsFolderAndRefusesOneThatIsNotAFolder) {
   Offer fresh;
   EXPECT_EQ(fresh.Listen(), "");
@@ -240,7 +268,9 @@ TEST(SysopConsoleServer, ReplacesAStaleSocketButNeverALiveOne) {
   Offer first;
   const std::string path = first.Path();
   // A session that crashed: its socket file stays, nobody listens.
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  std::filesystem::create_directories(dir);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
   {
     const int dead = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
