@@ -87,6 +87,13 @@ public:
     }
     inner_.WriteLines(p, lines);
   }
+  std::unique_ptr<platform::Replacement> PrepareReplace(std::string_view p,
+                                                        std::string_view bytes) override {
+    if (unflushed_bulletins_ && p.ends_with(".BLT")) {
+      return std::make_unique<UnflushedReplacement>(inner_.Resolve(p), bytes);
+    }
+    return inner_.PrepareReplace(p, bytes);
+  }
   std::unique_ptr<platform::FileLock> Lock(std::string_view p) override {
     const auto start = Clock::now();
     auto lock = inner_.Lock(p);
@@ -107,6 +114,9 @@ private:
     for (const std::string& line : lines) {
       text += line + "\r\n";
     }
+    ReplaceUnflushed(path, text);
+  }
+  static void ReplaceUnflushed(const std::string& path, std::string_view text) {
     const std::string temporary = path + ".unflushed";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
@@ -114,6 +124,17 @@ private:
       throw std::runtime_error("bulletin not written: " + path);
     }
   }
+
+  class UnflushedReplacement final : public platform::Replacement {
+  public:
+    UnflushedReplacement(std::string path, std::string_view text)
+        : path_(std::move(path)), text_(text) {}
+    void Commit() override { ReplaceUnflushed(path_, text_); }
+
+  private:
+    std::string path_;
+    std::string text_;
+  };
 
   platform::FileSystem& inner_;
   NodeResult& result_;

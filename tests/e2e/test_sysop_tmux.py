@@ -134,6 +134,9 @@ class SysopInTmux(DoorTest):
         sysop.keys("Enter")
         caller.wait_for("Hello caller")
         self.assertEqual(caller.find("Hello caller")[0], 3)
+        # The sysop's Enter first: a caller's key that arrives in the same pass as a sysop's key
+        # is lost.
+        caller.wait_until(lambda: caller.screen.cursor.y == 3, "the sysop's Enter")
         caller.type("Hi sysop\r")
         sysop.wait_until(lambda: "Hi sysop" in sysop.text(), "the caller's line on the pane")
         caller.type("\x1b")
