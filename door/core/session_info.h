@@ -105,6 +105,7 @@ struct SessionInfo {
 
   // Connection and node.
   std::string CommandTail;
+  int CommandLineNode = 0; // "/N<number>" on the command line; 0 without
   std::string DropFilePath;
   int DropFileKind = kNoDropFile;
   std::string ComPortText;

@@ -126,7 +126,17 @@ void StartLocalSession(Door& door) {
 }
 
 // Each BBS variable replaces the first occurrence of its token; the value goes in as it is.
+// %NODE% (every occurrence) is the node number of the command line's "/N<number>"; without one
+// it stays, so that the path the door reports shows what is missing.
 void SubstituteTokens(Door& door, std::string& path) {
+  if (const int node = door.session.CommandLineNode; node > 0) {
+    static constexpr std::string_view kNodeToken = "%NODE%";
+    const std::string number = std::to_string(node);
+    for (auto at = path.find(kNodeToken); at != std::string::npos;
+         at = path.find(kNodeToken, at + number.size())) {
+      path.replace(at, kNodeToken.size(), number);
+    }
+  }
   static constexpr std::string_view kVariables[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
   for (const std::string_view name : kVariables) {
     const std::string token = "%" + std::string(name) + "%";
@@ -419,6 +429,7 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
 
   const CommandLine line = ParseCommandTail(command_tail);
   s.CommandTail = line.first_word;
+  s.CommandLineNode = line.node;
   s.Irq = line.irq_from_environment ? LeadingNumber(door.environment.Get("IRQ")) : line.irq;
   // LOCAL wins: the sysop's game on the door's own terminal, whatever else the tail says.
   s.UseFossil = line.CallerOnStdio();

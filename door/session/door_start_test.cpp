@@ -266,6 +266,24 @@ TEST_F(StartTest, OnlyTheFirstOccurrenceOfATokenIsReplaced) {
   EXPECT_EQ(s_.DropFilePath, "C:\\Node1\\%PCBDIR%\\7DOOR.SYS");
 }
 
+TEST_F(StartTest, TheNodeOfTheCommandLineFillsEveryNodeToken) {
+  struct Case {
+    std::string tail;
+    std::string drop_file_path;
+  } cases[] = {
+      {"RACELOT.CFG /N3 /FD", "C:\\NODE3\\3\\DOOR.SYS"},
+      // Without /N the token stays, so that the path reported shows what is missing.
+      {"RACELOT.CFG /FD", "C:\\NODE%NODE%\\%NODE%\\DOOR.SYS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    FreshStart(td_);
+    Config({"c:\\node%node%\\%NODE%\\door.sys", "BBS", "A", "B"});
+    StartError(c.tail);
+    EXPECT_EQ(s_.DropFilePath, c.drop_file_path);
+  }
+}
+
 TEST_F(StartTest, GtuserTakesPortAndNodeFromTheConfigurationFile) {
   struct Case {
     std::vector<std::string> extra_lines;

@@ -4,6 +4,7 @@
 
 #include "door/session/door_start.h"
 #include "door/terminal/guards.h"
+#include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
 
 #include <cstdio>
@@ -11,10 +12,6 @@
 namespace door {
 
 namespace {
-
-// The words a failed system call's text starts with (the file layer's "open PATH: reason").
-constexpr std::string_view kSystemCalls[] = {"open ", "read ", "write ", "create ", "close ",
-                                             "stat ", "lock ", "chmod ", "rename ", "sync "};
 
 std::string_view EndName(VisitEnd::Kind kind) {
   switch (kind) {
@@ -152,13 +149,7 @@ VisitEnd VisitEndFor(EndReason reason) {
 }
 
 VisitEnd VisitEndForError(int code, int line, std::string_view what) {
-  std::string cause(what);
-  for (const std::string_view call : kSystemCalls) {
-    if (cause.starts_with(call)) {
-      cause = "cannot " + cause;
-      break;
-    }
-  }
+  std::string cause = platform::InPlainWords(what);
   if (cause.empty()) {
     cause = "run-time error " + std::to_string(code);
   }

@@ -18,10 +18,10 @@ DOOR_SYS = ["COM1:", "38400", "8", "1", "38400", "Y", "N", "Y", "Y", "Ada Lovela
             "N", "1,2", "1", "12/31/99", "42", "Z", "3", "4", "0", "9999", "12/10/15"]
 
 
-def start(directory, drop_file_line):
+def start(directory, drop_file_line, options=("/FD",)):
     harness.write_lf(directory / "racelot.cfg",
                      [drop_file_line, "Mudville BBS", "Casey", "Jones", "3"])
-    return harness.Caller(["racelot.cfg", "/FD"], cwd=directory,
+    return harness.Caller(["racelot.cfg", *options], cwd=directory,
                           env={"RACELOT_DRIVE_C": str(directory)})
 
 
@@ -59,6 +59,22 @@ class DoorStartTest(unittest.TestCase):
                                    drop="DOOR.SYS C:\\NODE1\\DOOR.SYS", link="stdio",
                                    end="quit", minutes="0", races="0", cash="0->1000",
                                    code=None, cause=None)
+
+    def test_one_configuration_file_for_every_node(self):
+        # %NODE% is the node the BBS passes as /N<number>.
+        directory = self.door_dir()
+        (directory / "node3").mkdir()
+        harness.write_lf(directory / "node3" / "door.sys", DOOR_SYS)
+        caller = start(directory, "c:\\node%NODE%\\door.sys", ("/N3", "/FD"))
+        try:
+            caller.wait_for("Press (ENTER) to Continue")
+            caller.hang_up()
+            self.assertEqual(caller.wait_exit(), 0)
+        finally:
+            caller.close()
+        harness.check_visit_logged(self, directory, drop="DOOR.SYS C:\\NODE3\\DOOR.SYS",
+                                   end="carrier")
+        self.assertFalse((directory / "KELVOR.ERR").exists())
 
     def test_missing_drop_file_ends_in_the_error_log(self):
         directory = self.door_dir()
