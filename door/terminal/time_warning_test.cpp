@@ -1,7 +1,7 @@
 // The time warnings: which minutes left give a notice, once each, and what the notice sends.
 #include "door/terminal/time_warning.h"
 
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 
 #include <gtest/gtest.h>
 
