@@ -153,6 +153,37 @@ TEST(StdioLinkBlocked, ASendTheLineDoesNotTakeWaitsOnlyItsAllowanceAndSeesTheHan
   }
 }
 
+// What a send took but the line did not yet take waits in the link and goes with the next call.
+TEST(StdioLinkBlocked, TheTailOfASendWaitsForTheLineAndGoesOnTheNextCall) {
+  MapEnvironment environment;
+  SystemClock clock;
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  StreamLink link(StreamKind::kStdio, environment, clock, input[0], output[1]);
+  ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+  const int flags = fcntl(output[1], F_GETFL);
+  fcntl(output[1], F_SETFL, flags | O_NONBLOCK);
+  std::size_t filled = 0;
+  for (char block[4096]{}; ::write(output[1], block, sizeof block) > 0;) {
+    filled += sizeof block;
+  }
+  fcntl(output[1], F_SETFL, flags);
+  const SendResult queued = link.SendSome("tail", 50);
+  EXPECT_EQ(queued.taken, 4u);
+  EXPECT_TRUE(queued.queued);
+  EXPECT_FALSE(queued.lost);
+  EXPECT_EQ(ReadAtLeast(output[0], filled).size(), filled);
+  const SendResult sent = link.SendSome("", 1000);
+  EXPECT_FALSE(sent.queued);
+  EXPECT_TRUE(sent.moved);
+  EXPECT_EQ(ReadUntilQuiet(output[0], 100), "tail");
+  for (int fd : {input[0], input[1], output[0], output[1]}) {
+    ::close(fd);
+  }
+}
+
 TEST_F(StdioLinkTest, TheCallersCtrlSPausesOutputUntilCtrlQ) {
   ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
   pty.Type("\x13"
