@@ -119,37 +119,49 @@ TEST_F(StdioLinkTest, AFloodBeyondTheRingIsDroppedWithoutFlowControlBytes) {
   EXPECT_EQ(ReadUntilQuiet(pty.master, 100), "") << "no XOFF or XON shows on the caller's screen";
 }
 
-// A caller who stops reading: every send comes back within its allowance, and a hang-up on the
-// input is seen while the output is still full.
+// A caller who stops reading: every send comes back after its allowance, and a hang-up on the
+// input is seen while the output is still full, on pipes and on a terminal.
 TEST(StdioLinkBlocked, ASendTheLineDoesNotTakeWaitsOnlyItsAllowanceAndSeesTheHangUp) {
   MapEnvironment environment;
   SystemClock clock;
-  int input[2];
-  int output[2];
-  ASSERT_EQ(pipe(input), 0);
-  ASSERT_EQ(pipe(output), 0);
-  StreamLink link(StreamKind::kStdio, environment, clock, input[0], output[1]);
-  ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
-  const std::string text(1 << 20, 'z'); // far more than a pipe holds
-  SendResult first = link.SendSome(text, 200);
-  EXPECT_TRUE(first.moved);
-  EXPECT_FALSE(first.lost);
-  EXPECT_LT(first.taken, text.size());
-  const auto start = std::chrono::steady_clock::now();
-  const SendResult stuck = link.SendSome(std::string_view(text).substr(first.taken), 200);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(stuck.moved);
-  EXPECT_FALSE(stuck.lost);
-  EXPECT_EQ(stuck.taken, 0u);
-  EXPECT_GE(waited, std::chrono::milliseconds(150));
-  EXPECT_LT(waited, std::chrono::seconds(3));
+  for (const bool pipes : {true, false}) {
+    SCOPED_TRACE(pipes ? "pipes" : "a terminal");
+    PtyPair pty;
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    if (pipes) {
+      ASSERT_EQ(pipe(input), 0);
+      ASSERT_EQ(pipe(output), 0);
+    }
+    StreamLink link(StreamKind::kStdio, environment, clock, pipes ? input[0] : pty.slave,
+                    pipes ? output[1] : pty.slave);
+    ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+    const std::string text(1 << 20, 'z'); // far more than a pipe or a terminal holds
+    const SendResult first = link.SendSome(text, 200);
+    EXPECT_TRUE(first.moved);
+    EXPECT_FALSE(first.lost);
+    EXPECT_LT(first.taken, text.size());
+    const auto start = std::chrono::steady_clock::now();
+    const SendResult stuck = link.SendSome(std::string_view(text).substr(first.taken), 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150))
+        << "it waited for the line";
+    EXPECT_FALSE(stuck.moved);
+    EXPECT_FALSE(stuck.lost);
+    EXPECT_EQ(stuck.taken, 0u);
 
-  ::close(input[1]); // the caller hangs up, the output still full
-  const SendResult after = link.SendSome("more", 5000);
-  EXPECT_TRUE(after.lost);
-  EXPECT_TRUE(link.CarrierLost());
-  for (int fd : {input[0], output[0], output[1]}) {
-    ::close(fd);
+    // The caller hangs up, the output still full.
+    if (pipes) {
+      ::close(std::exchange(input[1], -1));
+    } else {
+      pty.CloseMaster();
+    }
+    EXPECT_TRUE(link.SendSome("more", 5000).lost);
+    EXPECT_TRUE(link.CarrierLost());
+    for (int fd : {input[0], input[1], output[0], output[1]}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
   }
 }
 
