@@ -31,8 +31,4 @@ bool CountRace(Game& game);
 // Writes the working state (name key, cash, today's date, races today) into the player file.
 void PlayerSave(Game& game);
 
-void ShowPaydayScreen(Game& game);
-void ShowClosedForToday(Game& game);
-void ShowBrokeScreen(Game& game);
-
 } // namespace game

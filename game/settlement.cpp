@@ -30,6 +30,11 @@ const HorseRecord& Runner(const GameState& state, int program_number) {
   return state.Entries[static_cast<std::size_t>(program_number - 1)].Horse;
 }
 
+// The last finish of an unplaced runner, by program number.
+std::string_view UnplacedComment(int program_number) {
+  return kUnplacedComments[static_cast<std::size_t>(program_number - 1)];
+}
+
 // The runners' last finishes and the winner's wins, written back at once. Name and last finish
 // are this race's; owner and wins are taken as they are on disk now, so that a horse sold or a race
 // won on another node meanwhile is kept.
@@ -84,10 +89,6 @@ std::int32_t AmountWon(std::int32_t bet, int odds, bool own_horse) {
 
 bool OwnHorse(std::string_view owner_field, std::string_view user_name) {
   return owner_field == FitText(user_name, 20);
-}
-
-std::string_view UnplacedComment(int program_number) {
-  return kUnplacedComments[static_cast<std::size_t>(program_number - 1)];
 }
 
 bool SettleRace(Game& game) {
