@@ -18,13 +18,9 @@ constexpr std::size_t kNameKeySize = 30;
 constexpr int kRacesTodayMax = 32767; // the file's 16-bit field
 
 void ShowBrokeScreen(Game& game) {
-  door::Door& door = game.door;
-  door::ClearScreen(door, 0);
-  door::Show(door, Repeat("▄"_cp437, 48), {.fg = 4, .bg = 0, .row = 10, .col = 19});
-  door::Show(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437,
-             {.fg = 4, .bg = 1, .row = 11, .col = 19, .codes = true});
-  door::Show(door, Repeat("▀"_cp437, 48), {.fg = 4, .bg = 0, .row = 12, .col = 19});
-  door::PressEnter(door);
+  door::ClearScreen(game.door, 0);
+  ShowBrokeBanner(game.door, 10);
+  door::PressEnter(game.door);
 }
 
 void ShowClosedForToday(Game& game) {
@@ -112,6 +108,13 @@ void PlayerLogIn(Game& game) {
   }
   state.Found = true;
   state.LoggedIn = true;
+}
+
+void ShowBrokeBanner(door::Door& door, int top_row) {
+  door::Show(door, Repeat("▄"_cp437, 48), {.fg = 4, .bg = 0, .row = top_row, .col = 19});
+  door::Show(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437,
+             {.fg = 4, .bg = 1, .row = top_row + 1, .col = 19, .codes = true});
+  door::Show(door, Repeat("▀"_cp437, 48), {.fg = 4, .bg = 0, .row = top_row + 2, .col = 19});
 }
 
 bool RaceEntryCheck(Game& game) {
