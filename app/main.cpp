@@ -72,9 +72,14 @@ int main(int argc, char** argv) {
   door::Door door{{},     *local.console, *local.keyboard, *link,  clock,
                   *files, environment,    processes,       nullptr};
   session = &door.session;
-  // The node's sysop console opens on its socket once start-up has read the node number.
-  platform::ListenForSysopOnceNodeKnown(*local.console,
-                                        [&door] { return door.session.NodeNumber; });
+  // The node's sysop console opens on its socket once start-up has read the node number; when it
+  // cannot (a live session holds the socket, the folder is not the door user's private one), the
+  // session log says why.
+  platform::ListenForSysopOnceNodeKnown(
+      *local.console, [&door] { return door.session.NodeNumber; },
+      [&door](const std::string& why) {
+        door.session.LogNotes.push_back("no sysop console: " + why);
+      });
   // The game re-seeds from the time of day before its draws; the start state is arbitrary.
   platform::SeededRandom random(static_cast<std::uint32_t>(clock.MonotonicMs()));
   game::Game game{door, random, {}};

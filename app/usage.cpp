@@ -13,9 +13,9 @@ namespace app {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: racelot CONFIG-FILE [/FD] [/NN]   a caller handed over by the BBS\n"
-    "       racelot LOCAL                     a local game for the sysop\n"
-    "       racelot --help | --version\n"
+    "usage: racelot CONFIG-FILE [/FD] [/N<NODE>] [/NN]   a caller from the BBS\n"
+    "       racelot LOCAL                                a local game\n"
+    "       racelot -h | --help | --version\n"
     "\n"
     "A horse-racing door for BBS programs. The BBS writes a drop file and starts\n"
     "the door in the door directory (which holds RACELOT.DAT) with the door's\n"
@@ -28,14 +28,17 @@ constexpr std::string_view kUsage =
     "  5     the daily race limit (GTUSER.BBS: 5 and 6 the COM port and the\n"
     "        node, 7 the daily race limit)\n"
     "\n"
-    "  LOCAL  anywhere in the arguments: a local game, no configuration or drop\n"
-    "         file\n"
-    "  /FD    the caller's connection is the door's standard input and output\n"
-    "  /NN    the serial port's IRQ (/04); %IRQ% with a / or * reads it from IRQ\n"
+    "  LOCAL     anywhere in the arguments: a local game, no configuration or\n"
+    "            drop file\n"
+    "  /FD       the caller's connection is the door's standard input and output\n"
+    "  /N<NODE>  the node number, put in for %NODE% in line 1 (/N3)\n"
+    "  /NN       the serial port's IRQ (/04); %IRQ% with a / or * reads it from\n"
+    "            IRQ\n"
     "\n"
     "Settings: RACELOT_DRIVE_<LETTER> (DOS drives), RACELOT_COM<N> (serial\n"
     "devices), RACELOT_PACING=off, RACELOT_TELNET=on|off|auto,\n"
     "RACELOT_CHARSET=auto|cp437|utf8, RACELOT_SYSOP_SHELL=1, RACELOT_SYSOP_DIR.\n"
+    "Every visit leaves a line in RACELOT.LOG in the door directory.\n"
     "See racelot(1) and the sysop's guide SYSOP.md.\n";
 
 } // namespace
@@ -45,7 +48,7 @@ bool HandleInformationalArguments(int argc, char** argv, std::ostream& out) {
     return false;
   }
   const std::string_view first = argv[1];
-  if (first == "--help") {
+  if (first == "--help" || first == "-h") {
     out << kUsage;
   } else if (first == "--version") {
     out << "racelot " RACELOT_VERSION "\n";

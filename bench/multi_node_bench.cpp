@@ -95,6 +95,13 @@ public:
   void WriteBytes(std::string_view p, std::string_view bytes) override {
     inner_.WriteBytes(p, bytes);
   }
+  std::unique_ptr<platform::Replacement> PrepareReplace(std::string_view p,
+                                                        std::string_view bytes) override {
+    if (unflushed_bulletins_ && p.ends_with(".BLT")) {
+      return std::make_unique<UnflushedReplacement>(inner_.Resolve(p), bytes);
+    }
+    return inner_.PrepareReplace(p, bytes);
+  }
   void WriteAt(std::string_view p, std::int64_t offset, std::string_view bytes) override {
     inner_.WriteAt(p, offset, bytes);
   }
@@ -120,6 +127,9 @@ private:
     for (const std::string& line : lines) {
       text += line + "\r\n";
     }
+    ReplaceUnflushed(path, text);
+  }
+  static void ReplaceUnflushed(const std::string& path, std::string_view text) {
     const std::string temporary = path + ".unflushed";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
@@ -127,6 +137,17 @@ private:
       throw std::runtime_error("bulletin not written: " + path);
     }
   }
+
+  class UnflushedReplacement final : public platform::Replacement {
+  public:
+    UnflushedReplacement(std::string path, std::string_view text)
+        : path_(std::move(path)), text_(text) {}
+    void Commit() override { ReplaceUnflushed(path_, text_); }
+
+  private:
+    std::string path_;
+    std::string text_;
+  };
 
   platform::FileSystem& inner_;
   NodeResult& result_;

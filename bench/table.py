@@ -182,6 +182,22 @@ def output_rows(table, session, pacing):
                   abs(measured - 1) / 0.05)
 
 
+def paste_rows(table, runs):
+    """A 1 MB paste into a full line: the bytes back are bounded by one bell (23 bytes) per half
+    second of paste on top of the line's own prompt and echo (200 bytes)."""
+    for rate, label in ((0, "unpaced"), (38400, "at 38400")):
+        run = find(runs, f"BM_PasteIntoAFullLine/{rate}")
+        figure = f"a 1 MB paste into a full line, {label}"
+        if not run:
+            table.missing(figure, "not measured")
+            continue
+        took = run["seconds"]
+        table.add(figure + ": time to the Enter after it", human_time(took), "1 s", took / 1.0)
+        limit = 200 + 46 * took
+        table.add(figure + ": bytes back", f"{run['bytes_back']:.0f} bytes",
+                  f"200 + 46 a second = {limit:.0f} bytes", run["bytes_back"] / limit)
+
+
 def multi_node_rows(table, runs):
     one = find(runs, "BM_Nodes/1/0")
     many = find(runs, "BM_Nodes/16/0")
@@ -217,6 +233,7 @@ def main():
     scale_path = results / "game_scale_bench.json"
     scale_rows(table, load_benchmarks(scale_path), scale_path)
     output_rows(table, session, load_benchmarks(results / "link_pacing_bench.json"))
+    paste_rows(table, load_benchmarks(results / "paste_bench.json"))
     multi_node_rows(table, load_benchmarks(results / "multi_node_bench.json"))
     table.print()
     return 1 if any(row[4] == "MISSING" for row in table.rows) else 0

@@ -12,6 +12,9 @@ set(installed
     share/racelot/stable.txt
     share/racelot/racelot.cfg.sample
     share/man/man1/racelot.1
+    share/man/man1/racelot-sysop.1
+    share/man/man1/racelot-stable.1
+    share/man/man1/racelot-admin.1
     share/doc/racelot/SYSOP.md)
 foreach(file ${installed})
   set(path "$ENV{DESTDIR}${PREFIX}/${file}")

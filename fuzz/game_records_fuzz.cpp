@@ -81,6 +81,7 @@ void UpdateHorse(platform::FileSystem& files, std::string_view bytes, int record
     game::UpdateHorses(files, records, [](std::size_t, game::HorseRecord& horse) {
       horse.LastFinish = "Won       ";
       horse.Wins = game::WinsText(game::WinsValue(horse.Wins) + 1);
+      return true;
     });
   } catch (const platform::RuntimeError&) {
     FUZZ_CHECK(ReadAll(game::kStableFileName) == bytes);

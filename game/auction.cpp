@@ -25,6 +25,9 @@ constexpr std::int32_t kHorsePrice = 1500;
 constexpr std::int32_t kAuctionThreshold = 2000;
 // The 25th draw ends the search: at most 24 horses are looked at.
 constexpr int kDrawLimit = 25;
+// The caller answered Y for a horse that another node has sold meanwhile: the cash stays.
+constexpr std::string_view kHorseJustSold =
+    "Sorry, that horse has just been sold to another player!";
 
 std::string Repeat(std::string_view piece, int count) {
   std::string out;
@@ -129,15 +132,32 @@ int DrawHorseForSale(Game& game, const std::vector<HorseRecord>& horses) {
   }
 }
 
-void Purchase(Game& game, int record_no) {
+// The sale's own change of the record: the caller becomes the owner, but only of the horse as it
+// was offered. Between the offer and the answer may lie minutes, and another node may have sold
+// the horse meanwhile: then nothing is written and false is returned.
+bool SellHorse(Game& game, int record_no, const HorseRecord& offered, const std::string& owner) {
+  const std::array<int, 1> records{record_no};
+  return UpdateHorses(game.door.files, records, [&](std::size_t, HorseRecord& record) {
+    if (record.Name != offered.Name || record.Owner != offered.Owner) {
+      return false;
+    }
+    record.Owner = owner;
+    return true;
+  });
+}
+
+void Purchase(Game& game, int record_no, const HorseRecord& offered) {
   door::Door& door = game.door;
   const std::string owner = FitText(game.session().UserName, 20);
   // The horse is the buyer's on disk before anything else happens, so that a hang-up during the
   // screens that follow cannot take the price without handing over the horse. Only the owner
   // field is the sale's own: the other fields stay as they are on disk now.
-  const std::array<int, 1> records{record_no};
-  UpdateHorses(door.files, records,
-               [&](std::size_t, HorseRecord& record) { record.Owner = owner; });
+  if (!SellHorse(game, record_no, offered, owner)) {
+    door::CLRMOL(door, 19, 24, 37, 0);
+    door::Show(door, kHorseJustSold, {.fg = 12, .bg = 0, .row = 19, .col = 1, .centre = true});
+    door::WaitSeconds(door, 2);
+    return;
+  }
   game.state.Cash -= kHorsePrice;
 
   door::CLRMOL(door, 19, 24, 37, 0);
@@ -178,7 +198,7 @@ void HorseAuction(Game& game) {
                                .row = 19,
                                .col = 24});
     if (s.LastInput == "Y" || s.LastInput == "y") {
-      Purchase(game, record_no);
+      Purchase(game, record_no, horses[static_cast<std::size_t>(record_no - 1)]);
       return;
     }
     if (s.LastInput == "N" || s.LastInput == "n") {

@@ -65,6 +65,8 @@ void PlayerLogIn(Game& game) {
   const PlayerLookup lookup = LookUpPlayer(game.door.files, key);
   const int slot = lookup.slot;
 
+  // The session log tells the cash in the player file before and after the visit.
+  game.session().CashBefore = slot == 0 ? 0 : lookup.record.Cash;
   if (slot == 0) {
     state.Slot = 0;
     state.Found = false;
@@ -147,6 +149,7 @@ void PlayerSave(Game& game) {
   state.Entry = PlayerRecord{NameKey(game.session().UserName), state.Cash,
                              TodayText(game.door.clock), state.RacesToday};
   state.Slot = SavePlayerRecord(game.door.files, state.Slot, state.Entry);
+  game.session().CashAfter = state.Cash;
 }
 
 } // namespace game

@@ -159,14 +159,24 @@ TEST(PlayerSave, RewritesTheCallersOwnRecordInPlace) {
   EXPECT_EQ(DecodePlayerRecord(bytes.substr(92)).Name.substr(0, 3), "ZED");
 }
 
-TEST(PlayerLogIn, ADamagedPlayerFileIsARuntimeError) {
-  TestGame t;
-  t.dir.Write("RACELOT.USR", "JOHN SMITH"); // shorter than one record
-  try {
+// A file cut short of one record (a crash of some other program, a copy gone wrong) holds no
+// player: every caller is new, and the first save writes a whole record over the stray bytes.
+TEST(PlayerLogIn, AFileShorterThanOneRecordIsAnEmptyLedger) {
+  for (const std::string& stray :
+       {std::string("J"), std::string("JOHN SMITH"), std::string(45, 'x')}) {
+    SCOPED_TRACE(stray.size());
+    TestGame t;
+    t.dir.Write("RACELOT.USR", stray);
+    t.Type("\r");
     PlayerLogIn(t.game);
-    FAIL() << "no error";
-  } catch (const platform::RuntimeError& error) {
-    EXPECT_EQ(error.code(), platform::error_code::kInputPastEnd);
+    EXPECT_FALSE(t.state.Found);
+    EXPECT_EQ(t.state.Cash, 1000);
+    EXPECT_EQ(t.PlayerBytes(), stray) << "nothing is written before the save";
+    PlayerSave(t.game);
+    const std::string bytes = t.PlayerBytes();
+    ASSERT_EQ(bytes.size(), kPlayerRecordSize);
+    EXPECT_EQ(DecodePlayerRecord(bytes).Name, "JOHN SMITH" + std::string(20, ' '));
+    EXPECT_EQ(t.state.Slot, 1);
   }
 }
 

@@ -89,10 +89,6 @@ PlayerLookup LookUpUnlocked(platform::FileSystem& files, std::string_view name_k
     files.Append(kPlayerFileName, "");
     return lookup;
   }
-  if (size > 0 && size < static_cast<std::int64_t>(kPlayerRecordSize)) {
-    throw platform::RuntimeError(platform::error_code::kInputPastEnd, 0,
-                                 "RACELOT.USR is shorter than one record");
-  }
   const std::int64_t records = size / static_cast<std::int64_t>(kPlayerRecordSize);
   lookup.records = static_cast<int>(records);
   for (std::int64_t first = 0; first < records;) {

@@ -43,8 +43,8 @@ struct PlayerLookup {
 
 // Looks the caller's 30-character name key up in the player file under its lock, reading it in
 // chunks of whole records so that a file of many thousands of players costs little memory. A
-// missing file is created empty; a file that is not empty but shorter than one record is
-// damaged: run-time error 62.
+// missing file is created empty; a file shorter than one record holds no player (its bytes are
+// overwritten by the first save).
 PlayerLookup LookUpPlayer(platform::FileSystem& files, std::string_view name_key);
 
 // Writes the record into record `slot`, or, with no slot (0), looks for the name once more under

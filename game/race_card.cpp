@@ -84,6 +84,7 @@ void PlayRaces(Game& game) {
       return;
     }
     game.state.RaceUnderWay = true;
+    ++game.session().RacesRun; // for the session log
     RunRace(game);
     if (!SettleRace(game) || !PlayAgain(game)) {
       return;

@@ -36,9 +36,10 @@ std::string_view UnplacedComment(int program_number) {
   return kUnplacedComments[static_cast<std::size_t>(program_number - 1)];
 }
 
-// The runners' last finishes and the winner's wins, written back at once. Name and last finish
-// are this race's; owner and wins are taken as they are on disk now, so that a horse sold or a race
-// won on another node meanwhile is kept.
+// The runners' last finishes and the winner's wins, written back at once and in one step: a
+// race is in the stable whole or not at all. Name and last finish are this race's; owner and wins
+// are taken as they are on disk now, so that a horse sold or a race won on another node meanwhile
+// is kept.
 void WriteRunnerRecords(Game& game) {
   GameState& state = game.state;
   std::array<int, kRunners> record_nos{};
@@ -65,6 +66,7 @@ void WriteRunnerRecords(Game& game) {
     record.Owner = runner.Owner;
     record.LastFinish = runner.LastFinish;
     record.Wins = runner.Wins;
+    return true;
   });
 }
 

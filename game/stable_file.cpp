@@ -5,6 +5,7 @@
 #include "platform/runtime_error.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -91,24 +92,31 @@ std::vector<HorseRecord> ReadStable(platform::FileSystem& files) {
   return ParseStable(StableBytes(files));
 }
 
-void UpdateHorses(platform::FileSystem& files, std::span<const int> record_nos,
-                  const std::function<void(std::size_t index, HorseRecord& record)>& change) {
-  auto lock = files.Lock(kStableFileName);
-  const std::string bytes = StableBytes(files);
-  const std::size_t count = bytes.size() / kHorseRecordSize;
-  for (std::size_t index = 0; index < record_nos.size(); ++index) {
-    const int record_no = record_nos[index];
-    if (record_no < 1 || static_cast<std::size_t>(record_no) > count) {
-      throw platform::RuntimeError(platform::error_code::kBadRecordNumber, 0,
-                                   "no such record in RACELOT.DAT");
-    }
-    const std::size_t at = static_cast<std::size_t>(record_no - 1) * kHorseRecordSize;
-    HorseRecord record = DecodeHorseRecord(std::string_view(bytes).substr(at, kHorseRecordSize));
-    change(index, record);
-    const HorseRecordBytes encoded = EncodeHorseRecord(record);
-    files.WriteAt(kStableFileName, static_cast<std::int64_t>(at),
-                  std::string_view(encoded.data(), encoded.size()));
-  }
+bool UpdateHorses(platform::FileSystem& files, std::span<const int> record_nos,
+                  const std::function<bool(std::size_t index, HorseRecord& record)>& change) {
+  return platform::ReplaceWhenUnchanged(
+      files, kStableFileName, [&] { return StableBytes(files); },
+      [&](const std::string& current) -> std::optional<std::string> {
+        // Bytes after the last whole record stay as they are.
+        std::string image = current;
+        const std::size_t count = image.size() / kHorseRecordSize;
+        for (std::size_t index = 0; index < record_nos.size(); ++index) {
+          const int record_no = record_nos[index];
+          if (record_no < 1 || static_cast<std::size_t>(record_no) > count) {
+            throw platform::RuntimeError(platform::error_code::kBadRecordNumber, 0,
+                                         "no such record in RACELOT.DAT");
+          }
+          const std::size_t at = static_cast<std::size_t>(record_no - 1) * kHorseRecordSize;
+          HorseRecord record =
+              DecodeHorseRecord(std::string_view(image).substr(at, kHorseRecordSize));
+          if (!change(index, record)) {
+            return std::nullopt;
+          }
+          const HorseRecordBytes encoded = EncodeHorseRecord(record);
+          image.replace(at, kHorseRecordSize, encoded.data(), encoded.size());
+        }
+        return image;
+      });
 }
 
 } // namespace game

@@ -9,7 +9,9 @@
 //       50     5  wins, decimal text with one leading blank (" 12  ")
 //
 // The codec is pure; the file functions go through the door's file layer and hold the file's lock
-// for every read-modify-write, since several nodes share the file.
+// for every read and every read-modify-write, since several nodes share the file. A change is
+// written as a whole new stable put in place in one step, so that a race's five runners are all
+// recorded or none is, whenever the writer is killed.
 #pragma once
 
 #include "game/game_state.h"
@@ -47,10 +49,12 @@ int DistinctNames(const std::vector<HorseRecord>& horses);
 // horses.
 std::vector<HorseRecord> ReadStable(platform::FileSystem& files);
 
-// One read-modify-write under the file's lock: each record of `record_nos` (from 1) is read as it
-// is on disk now, handed to `change` with its index in `record_nos`, and written back in place.
-// A record number beyond the file's whole records is run-time error 63.
-void UpdateHorses(platform::FileSystem& files, std::span<const int> record_nos,
-                  const std::function<void(std::size_t index, HorseRecord& record)>& change);
+// One read-modify-write of the stable: each record of `record_nos` (from 1) is read as it is on
+// disk now and handed to `change` with its index in `record_nos`; when every call returns true,
+// all the changed records reach the file in one step, else the file stays as it is. `change`
+// may be called again for the same record (when another node changed the stable meanwhile).
+// A record number beyond the file's whole records is run-time error 63. True when written.
+bool UpdateHorses(platform::FileSystem& files, std::span<const int> record_nos,
+                  const std::function<bool(std::size_t index, HorseRecord& record)>& change);
 
 } // namespace game

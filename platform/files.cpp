@@ -6,10 +6,21 @@
 // its directory; from the first component that matches nothing, the rest of the path is kept as
 // given, so new files get the name as written.
 //
-// Replacing: WriteLines and WriteBytes write a temporary file beside the target, flush it to disk
-// and rename it over the target, so a reader on another node sees the old or the new file, never
-// half of one. WriteAt and Append change the file in place. A file whose directory the door may
-// not write (but the file itself it may) is rewritten in place instead.
+// Replacing: WriteLines and WriteBytes write a temporary file ".<name>.XXXXXX" beside the target,
+// flush it to disk and rename it over the target, so a reader on another node sees the old or the
+// new file, never half of one. PrepareReplace does the slow half (write and flush) and leaves the
+// rename to its Commit, so that a caller can hold the file's lock for the rename alone. A writer
+// keeps a lock on its temporary file while it lives; the next writer of the file removes any
+// temporary file of it that nobody holds (left by a writer that was killed). WriteAt and Append
+// change the file in place. A file whose directory the door may not write (but the file itself it
+// may) is rewritten in place instead.
+//
+// Links: at a path the door writes, a link is followed only when it belongs to the door's own user
+// or to root (the rule of Linux's protected_symlinks), so that a sysop can still link a bulletin
+// into the BBS's bulletin folder while a neighbour who may write the door's folder cannot steer
+// the door's writes elsewhere. A replace puts a plain file in place of any other link; an append
+// (the error log) does the same; a record write or a lock companion at such a link is refused with
+// run-time error 70. New lock companions and temporary files are created O_EXCL|O_NOFOLLOW.
 //
 // Locking: renaming gives a replaced file a new inode, so a lock on the file itself would guard
 // nothing. Lock(path) therefore takes an fcntl write lock on a stable companion file beside it,
@@ -23,6 +34,7 @@
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -75,19 +87,31 @@ std::string BaseOf(const std::string& path) {
                      std::string(operation) + " " + path + ": " + std::strerror(errno_value));
 }
 
+// open(2) without the EINTR retries at every call; -1 with errno on failure.
+int OpenRaw(const std::string& path, int flags, mode_t mode = 0666) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 class Descriptor {
 public:
   Descriptor(const std::string& path, int flags, const char* operation, mode_t mode = 0666)
-      : path_(path) {
-    do {
-      fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd_ < 0 && errno == EINTR);
+      : path_(path), fd_(OpenRaw(path, flags, mode)) {
     if (fd_ < 0) {
       Fail(operation, path, errno);
     }
   }
+  // Takes over an open descriptor.
+  Descriptor(const std::string& path, int fd) : path_(path), fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
+    other.fd_ = -1;
+  }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&&) = delete;
   ~Descriptor() {
     if (fd_ >= 0) {
       ::close(fd_);
@@ -179,69 +203,246 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+// An fcntl lock over the whole file: open-file-description locks where the kernel has them, so
+// that only closing this descriptor releases it. False when `wait` is off and someone holds a
+// conflicting lock; other failures leave errno set and return false too.
+bool LockDescriptor(int fd, short type, bool wait) {
+  struct flock request {};
+  request.l_type = type;
+  request.l_whence = SEEK_SET;
+  request.l_start = 0;
+  request.l_len = 0;
+#ifdef F_OFD_SETLKW
+  int command = wait ? F_OFD_SETLKW : F_OFD_SETLK;
+#else
+  int command = wait ? F_SETLKW : F_SETLK;
+#endif
+  for (;;) {
+    if (::fcntl(fd, command, &request) == 0) {
+      return true;
+    }
+#ifdef F_OFD_SETLKW
+    if (errno == EINVAL && (command == F_OFD_SETLKW || command == F_OFD_SETLK)) {
+      command = wait ? F_SETLKW : F_SETLK; // an old kernel: process-wide locks still serve
+      continue;
+    }
+#endif
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+// What stands at a path the door writes: a link of the door's own user or of root may be
+// followed, any other never.
+struct LinkAt {
+  bool is_link = false;
+  bool trusted = false;
+  uid_t owner = 0;
+};
+
+LinkAt InspectLink(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return {};
+  }
+  return {true, info.st_uid == ::geteuid() || info.st_uid == 0, info.st_uid};
+}
+
+[[noreturn]] void RefuseLink(const std::string& path, uid_t owner) {
+  throw RuntimeError(error_code::kPermissionDenied, 0,
+                     path + " is a link of another user (uid " + std::to_string(owner) +
+                         "): not followed");
+}
+
+// Opens a file to change in place, by the link rule: a trusted link is followed; in place of any
+// other a plain new file is made when `replace_foreign_link` (the error log), else it is refused.
+Descriptor OpenInPlace(const std::string& path, int flags, bool replace_foreign_link) {
+  int fd = OpenRaw(path, flags | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    const LinkAt link = InspectLink(path);
+    if (!link.is_link) {
+      errno = ELOOP;
+    } else if (link.trusted) {
+      fd = OpenRaw(path, flags);
+    } else if (!replace_foreign_link) {
+      RefuseLink(path, link.owner);
+    } else {
+      ::unlink(path.c_str());
+      fd = OpenRaw(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
+      if (fd < 0 && errno == EEXIST) {
+        fd = OpenRaw(path, flags | O_NOFOLLOW); // another node made it first
+      }
+    }
+  }
+  if (fd < 0) {
+    Fail("open", path, errno);
+  }
+  return Descriptor(path, fd);
+}
+
+bool IsTemporarySuffix(std::string_view suffix) {
+  return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+// Removes the temporary files of `path` (".<name>.XXXXXX" beside it) that no live writer holds:
+// a writer killed between creating one and renaming it leaves it behind. A writer holds a write
+// lock on its own from before it writes a byte; a leftover takes the read lock that tells so.
+void RemoveDeadWritersTemporaries(const std::string& path) {
+  const std::string directory = ParentOf(path);
+  const std::string prefix = "." + BaseOf(path) + ".";
+  std::vector<std::string> candidates;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name.starts_with(prefix) && IsTemporarySuffix(name.substr(prefix.size()))) {
+        candidates.emplace_back(name);
+      }
+    }
+    ::closedir(dir);
+  }
+  for (const std::string& name : candidates) {
+    const std::string temporary = directory + "/" + name;
+    const int fd = OpenRaw(temporary, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      continue; // gone meanwhile, or another user's
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        LockDescriptor(fd, F_RDLCK, false) && ::lstat(temporary.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+      ::unlink(temporary.c_str());
+    }
+    ::close(fd);
+  }
+}
+
+// A new temporary file beside `path`, created O_EXCL|O_NOFOLLOW and write-locked until it is
+// closed. -1 with errno on failure.
+int CreateTemporary(const std::string& path, std::string& temporary) {
+  for (;;) {
+    temporary = ParentOf(path) + "/." + BaseOf(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+      return -1;
+    }
+    if (!LockDescriptor(fd, F_WRLCK, true)) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      errno = err;
+      return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+      return fd;
+    }
+    // Another writer's clean-up took it for a leftover in the moment before the lock: again.
+    ::close(fd);
+  }
+}
+
+void SyncDirectory(const std::string& directory) {
+  const int dir_fd = OpenRaw(directory, O_RDONLY | O_DIRECTORY);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+}
+
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// Writes beside the target, flushes, renames over it and flushes the directory entry.
-void ReplaceAtomically(std::string path, std::string_view bytes) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    // Keep the link: replace the file it points to.
+// The new content in its temporary file, flushed; Commit renames it over the target. The
+// directory entry is flushed once the rename is done and the caller has let the file's lock go.
+class RenameIntoPlace final : public Replacement {
+public:
+  RenameIntoPlace(std::string path, std::string temporary, int fd)
+      : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd) {}
+  RenameIntoPlace(const RenameIntoPlace&) = delete;
+  RenameIntoPlace& operator=(const RenameIntoPlace&) = delete;
+  ~RenameIntoPlace() override {
+    if (!committed_) {
+      ::unlink(temporary_.c_str());
+    }
+    ::close(fd_);
+    if (committed_) {
+      SyncDirectory(ParentOf(path_));
+    }
+  }
+  void Commit() override {
+    if (committed_) {
+      return;
+    }
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      Fail("rename", path_, errno);
+    }
+    committed_ = true;
+  }
+
+private:
+  std::string path_;
+  std::string temporary_;
+  int fd_;
+  bool committed_ = false;
+};
+
+// The BBS let the door write the file but not its directory: the file is rewritten in place at
+// Commit, without a temporary file.
+class RewriteInPlace final : public Replacement {
+public:
+  RewriteInPlace(std::string path, std::string_view bytes)
+      : path_(std::move(path)), bytes_(bytes) {}
+  void Commit() override {
+    Descriptor file = OpenInPlace(path_, O_WRONLY | O_TRUNC, false);
+    WriteAll(file.fd(), bytes_, path_);
+    if (::fsync(file.fd()) != 0) {
+      Fail("sync", path_, errno);
+    }
+    file.Close();
+  }
+
+private:
+  std::string path_;
+  std::string bytes_;
+};
+
+std::unique_ptr<Replacement> PrepareReplacement(std::string path, std::string_view bytes) {
+  const LinkAt link = InspectLink(path);
+  if (link.trusted) {
+    // Keep a trusted link (a bulletin linked into the BBS's folder): replace the file it names.
     std::array<char, PATH_MAX> target{};
     if (::realpath(path.c_str(), target.data()) != nullptr) {
       path = target.data();
     }
   }
-  const bool existed = ::stat(path.c_str(), &info) == 0;
-  const std::string directory = ParentOf(path);
-  std::string temporary = directory + "/." + BaseOf(path) + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  // Any other link is itself replaced by the rename: what it points to is never touched.
+  struct stat info {};
+  const bool existed = !(link.is_link && !link.trusted) && ::stat(path.c_str(), &info) == 0;
+  RemoveDeadWritersTemporaries(path);
+  std::string temporary;
+  const int fd = CreateTemporary(path, temporary);
   if (fd < 0) {
     if (existed && (errno == EACCES || errno == EPERM)) {
-      // The BBS let the door write the file but not its directory: rewrite it in place.
-      Descriptor file(path, O_WRONLY | O_TRUNC, "open");
-      WriteAll(file.fd(), bytes, path);
-      if (::fsync(file.fd()) != 0) {
-        Fail("sync", path, errno);
-      }
-      file.Close();
-      return;
+      return std::make_unique<RewriteInPlace>(path, bytes);
     }
     Fail("create", temporary, errno);
   }
-  bool still_open = true;
-  try {
-    if (::fchmod(fd, existed ? (info.st_mode & 07777) : NewFileMode()) != 0) {
-      Fail("chmod", temporary, errno);
-    }
-    WriteAll(fd, bytes, temporary);
-    if (::fsync(fd) != 0) {
-      Fail("sync", temporary, errno);
-    }
-    still_open = false;
-    if (::close(fd) != 0 && errno != EINTR) {
-      Fail("close", temporary, errno);
-    }
-  } catch (...) {
-    if (still_open) {
-      ::close(fd);
-    }
-    ::unlink(temporary.c_str());
-    throw;
+  auto replacement = std::make_unique<RenameIntoPlace>(path, temporary, fd);
+  if (::fchmod(fd, existed ? (info.st_mode & 07777) : NewFileMode()) != 0) {
+    Fail("chmod", temporary, errno);
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    Fail("rename", path, err);
+  WriteAll(fd, bytes, temporary);
+  if (::fsync(fd) != 0) {
+    Fail("sync", temporary, errno);
   }
-  const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  return replacement;
 }
 
 bool SameLettersIgnoringCase(std::string_view a, std::string_view b) {
@@ -282,33 +483,31 @@ bool EntryExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A lock companion: opened if it is there, else created O_EXCL|O_NOFOLLOW; at a link, only a
+// trusted one is followed.
+Descriptor OpenCompanion(const std::string& path) {
+  for (;;) {
+    int fd = OpenRaw(path, O_RDWR | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT) {
+      fd = OpenRaw(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+      if (fd < 0 && errno == EEXIST) {
+        continue; // another node made it first
+      }
+    } else if (fd < 0 && errno == ELOOP) {
+      return OpenInPlace(path, O_RDWR | O_CREAT, false);
+    }
+    if (fd < 0) {
+      Fail("lock", path, errno);
+    }
+    return Descriptor(path, fd);
+  }
+}
+
 class LockOnFile final : public FileLock {
 public:
-  explicit LockOnFile(const std::string& path, int flags = O_RDWR | O_CREAT)
-      : file_(path, flags, "lock") {
-    struct flock request {};
-    request.l_type = F_WRLCK;
-    request.l_whence = SEEK_SET;
-    request.l_start = 0;
-    request.l_len = 0;
-#ifdef F_OFD_SETLKW
-    int command = F_OFD_SETLKW;
-#else
-    int command = F_SETLKW;
-#endif
-    for (;;) {
-      if (::fcntl(file_.fd(), command, &request) == 0) {
-        break;
-      }
-#ifdef F_OFD_SETLKW
-      if (errno == EINVAL && command == F_OFD_SETLKW) {
-        command = F_SETLKW; // an old kernel: a process-wide lock still serialises the nodes
-        continue;
-      }
-#endif
-      if (errno != EINTR) {
-        Fail("lock", path, errno);
-      }
+  LockOnFile(const std::string& path, Descriptor file) : file_(std::move(file)) {
+    if (!LockDescriptor(file_.fd(), F_WRLCK, true)) {
+      Fail("lock", path, errno);
     }
   }
   // Closing the descriptor releases the lock.
@@ -447,7 +646,12 @@ public:
   }
 
   void WriteBytes(std::string_view dos_path, std::string_view bytes) override {
-    ReplaceAtomically(Resolve(dos_path), bytes);
+    PrepareReplace(dos_path, bytes)->Commit();
+  }
+
+  std::unique_ptr<Replacement> PrepareReplace(std::string_view dos_path,
+                                              std::string_view bytes) override {
+    return PrepareReplacement(Resolve(dos_path), bytes);
   }
 
   void WriteAt(std::string_view dos_path, std::int64_t offset, std::string_view bytes) override {
@@ -455,14 +659,14 @@ public:
     if (offset < 0) {
       throw RuntimeError(error_code::kBadRecordNumber, 0, "write before the start of " + path);
     }
-    Descriptor file(path, O_WRONLY | O_CREAT, "open");
+    Descriptor file = OpenInPlace(path, O_WRONLY | O_CREAT, false);
     WriteWhole(file, bytes, path, offset);
     file.Close();
   }
 
   void Append(std::string_view dos_path, std::string_view bytes) override {
     const std::string path = Resolve(dos_path);
-    Descriptor file(path, O_WRONLY | O_CREAT | O_APPEND, "open");
+    Descriptor file = OpenInPlace(path, O_WRONLY | O_CREAT | O_APPEND, true);
     WriteWhole(file, bytes, path);
     file.Close();
   }
@@ -483,15 +687,17 @@ public:
     const std::string path = Resolve(dos_path);
     const std::string name = ascii::Upper(BaseOf(path));
     const std::string parent = ParentOf(path);
+    const std::string companion = (parent == "/" ? "" : parent) + "/." + name + ".lock";
     try {
-      return std::make_unique<LockOnFile>((parent == "/" ? "" : parent) + "/." + name + ".lock");
+      return std::make_unique<LockOnFile>(companion, OpenCompanion(companion));
     } catch (const RuntimeError& error) {
       // A directory the door may not write has no room for the companion; its files are
       // rewritten in place there, so the file's own inode is stable and carries the lock.
-      if (error.code() != error_code::kPermissionDenied || ::access(path.c_str(), W_OK) != 0) {
+      if (error.code() != error_code::kPermissionDenied || InspectLink(companion).is_link ||
+          ::access(path.c_str(), W_OK) != 0) {
         throw;
       }
-      return std::make_unique<LockOnFile>(path, O_RDWR);
+      return std::make_unique<LockOnFile>(path, OpenInPlace(path, O_RDWR, false));
     }
   }
 
@@ -500,6 +706,56 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<Replacement> FileSystem::PrepareReplace(std::string_view dos_path,
+                                                        std::string_view bytes) {
+  class WriteAtCommit final : public Replacement {
+  public:
+    WriteAtCommit(FileSystem& files, std::string_view path, std::string_view bytes)
+        : files_(files), path_(path), bytes_(bytes) {}
+    void Commit() override { files_.WriteBytes(path_, bytes_); }
+
+  private:
+    FileSystem& files_;
+    std::string path_;
+    std::string bytes_;
+  };
+  return std::make_unique<WriteAtCommit>(*this, dos_path, bytes);
+}
+
+bool ReplaceWhenUnchanged(
+    FileSystem& files, std::string_view dos_path, const std::function<std::string()>& read,
+    const std::function<std::optional<std::string>(const std::string& current)>& change) {
+  constexpr int kOptimisticRounds = 4;
+  for (int round = 1; round <= kOptimisticRounds; ++round) {
+    std::string before;
+    {
+      const auto lock = files.Lock(dos_path);
+      before = read();
+    }
+    const std::optional<std::string> after = change(before);
+    if (!after) {
+      return false;
+    }
+    // Declared before the lock, so that the directory flush of its end waits for nobody.
+    const std::unique_ptr<Replacement> replacement = files.PrepareReplace(dos_path, *after);
+    const auto lock = files.Lock(dos_path);
+    if (read() == before) {
+      replacement->Commit();
+      return true;
+    }
+  }
+  // Lost every round to busier nodes: this time the whole step holds the lock.
+  std::unique_ptr<Replacement> replacement;
+  const auto lock = files.Lock(dos_path);
+  const std::optional<std::string> after = change(read());
+  if (!after) {
+    return false;
+  }
+  replacement = files.PrepareReplace(dos_path, *after);
+  replacement->Commit();
+  return true;
+}
 
 std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment& environment) {
   return std::make_unique<DosFileSystem>(environment);

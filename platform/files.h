@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,16 @@ public:
   virtual ~FileLock() = default;
 };
 
+// A file's new content, written and flushed beside it but not yet in place: until Commit the
+// file is as it was. Destroyed uncommitted, it leaves nothing behind.
+class Replacement {
+public:
+  virtual ~Replacement() = default;
+  // Puts the new content in place in one step; at most once. Held under the file's lock, this is
+  // the only part of a replacement that other nodes wait for.
+  virtual void Commit() = 0;
+};
+
 class FileSystem {
 public:
   virtual ~FileSystem() = default;
@@ -61,6 +73,10 @@ public:
   }
   // Replaces the file atomically with the bytes.
   virtual void WriteBytes(std::string_view dos_path, std::string_view bytes) = 0;
+  // The slow half of WriteBytes, to be done without the file's lock; Commit finishes it. This
+  // default holds the bytes and writes them at Commit.
+  virtual std::unique_ptr<Replacement> PrepareReplace(std::string_view dos_path,
+                                                      std::string_view bytes);
   // Writes the bytes at the offset in place, creating the file when it is missing (records).
   virtual void WriteAt(std::string_view dos_path, std::int64_t offset, std::string_view bytes) = 0;
   // Appends the bytes, creating the file when it is missing (the error log).
@@ -72,6 +88,16 @@ public:
   // it guards files that are replaced by rename as well as record files changed in place.
   virtual std::unique_ptr<FileLock> Lock(std::string_view dos_path) = 0;
 };
+
+// One read-modify-write of a file that is replaced whole, holding its lock only for short steps:
+// the file is read under the lock (`read`), the new content is made (`change`) and written and
+// flushed beside the file without the lock, and it is put in place under the lock only when the
+// file still reads as before; otherwise the work starts again from the file as it now is. After a
+// few lost rounds the whole step runs under the lock, so that every node gets through. `change`
+// may run more than once and returns nothing to leave the file as it is. True when written.
+bool ReplaceWhenUnchanged(
+    FileSystem& files, std::string_view dos_path, const std::function<std::string()>& read,
+    const std::function<std::optional<std::string>(const std::string& current)>& change);
 
 // The real file system. Relative paths are taken from the current directory. The environment
 // (read for the drive settings on every use) must outlive it.

@@ -246,5 +246,127 @@ TEST_F(FilesTest, LockIsReleasedWhenTheHolderGoesAway) {
   EXPECT_TRUE(acquired);
 }
 
+// A neighbour who may write the door's folder plants links (owned by nobody) at the paths the
+// door writes, pointing at a file of their choice, or at one that does not exist yet. The door
+// never follows them: a replace or an append puts a plain file in the link's place, a record
+// write and a lock are refused with error 70, and the file outside is neither changed nor made.
+TEST_F(FilesTest, LinksOfAnotherUserAtWrittenPathsAreNeverFollowed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a link to another user needs root";
+  }
+  constexpr uid_t kNobody = 65534;
+  enum Outcome { kPlainFile, kRefused };
+  const struct Case {
+    const char* name;
+    std::function<void(FileSystem&)> write;
+    std::string link; // the path that is a link: the file, or its lock companion
+    Outcome outcome;
+    std::string bytes_after; // of the plain file put in the link's place
+  } cases[] = {
+      {"replace", [](FileSystem& f) { f.WriteBytes("C:\\RACELOT.BLT", "new"); }, "RACELOT.BLT",
+       kPlainFile, "new"},
+      {"append", [](FileSystem& f) { f.Append("C:\\KELVOR.ERR", "line\r\n"); }, "KELVOR.ERR",
+       kPlainFile, "line\r\n"},
+      {"record write", [](FileSystem& f) { f.WriteAt("C:\\RACELOT.USR", 46, "x"); }, "RACELOT.USR",
+       kRefused, ""},
+      {"lock", [](FileSystem& f) { f.Lock("C:\\RACELOT.DAT"); }, ".RACELOT.DAT.lock", kRefused, ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool target_exists : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (target_exists ? ", to a file" : ", dangling"));
+      TempDir outside;
+      const fs::path target = outside.path() / "precious";
+      if (target_exists) {
+        outside.Write("precious", "keep me");
+      }
+      const fs::path link = dir_.path() / c.link;
+      fs::remove(link);
+      fs::create_symlink(target, link);
+      ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+
+      const int code = CodeOf([&] { c.write(*files_); });
+      if (c.outcome == kRefused) {
+        EXPECT_EQ(code, error_code::kPermissionDenied);
+        EXPECT_TRUE(fs::is_symlink(link));
+      } else {
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_EQ(dir_.Read(c.link), c.bytes_after);
+      }
+      if (target_exists) {
+        EXPECT_EQ(outside.Read("precious"), "keep me");
+      } else {
+        EXPECT_FALSE(fs::exists(target)) << "a file was made outside the folder";
+      }
+      fs::remove(link);
+    }
+  }
+}
+
+// The sysop's own link of a bulletin into the BBS's folder keeps working: the file it names is
+// replaced and the link stays.
+TEST_F(FilesTest, TheDoorUsersOwnLinkIsFollowed) {
+  TempDir bbs;
+  bbs.Write("SCORES.TXT", "old");
+  const fs::path link = dir_.path() / "RACELOT.BLT";
+  fs::create_symlink(bbs.path() / "SCORES.TXT", link);
+  files_->WriteBytes("C:\\RACELOT.BLT", "new");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(bbs.Read("SCORES.TXT"), "new");
+  files_->Append("C:\\RACELOT.BLT", "er");
+  EXPECT_EQ(bbs.Read("SCORES.TXT"), "newer");
+}
+
+// A writer killed between making its temporary file and renaming it leaves the file behind; the
+// next writer of the same file removes it. A live writer's temporary file (prepared, not yet put
+// in place) is left alone and still goes in place afterwards.
+TEST_F(FilesTest, TheNextWriterRemovesTheTemporaryFilesOfDeadWritersOnly) {
+  dir_.Write("RACELOT.BUL", "old");
+  dir_.Write(".RACELOT.BUL.Ab12Cd", "a dead writer's");
+  dir_.Write(".RACELOT.DAT.Ab12Cd", "another file's: not this writer's business");
+  auto other_node = MakeDosFileSystem(environment_);
+  auto live = other_node->PrepareReplace("C:\\RACELOT.BUL", "live");
+
+  files_->WriteBytes("C:\\RACELOT.BUL", "new");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
+  EXPECT_EQ(left[0], ".RACELOT.BUL." + left[0].substr(13)) << "the live writer's file";
+  EXPECT_NE(left[0], ".RACELOT.BUL.Ab12Cd");
+  EXPECT_EQ(left[1], ".RACELOT.DAT.Ab12Cd");
+  EXPECT_EQ(dir_.Read("RACELOT.BUL"), "new");
+
+  live->Commit();
+  live.reset();
+  EXPECT_EQ(dir_.Read("RACELOT.BUL"), "live");
+  EXPECT_FALSE(fs::exists(dir_.path() / left[0]));
+}
+
+// An update that runs into other nodes' changes starts again from the file as they left it, and
+// a change that gives nothing leaves the file alone.
+TEST_F(FilesTest, ReplaceWhenUnchangedBuildsOnTheChangesOfOtherNodes) {
+  files_->WriteBytes("C:\\COUNT.TXT", "0");
+  auto other_node = MakeDosFileSystem(environment_);
+  int calls = 0;
+  const auto read = [&] { return files_->ReadBytes("C:\\COUNT.TXT"); };
+  const bool written =
+      ReplaceWhenUnchanged(*files_, "C:\\COUNT.TXT", read, [&](const std::string& current) {
+        if (++calls <= 2) {
+          // Another node adds 10 while this one works.
+          other_node->WriteBytes("C:\\COUNT.TXT", std::to_string(std::stoi(current) + 10));
+        }
+        return std::optional<std::string>(std::to_string(std::stoi(current) + 1));
+      });
+  EXPECT_TRUE(written);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(files_->ReadBytes("C:\\COUNT.TXT"), "21");
+  EXPECT_FALSE(ReplaceWhenUnchanged(*files_, "C:\\COUNT.TXT", read,
+                                    [](const std::string&) { return std::nullopt; }));
+  EXPECT_EQ(files_->ReadBytes("C:\\COUNT.TXT"), "21");
+}
+
 } // namespace
 } // namespace platform

@@ -4,6 +4,7 @@
 // present. Bytes from the link are characters only; they are never turned into sysop keys.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,13 @@ enum class Charset {
 // FOSSIL's answer to initialisation when a driver is present.
 inline constexpr int kFossilPresent = 0x1954;
 
+// What one bounded send did.
+struct SendResult {
+  std::size_t taken = 0; // bytes of the text the link took: on the line, or next to go
+  bool moved = false;    // something went onto the line meanwhile
+  bool lost = false;     // the carrier is gone; the rest of the text is dropped
+};
+
 class Link {
 public:
   virtual ~Link() = default;
@@ -42,9 +50,15 @@ public:
   virtual int Open(const LinkSettings& settings) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  // Sends the bytes one by one; stops after the current byte when the carrier is lost and then
-  // returns false.
-  virtual bool Send(std::string_view bytes) = 0;
+  // Sends what the line takes of `bytes`, waiting for room on the line (or for the caller's XON
+  // after an XOFF) no longer than about wait_ms in all; pacing to the connect rate is not a wait.
+  // Stops after the current byte when the carrier is lost. No wait of a link lasts longer than
+  // this: whoever sends decides between calls whether the session may go on waiting.
+  virtual SendResult SendSome(std::string_view bytes, int wait_ms) = 0;
+  // Sends all of `bytes` for as long as the line needs; false when the carrier was lost. For
+  // tools and tests: the door sends through door::LinkSend, which runs the session's guards
+  // while the line is blocked.
+  bool Send(std::string_view bytes);
   // The next received character (1..255), or 0 when none is waiting. Never waits.
   virtual int ReadChar() = 0;
   virtual bool CharWaiting() = 0;
@@ -57,6 +71,9 @@ public:
   // A descriptor that poll() reports readable when input or a hang-up may be waiting; -1 if none.
   virtual int WaitDescriptor() const = 0;
 };
+
+// One bounded wait of Link::Send between its checks, in milliseconds.
+inline constexpr int kSendStepMs = 250;
 
 class Environment;
 

@@ -46,6 +46,17 @@ void DoorLink::Close() {
   }
 }
 
+bool Link::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const SendResult result = SendSome(bytes, kSendStepMs);
+    if (result.lost) {
+      return false;
+    }
+    bytes.remove_prefix(result.taken);
+  }
+  return true;
+}
+
 std::unique_ptr<Link> MakeLink(const Environment& environment) {
   return std::make_unique<DoorLink>(environment);
 }

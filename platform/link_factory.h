@@ -27,7 +27,9 @@ public:
   int Open(const LinkSettings& settings) override;
   void Close() override;
   bool IsOpen() const override { return current_ != nullptr && current_->IsOpen(); }
-  bool Send(std::string_view bytes) override { return !IsOpen() || current_->Send(bytes); }
+  SendResult SendSome(std::string_view bytes, int wait_ms) override {
+    return IsOpen() ? current_->SendSome(bytes, wait_ms) : SendResult{bytes.size(), false, false};
+  }
   int ReadChar() override { return IsOpen() ? current_->ReadChar() : 0; }
   bool CharWaiting() override { return IsOpen() && current_->CharWaiting(); }
   bool CarrierLost() override { return IsOpen() && current_->CarrierLost(); }

@@ -4,7 +4,8 @@
 // sent, RTS lowered); once fewer than 512 remain after a read it may go on (XON, RTS raised).
 //
 // The ring itself is not thread-safe: a back end with a receive thread guards it with a mutex.
-// It only decides; the back end puts the answers on the line.
+// It only decides; the back end puts the answers on the line. Only a serial line gets them: the
+// stream links (standard input/output, socket) drop what the ring cannot hold instead.
 #pragma once
 
 #include <array>

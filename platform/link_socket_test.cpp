@@ -197,6 +197,40 @@ TEST_F(SocketLinkTest, ClosingTheFarEndLosesTheCarrierAndTheDoorNeverClosesIt) {
   EXPECT_GE(fcntl(pair[0], F_GETFD), 0);
 }
 
+// A caller's FIN is a hang-up wherever the door is: at a prompt with keys still unread, and in
+// a send that the caller's full window blocks.
+TEST(SocketLinkHalfClose, AFinLosesTheCarrierAtAPromptAndInABlockedSend) {
+  struct Case {
+    const char* name;
+    bool output_full;
+  } cases[] = {{"at a prompt", false}, {"while the door sends", true}};
+  MapEnvironment environment;
+  environment.values["RACELOT_TELNET"] = "off";
+  SystemClock clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    StreamLink link(StreamKind::kSocket, environment, clock);
+    ASSERT_EQ(link.Open({LinkBackend::kSocket, pair[0], 0, "LOCAL"}), 0);
+    const std::string text(1 << 20, 'z');
+    std::size_t taken = 0;
+    if (c.output_full) {
+      taken = link.SendSome(text, 100).taken;
+      ASSERT_LT(taken, text.size());
+    }
+    ASSERT_EQ(::write(pair[1], "keys", 4), 4);
+    ASSERT_EQ(::shutdown(pair[1], SHUT_WR), 0); // the caller may still read, but sends no more
+    if (c.output_full) {
+      const SendResult blocked = link.SendSome(std::string_view(text).substr(taken), 5000);
+      EXPECT_TRUE(blocked.lost);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return link.CarrierLost(); }));
+    ::close(pair[0]);
+    ::close(pair[1]);
+  }
+}
+
 TEST(SocketLinkOpen, AHandleThatIsNoSocketIsAnError) {
   MapEnvironment environment;
   SystemClock clock;

@@ -8,10 +8,12 @@
 #include "platform/link_testing.h"
 #include "platform/testing/fakes.h"
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <termios.h>
 #include <thread>
 #include <utility>
@@ -102,17 +104,53 @@ TEST_F(StdioLinkTest, TheTerminalComesBackWhenTheProgramExitsWithTheLinkOpen) {
   EXPECT_EQ(after.c_iflag, cooked.c_iflag);
 }
 
-TEST_F(StdioLinkTest, AFloodOfInputIsStoppedAndResumedOnce) {
+TEST_F(StdioLinkTest, AFloodBeyondTheRingIsDroppedWithoutFlowControlBytes) {
   ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
-  pty.Type(std::string(1537, 'x'));
-  ASSERT_TRUE(WaitForWaiting(1537));
-  EXPECT_EQ(ReadUntilQuiet(pty.master), "\x13");
-  for (int i = 0; i < 1025; ++i) {
+  pty.Type(std::string(ReceiveRing::kCapacity, 'x') + std::string(900, 'y'));
+  ASSERT_TRUE(WaitUntil([&] {
+    link.CharWaiting();
+    pollfd p{pty.slave, POLLIN, 0};
+    return link.Waiting() == ReceiveRing::kCapacity && poll(&p, 1, 0) == 0;
+  })) << "the rest is read and dropped, not left in the kernel";
+  for (std::size_t i = 0; i < ReceiveRing::kCapacity; ++i) {
     ASSERT_EQ(link.ReadChar(), 'x');
   }
-  EXPECT_EQ(ReadUntilQuiet(pty.master, 100), "");
-  ASSERT_EQ(link.ReadChar(), 'x');
-  EXPECT_EQ(ReadUntilQuiet(pty.master), "\x11");
+  EXPECT_EQ(link.ReadChar(), 0);
+  EXPECT_EQ(ReadUntilQuiet(pty.master, 100), "") << "no XOFF or XON shows on the caller's screen";
+}
+
+// A caller who stops reading: every send comes back within its allowance, and a hang-up on the
+// input is seen while the output is still full.
+TEST(StdioLinkBlocked, ASendTheLineDoesNotTakeWaitsOnlyItsAllowanceAndSeesTheHangUp) {
+  MapEnvironment environment;
+  SystemClock clock;
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  StreamLink link(StreamKind::kStdio, environment, clock, input[0], output[1]);
+  ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+  const std::string text(1 << 20, 'z'); // far more than a pipe holds
+  SendResult first = link.SendSome(text, 200);
+  EXPECT_TRUE(first.moved);
+  EXPECT_FALSE(first.lost);
+  EXPECT_LT(first.taken, text.size());
+  const auto start = std::chrono::steady_clock::now();
+  const SendResult stuck = link.SendSome(std::string_view(text).substr(first.taken), 200);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(stuck.moved);
+  EXPECT_FALSE(stuck.lost);
+  EXPECT_EQ(stuck.taken, 0u);
+  EXPECT_GE(waited, std::chrono::milliseconds(150));
+  EXPECT_LT(waited, std::chrono::seconds(3));
+
+  ::close(input[1]); // the caller hangs up, the output still full
+  const SendResult after = link.SendSome("more", 5000);
+  EXPECT_TRUE(after.lost);
+  EXPECT_TRUE(link.CarrierLost());
+  for (int fd : {input[0], output[0], output[1]}) {
+    ::close(fd);
+  }
 }
 
 TEST_F(StdioLinkTest, TheCallersCtrlSPausesOutputUntilCtrlQ) {

@@ -8,14 +8,37 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-constexpr std::size_t kChunk = 256; // most characters per write between carrier checks
+constexpr std::size_t kChunk = 256;      // most characters per write between carrier checks
+constexpr std::size_t kMaxQueued = 4096; // most encoded bytes waiting for the line
+
+// One write that never waits, also on a descriptor shared with the BBS that blocks: a socket
+// says so per call; a terminal or pipe is non-blocking for the length of the write only.
+ssize_t WriteWithoutWaiting(int fd, bool socket, std::string_view bytes) {
+  if (socket) {
+    return send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  const ssize_t n = write(fd, bytes.data(), bytes.size());
+  const int error = errno;
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
+    fcntl(fd, F_SETFL, flags);
+  }
+  errno = error;
+  return n;
+}
 
 // True when the descriptor reports a hang-up, an error, or (a socket) the peer's end of data.
 bool HungUp(int fd) {
@@ -68,9 +91,10 @@ int StreamLink::Open(const LinkSettings& settings) {
   input_ended_ = false;
   output_failed_ = false;
   open_ = true;
+  queued_.clear();
   std::string offers;
   telnet_->Start(offers);
-  WriteAll(offers);
+  Queue(offers);
   return status;
 }
 
@@ -80,15 +104,8 @@ bool StreamLink::Lost() const {
 
 bool StreamLink::Pump() {
   bool got = false;
+  // A bounded read each time: a flood costs the door no more than the caller's line delivers.
   for (int round = 0; round < 8 && !input_ended_; ++round) {
-    // A full ring leaves the rest in the kernel, unless the door waits for an XON in it.
-    std::size_t room = ReceiveRing::kCapacity - ring_.Count();
-    if (room == 0) {
-      if (!ring_.Held()) {
-        break;
-      }
-      room = 1;
-    }
     pollfd p{in_fd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) {
       break;
@@ -97,8 +114,8 @@ bool StreamLink::Pump() {
       input_ended_ = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
       break;
     }
-    char buffer[512];
-    const ssize_t n = read(in_fd_, buffer, std::min(room, sizeof buffer));
+    char buffer[4096];
+    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
     if (n > 0) {
       Absorb({buffer, static_cast<std::size_t>(n)});
       got = true;
@@ -123,93 +140,107 @@ void StreamLink::Absorb(std::string_view wire) {
     }
     data.swap(keys);
   }
-  FlowActions actions;
+  // A full ring drops the rest; the flow-control answers are for a serial line only.
   for (char c : data) {
-    const FlowActions each = ring_.Receive(static_cast<unsigned char>(c));
-    actions.send_xoff |= each.send_xoff;
+    ring_.Receive(static_cast<unsigned char>(c));
   }
-  WriteAll(replies);
-  Apply(actions);
+  Queue(replies);
 }
 
-void StreamLink::Apply(const FlowActions& actions) {
-  // There are no RTS and CTS lines on a stream; XON and XOFF go as characters.
-  if (actions.send_xoff) {
-    const char xoff = static_cast<char>(kXoff);
-    WriteAll({&xoff, 1});
+void StreamLink::Queue(std::string_view wire) {
+  // A caller who asks and never reads cannot make the queue grow without bound.
+  if (queued_.size() + wire.size() > kMaxQueued) {
+    return;
   }
-  if (actions.send_xon) {
-    const char xon = static_cast<char>(kXon);
-    WriteAll({&xon, 1});
-  }
+  queued_ += wire;
+  WriteQueued();
 }
 
-bool StreamLink::WriteAll(std::string_view wire) {
-  while (!wire.empty()) {
-    if (Lost()) {
-      return false;
-    }
-    pollfd p{out_fd_, POLLOUT, 0};
-    const int ready = poll(&p, 1, 100);
-    if (ready < 0 && errno == EINTR) {
-      continue;
-    }
-    if (ready == 0) {
-      // The far side reads nothing; it may have gone away on the input side only.
-      input_ended_ = input_ended_ || (in_fd_ != out_fd_ && HungUp(in_fd_));
-      continue;
-    }
-    if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-      output_failed_ = true;
-      return false;
-    }
-    const ssize_t n = write(out_fd_, wire.data(), wire.size());
+bool StreamLink::WriteQueued() {
+  bool moved = false;
+  while (!queued_.empty() && !Lost()) {
+    const ssize_t n = WriteWithoutWaiting(out_fd_, kind_ == StreamKind::kSocket, queued_);
     if (n > 0) {
-      wire.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      queued_.erase(0, static_cast<std::size_t>(n));
+      moved = true;
+    } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      break;
     } else {
       output_failed_ = true; // EPIPE (SIGPIPE is ignored), ECONNRESET, EIO
-      return false;
     }
   }
-  return true;
+  return moved;
 }
 
-void StreamLink::WaitForInput(int timeout_ms) {
-  pollfd p{in_fd_, POLLIN, 0};
-  poll(&p, 1, timeout_ms);
+void StreamLink::WaitForLine(bool for_room, int timeout_ms) {
+  // A hang-up shows on the input however full the output is: POLLHUP, POLLERR and, for a
+  // socket, POLLRDHUP (the caller's FIN). Input is read on, also what the ring cannot take: a
+  // caller's XON may be in it, and a socket's FIN only arrives once what came before is read.
+  constexpr short input_events = POLLRDHUP | POLLIN;
+  const short output_events = for_room ? POLLOUT : 0;
+  pollfd p[2] = {{in_fd_, input_events, 0}, {out_fd_, output_events, 0}};
+  const bool one = in_fd_ == out_fd_;
+  if (one) {
+    p[0].events = static_cast<short>(p[0].events | output_events);
+  }
+  if (poll(p, one ? 1 : 2, timeout_ms) <= 0) {
+    return; // nothing, or a signal that Lost() sees
+  }
+  const bool room = (p[one ? 0 : 1].revents & POLLOUT) != 0;
+  // A half-closed socket: the caller has gone. A hang-up of a terminal or pipe counts once
+  // nothing more goes out either.
+  const bool fin = (p[0].revents & POLLRDHUP) != 0;
+  const bool hung_up = (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !room;
+  input_ended_ = input_ended_ || fin || hung_up;
+  if (!one && (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    output_failed_ = true;
+  }
 }
 
-bool StreamLink::Send(std::string_view bytes) {
+SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
+  SendResult result;
   if (!open_) {
-    return true;
+    result.taken = bytes.size();
+    return result;
   }
-  while (!bytes.empty()) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
     Pump(); // the caller's XOFF, or a hang-up, may be waiting
-    if (Lost()) {
-      return false;
+    if (!ring_.Held() && WriteQueued()) {
+      result.moved = true;
     }
-    if (ring_.Held()) {
-      WaitForInput(100);
+    if (Lost()) {
+      result.lost = true;
+      return result;
+    }
+    if (queued_.empty() && !ring_.Held() && !bytes.empty()) {
+      std::size_t chunk = std::min(bytes.size(), kChunk);
+      if (pacer_) {
+        chunk = pacer_->Wait(chunk);
+        pacer_->Spend(chunk);
+      }
+      std::string wire;
+      std::string utf8;
+      telnet_->Encode(Spelled(bytes.substr(0, chunk), utf8), wire);
+      queued_ += wire;
+      bytes.remove_prefix(chunk);
+      result.taken += chunk;
       continue;
     }
-    std::size_t chunk = std::min(bytes.size(), kChunk);
-    if (pacer_) {
-      chunk = pacer_->Wait(chunk);
+    if (queued_.empty() && bytes.empty()) {
+      return result;
     }
-    std::string wire;
-    std::string utf8;
-    telnet_->Encode(Spelled(bytes.substr(0, chunk), utf8), wire);
-    if (!WriteAll(wire)) {
-      return false;
+    // Blocked: the line takes nothing, or the caller's XOFF holds the output.
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    if (waited >= wait_ms) {
+      return result;
     }
-    if (pacer_) {
-      pacer_->Spend(chunk);
-    }
-    bytes.remove_prefix(chunk);
+    WaitForLine(!ring_.Held(), static_cast<int>(std::min<std::int64_t>(wait_ms - waited, 100)));
   }
-  return !Lost();
 }
 
 int StreamLink::ReadChar() {
@@ -220,10 +251,8 @@ int StreamLink::ReadChar() {
     Pump();
   }
   unsigned char byte = 0;
-  FlowActions actions;
-  const bool got = ring_.Take(byte, actions);
-  Apply(actions);
-  return got ? byte : 0;
+  FlowActions ignored; // no flow control toward a stream's caller
+  return ring_.Take(byte, ignored) ? byte : 0;
 }
 
 bool StreamLink::CharWaiting() {
@@ -266,17 +295,13 @@ void StreamLink::FlushInput() {
     return;
   }
   utf8_keys_.Reset();
-  FlowActions actions;
   for (int round = 0; round < 16; ++round) {
-    const FlowActions each = ring_.Flush();
-    actions.send_xon |= each.send_xon;
+    ring_.Flush();
     if (!Pump()) {
       break;
     }
   }
-  const FlowActions last = ring_.Flush();
-  actions.send_xon |= last.send_xon;
-  Apply(actions);
+  ring_.Flush();
 }
 
 } // namespace platform

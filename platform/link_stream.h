@@ -1,11 +1,15 @@
 // The links over a byte stream that the door does not own: the BBS's connection on standard
 // input and output, and an inherited socket. The door polls, reads and writes the descriptors
 // and never closes them; closing and re-opening the link (the idle port refresh) only re-checks
-// them. Carrier is lost at end of file or hang-up of the input, on a failed write, and on SIGHUP
-// or SIGTERM. Output is paced to the caller's connect rate, optionally spoken in TELNET.
+// them. Carrier is lost at end of file or hang-up of the input (a socket's FIN included), on a
+// failed write, and on SIGHUP or SIGTERM. Output is paced to the caller's connect rate,
+// optionally spoken in TELNET.
 //
 // Input is read only when the door asks (ReadChar, CharWaiting, CarrierLost, and during a send
-// to see the caller's XOFF), so no thread is needed: the kernel's buffer holds the rest.
+// to see the caller's XOFF), so no thread is needed: the kernel's buffer holds the rest. What
+// arrives beyond the ring is dropped; no flow-control byte is ever sent to the caller, whose
+// terminal would show it. Writes never block: what the line does not take yet waits in a small
+// queue of encoded bytes, and a send waits for room only as long as it is allowed to.
 #pragma once
 
 #include "platform/clock.h"
@@ -41,7 +45,7 @@ public:
   int Open(const LinkSettings& settings) override;
   void Close() override { open_ = false; }
   bool IsOpen() const override { return open_; }
-  bool Send(std::string_view bytes) override;
+  SendResult SendSome(std::string_view bytes, int wait_ms) override;
   int ReadChar() override;
   bool CharWaiting() override;
   bool CarrierLost() override;
@@ -55,19 +59,21 @@ public:
   void RestoreTerminal() { raw_.Restore(); }
 
 private:
-  // Reads what is waiting on the input, at most one ring's worth; false when nothing was there.
+  // Reads what is waiting on the input, up to 32 KiB at a time (what the ring cannot hold is
+  // dropped); false when nothing was there.
   bool Pump();
   void Absorb(std::string_view wire);
-  void Apply(const FlowActions& actions);
-  // Writes protocol or flow-control bytes out of the pacing; false when the carrier went.
-  bool WriteAll(std::string_view wire);
+  // Queues protocol bytes (TELNET answers) out of the pacing and writes what the line takes now.
+  void Queue(std::string_view wire);
+  // Writes what the line takes of the queue without waiting; true when anything went.
+  bool WriteQueued();
   // The door's bytes as the caller's terminal takes them: themselves for CP437, else their UTF-8
   // in `utf8`. After the pacing has counted them.
   std::string_view Spelled(std::string_view bytes, std::string& utf8) const;
   bool Lost() const;
-  void CheckOutput();
-  // Waits until the input is readable or a short while has passed.
-  void WaitForInput(int timeout_ms);
+  // Waits at most timeout_ms for room on the line (when `for_room`), for input while the
+  // caller's XOFF holds the output, or for a hang-up; notes a hang-up it sees.
+  void WaitForLine(bool for_room, int timeout_ms);
 
   StreamKind kind_;
   const Environment& environment_;
@@ -77,6 +83,7 @@ private:
   bool open_ = false;
   bool input_ended_ = false; // end of file, hang-up or a read error
   bool output_failed_ = false;
+  std::string queued_; // encoded bytes the line has not taken yet
   ReceiveRing ring_;
   TerminalRawMode raw_;
   std::unique_ptr<TelnetCodec> telnet_;

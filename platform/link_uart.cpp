@@ -297,49 +297,88 @@ bool UartLink::LostNow() {
   return lines && (*lines & TIOCM_CAR) == 0;
 }
 
-bool UartLink::SendOne(unsigned char byte) {
+UartLink::SendOutcome UartLink::SendOne(unsigned char byte,
+                                        std::chrono::steady_clock::time_point until) {
   using namespace std::chrono_literals;
   // The caller's modem holds CTS low while its buffer is full.
   for (;;) {
     if (LostNow()) {
-      return false;
+      return SendOutcome::kLost;
     }
     const std::optional<int> lines = lines_->Get();
     if (!lines || (*lines & TIOCM_CTS) != 0) {
       break;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      return SendOutcome::kBlocked;
     }
     std::this_thread::sleep_for(5ms);
   }
   {
     std::unique_lock lock(ring_mutex_);
     while (ring_.Held()) {
+      if (std::chrono::steady_clock::now() >= until) {
+        return SendOutcome::kBlocked;
+      }
       released_.wait_for(lock, 20ms);
       lock.unlock();
       const bool lost = LostNow();
       lock.lock();
       if (lost) {
-        return false;
+        return SendOutcome::kLost;
       }
     }
   }
-  return WriteByte(byte);
+  return WriteByte(byte) ? SendOutcome::kSent : SendOutcome::kLost;
 }
 
-bool UartLink::Send(std::string_view bytes) {
+SendResult UartLink::SendSome(std::string_view bytes, int wait_ms) {
+  SendResult result;
   if (!IsOpen()) {
-    return true;
+    result.taken = bytes.size();
+    return result;
   }
-  std::string utf8;
-  if (charset_ == Charset::kUtf8) {
-    cp437::AppendTerminalUtf8(bytes, utf8);
-    bytes = utf8;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  // Sends the bytes of one character's spelling; how many went before the line blocked or the
+  // carrier went (then noted in the result).
+  const auto send_spelling = [&](std::string_view spelled) {
+    std::size_t sent = 0;
+    SendOutcome outcome = SendOutcome::kSent;
+    while (sent < spelled.size()) {
+      outcome = SendOne(static_cast<unsigned char>(spelled[sent]), until);
+      if (outcome != SendOutcome::kSent) {
+        break;
+      }
+      ++sent;
+      result.moved = true;
+    }
+    if (outcome == SendOutcome::kLost || LostNow()) {
+      result.lost = true;
+    }
+    return sent;
+  };
+  // The rest of a character whose spelling a blocked send began goes first.
+  spelling_.erase(0, send_spelling(spelling_));
+  if (!spelling_.empty() || result.lost) {
+    return result;
   }
   for (char c : bytes) {
-    if (!SendOne(static_cast<unsigned char>(c)) || LostNow()) {
-      return false;
+    std::string spelled;
+    if (charset_ == Charset::kUtf8) {
+      cp437::AppendTerminalUtf8(std::string_view(&c, 1), spelled);
+    } else {
+      spelled = c;
+    }
+    const std::size_t sent = send_spelling(spelled);
+    if (sent > 0) {
+      ++result.taken;
+      spelling_ = spelled.substr(sent);
+    }
+    if (sent < spelled.size() || result.lost) {
+      break;
     }
   }
-  return true;
+  return result;
 }
 
 void UartLink::SetCharset(Charset charset) {

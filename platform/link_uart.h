@@ -12,6 +12,7 @@
 #include "platform/screen/cp437.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -65,7 +66,7 @@ public:
   int Open(const LinkSettings& settings) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
-  bool Send(std::string_view bytes) override;
+  SendResult SendSome(std::string_view bytes, int wait_ms) override;
   int ReadChar() override;
   bool CharWaiting() override;
   bool CarrierLost() override;
@@ -78,7 +79,9 @@ public:
 
 private:
   void ReceiveLoop();
-  bool SendOne(unsigned char byte);
+  enum class SendOutcome { kSent, kLost, kBlocked };
+  // Waits for CTS and for the caller's XON until `until`, then writes the byte.
+  SendOutcome SendOne(unsigned char byte, std::chrono::steady_clock::time_point until);
   // Puts the ring's answers on the line; called without the ring lock held.
   void Apply(const FlowActions& actions);
   bool WriteByte(unsigned char byte);
@@ -103,6 +106,7 @@ private:
   std::atomic<bool> hung_up_{false};
   std::atomic<Charset> charset_{Charset::kCp437};
   cp437::Utf8Keys utf8_keys_; // the receive thread's, under ring_mutex_
+  std::string spelling_;      // the rest of a character's UTF-8 that a blocked send began
 };
 
 } // namespace platform

@@ -151,7 +151,7 @@ TEST_F(UartLinkTest, ACarrierDropInALongSendStopsItAfterTheCurrentByte) {
   EXPECT_TRUE(link.CarrierLost());
 }
 
-TEST_F(UartLinkTest, EveryWaitOfASendGivesUpOnALostCarrier) {
+TEST_F(UartLinkTest, EveryWaitOfASendLastsItsAllowanceAtMostAndGivesUpOnALostCarrier) {
   struct Case {
     const char* name;
     std::function<void(UartLinkTest&)> hold;
@@ -169,6 +169,10 @@ TEST_F(UartLinkTest, EveryWaitOfASendGivesUpOnALostCarrier) {
     lines->bits = TIOCM_CAR | TIOCM_CTS;
     OpenLink();
     c.hold(*this);
+    const SendResult held = link.SendSome("never", 200);
+    EXPECT_EQ(held.taken, 0u);
+    EXPECT_FALSE(held.moved);
+    EXPECT_FALSE(held.lost) << "a held line is no lost carrier";
     bool sent = true;
     std::thread sender([&] { sent = link.Send("never"); });
     const int queries = lines->queries;

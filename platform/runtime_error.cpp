@@ -46,4 +46,17 @@ int ErrorCodeFromErrno(int errno_value) {
   }
 }
 
+std::string InPlainWords(std::string_view what) {
+  // The operations the file layer names at the start of its failures.
+  static constexpr std::string_view kSystemCalls[] = {"open ",   "read ", "write ", "create ",
+                                                      "close ",  "stat ", "lock ",  "chmod ",
+                                                      "rename ", "sync "};
+  for (const std::string_view call : kSystemCalls) {
+    if (what.starts_with(call)) {
+      return "cannot " + std::string(what);
+    }
+  }
+  return std::string(what);
+}
+
 } // namespace platform

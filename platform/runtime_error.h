@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -41,5 +42,9 @@ private:
 
 // The run-time error code for an errno value of a failed file operation.
 int ErrorCodeFromErrno(int errno_value);
+
+// A failure's text in plain words for the sysop: a failed system call's "open PATH: reason"
+// reads "cannot open PATH: reason"; any other text stays as it is.
+std::string InPlainWords(std::string_view what);
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/screen/sysop_console_protocol.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -31,6 +32,9 @@ namespace platform {
 namespace {
 
 namespace wire = sysop_wire;
+
+// The longest the probe of an existing node socket may wait for an answer.
+constexpr int kProbeWaitMs = 200;
 
 // Sockets this process made, removed at exit also when the program ends without unwinding.
 struct OwnedSocket {
@@ -60,10 +64,13 @@ void RemoveOwnedSocketsAtExit() {
   OwnedSockets().clear();
 }
 
-// The folder only the door's user may enter. An existing folder must be a real folder of ours;
-// looser permissions on it are taken back.
+// The folder only the door's user may enter: made 0700 when it is missing; an existing one is
+// used only when it is a real folder of ours that nobody else may enter. Its permissions are never
+// changed: RACELOT_SYSOP_DIR may name a folder that others share (the system's temporary folder,
+// the BBS's root), and taking it private would lock them out.
 std::string PreparePrivateDir(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+  const bool made = mkdir(dir.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) {
     return "cannot make " + dir + ": " + std::strerror(errno);
   }
   struct stat st {};
@@ -73,8 +80,11 @@ std::string PreparePrivateDir(const std::string& dir) {
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
     return dir + " is not a folder of this user";
   }
-  if ((st.st_mode & 0777) != 0700 && chmod(dir.c_str(), 0700) != 0) {
-    return "cannot make " + dir + " private: " + std::strerror(errno);
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return dir + " is open to other users (mode " + mode +
+           "); name a folder of mode 0700 in RACELOT_SYSOP_DIR";
   }
   return {};
 }
@@ -90,8 +100,10 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
 }
 
 // True when a session listens on the socket; false when it was left behind by one that ended.
+// Never waits long: a session stuck with its queue of waiting clients full would otherwise hold
+// the new door at start-up. A full queue means someone listens.
 bool SomeoneListens(const sockaddr_un& address) {
-  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (probe < 0) {
     return true; // cannot tell: leave it alone
   }
@@ -99,7 +111,15 @@ bool SomeoneListens(const sockaddr_un& address) {
   do {
     result = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   } while (result != 0 && errno == EINTR);
-  const int error = result == 0 ? 0 : errno;
+  int error = result == 0 ? 0 : errno;
+  if (error == EINPROGRESS) {
+    pollfd p{probe, POLLOUT, 0};
+    socklen_t length = sizeof error;
+    if (poll(&p, 1, kProbeWaitMs) <= 0 ||
+        getsockopt(probe, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+      error = EAGAIN; // still waiting: someone is there, just slow
+    }
+  }
   close(probe);
   return !(error == ECONNREFUSED || error == ENOENT);
 }
@@ -144,8 +164,10 @@ public:
   bool LastKeyFromClient() const { return last_key_from_client_ && Attached(); }
 
   std::string Listen(int node_number);
-  void ListenOnceKnown(std::function<int()> node_number) {
+  void ListenOnceKnown(std::function<int()> node_number,
+                       std::function<void(const std::string&)> on_failure) {
     node_source_ = std::move(node_number);
+    on_failure_ = std::move(on_failure);
     MaybeListen();
   }
 
@@ -211,7 +233,10 @@ private:
     const int node = node_source_();
     if (node > 0) {
       node_source_ = nullptr;
-      Listen(node);
+      const std::string error = Listen(node);
+      if (!error.empty() && on_failure_) {
+        on_failure_(error);
+      }
     }
   }
 
@@ -251,6 +276,7 @@ private:
   ScreenModel* screen_ = nullptr;
   int node_number_ = 0;
   std::function<int()> node_source_;
+  std::function<void(const std::string&)> on_failure_;
   int listen_fd_ = -1;
   OwnedSocket owned_{};
   int client_fd_ = -1;
@@ -608,9 +634,10 @@ std::string ListenForSysop(Console& console, int node_number) {
   return core->Listen(node_number);
 }
 
-void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number) {
+void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number,
+                                 std::function<void(const std::string&)> on_failure) {
   if (SysopCore* core = CoreOf(console)) {
-    core->ListenOnceKnown(std::move(node_number));
+    core->ListenOnceKnown(std::move(node_number), std::move(on_failure));
   }
 }
 

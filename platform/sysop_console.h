@@ -10,7 +10,9 @@
 // the caller's link. One client at a time; a second one is refused with a message.
 //
 // The socket lives in a folder only the door's user may enter (0700, the socket 0600):
-// RACELOT_SYSOP_DIR, else $XDG_RUNTIME_DIR/racelot, else /tmp/racelot-<uid>; it is named
+// RACELOT_SYSOP_DIR, else $XDG_RUNTIME_DIR/racelot, else /tmp/racelot-<uid>. A missing folder is
+// made; an existing one that is not the door's user's own and private means no console (its
+// permissions are never changed). The socket is named
 // node<N>.sock and removed when the session ends. A socket left by a crashed session (nobody
 // listens on it) is replaced; one that a live session listens on is left alone.
 #pragma once
@@ -43,8 +45,10 @@ std::string ListenForSysop(Console& console, int node_number);
 
 // The same once the node is known: at the first refresh or key read at which node_number()
 // gives a number above 0 (the door's node number is 0 until start-up has read the drop file).
-// One attempt; when it fails the session goes on without the offer.
-void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number);
+// One attempt; when it fails the session goes on without the offer, and `on_failure` (if any)
+// gets the reason.
+void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number,
+                                 std::function<void(const std::string&)> on_failure = {});
 
 // True when the sysop's last key came through an attached console client: F5 then runs the
 // shell in the client's own terminal.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <poll.h>
@@ -178,9 +179,6 @@ TEST(SysopConsolePlace, FollowsTheSettingsInOrder) {
 TEST(SysopConsoleServer, OnlyTheDoorsUserMayReachTheSocketAndItGoesAtTheEnd) {
   TempDir temp;
   const std::filesystem::path dir = temp.path() / "sysop";
-  // A folder the sysop made too openly is taken back.
-  std::filesystem::create_directory(dir);
-  chmod(dir.c_str(), 0755);
   std::string path;
   {
     Offer offer(dir.string());
@@ -218,6 +216,37 @@ TEST(SysopConsoleServer, TheSocketGoesAlsoWhenTheProgramExitsWithoutUnwinding) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir + "/node3.sock")));
 }
 
+// RACELOT_SYSOP_DIR naming a folder others share (the system's temporary folder, the BBS's root):
+// no console, and the folder keeps its permissions, so that nobody else is locked out of it.
+TEST(SysopConsoleServer, AnExistingFolderOpenToOthersMeansNoConsoleAndKeepsItsPermissions) {
+  TempDir temp;
+  for (const mode_t mode : {0755, 0770, 0701, 01777}) {
+    SCOPED_TRACE(mode);
+    const std::filesystem::path dir = temp.path() / ("shared" + std::to_string(mode));
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(chmod(dir.c_str(), mode), 0);
+    Offer offer(dir.string());
+    EXPECT_NE(offer.Listen().find("open to other users"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+  }
+  // The session that finds it so tells its log why it has no console.
+  const std::filesystem::path shared = temp.path() / "bbs";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
+  Offer offer(shared.string());
+  std::vector<std::string> told;
+  ListenForSysopOnceNodeKnown(
+      *offer.console.console, [] { return 2; },
+      [&](const std::string& why) { told.push_back(why); });
+  offer.Refresh();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(shared.string() + " is open to other users (mode 0755)"),
+            std::string::npos);
+}
+
 TEST(SysopConsoleServer, MakesItsFolderAndRefusesOneThatIsNotAFolder) {
   Offer fresh;
   EXPECT_EQ(fresh.Listen(), "");
@@ -239,7 +268,9 @@ TEST(SysopConsoleServer, ReplacesAStaleSocketButNeverALiveOne) {
   Offer first;
   const std::string path = first.Path();
   // A session that crashed: its socket file stays, nobody listens.
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  std::filesystem::create_directories(dir);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
   {
     const int dead = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -258,6 +289,38 @@ TEST(SysopConsoleServer, ReplacesAStaleSocketButNeverALiveOne) {
   first.Refresh();
   EXPECT_TRUE(client.Update());
   EXPECT_EQ(client.screens, 1);
+}
+
+// A session stuck elsewhere (in a send to a caller who reads nothing) accepts no client: once
+// its queue of waiting clients is full, a connect would wait for it for ever.
+TEST(SysopConsoleServer, ANewSessionBesideAStuckOneStartsWithoutAConsole) {
+  Offer stuck;
+  ASSERT_EQ(stuck.Listen(), "");
+  std::vector<int> waiting;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    stuck.Path().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    if (result != 0) {
+      close(fd);
+      ASSERT_EQ(errno, EAGAIN);
+      break;
+    }
+    waiting.push_back(fd);
+  }
+  ASSERT_LT(waiting.size(), 64u) << "the queue never filled";
+
+  Offer next(SysopConsoleDir(stuck.environment));
+  auto listened = std::async(std::launch::async, [&] { return next.Listen(); });
+  ASSERT_EQ(listened.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the probe of the stuck session's socket never came back";
+  EXPECT_NE(listened.get(), "");
+  EXPECT_TRUE(std::filesystem::exists(stuck.Path())) << "the live socket stays";
+  for (int fd : waiting) {
+    close(fd);
+  }
 }
 
 TEST(SysopConsoleServer, OpensOnceTheDoorKnowsItsNode) {

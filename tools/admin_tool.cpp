@@ -53,10 +53,17 @@ struct Failure {
   throw Failure{std::move(message), exit_code};
 }
 
+// The full path of a file of the door directory, for the messages.
+std::string FullPath(door::Door& door, const std::string& name) {
+  std::error_code ignored;
+  const auto full = std::filesystem::absolute(door.files.Resolve(name), ignored);
+  return full.empty() ? name : full.string();
+}
+
 std::string PlayerFile(door::Door& door) {
   const std::string name(game::kPlayerFileName);
   if (door.files.Size(name) < 0) {
-    Fail("no player file " + name + " here: no player has left the game with Quit yet");
+    Fail("no player file " + FullPath(door, name) + ": no player has left the game with Quit yet");
   }
   return door.files.ReadBytes(name);
 }
@@ -141,12 +148,11 @@ void ReadScores(door::Door& door, std::string& bulletin_path, door::TopTen& entr
   const std::string name = door::ScoreFileName(door.session.GameFileName);
   const auto size = door.files.Size(name);
   if (size < 0) {
-    Fail("no score file " + name +
-         " here yet: the door writes it when a player views the "
-         "scores or quits");
+    Fail("no score file " + FullPath(door, name) +
+         " yet: the door writes it when a player views the scores or quits");
   }
   if (size < 10) {
-    Fail("the score file " + name +
+    Fail("the score file " + FullPath(door, name) +
          " is damaged (under 10 bytes); the door replaces it with a "
          "new scoreboard on its next update");
   }
@@ -191,29 +197,30 @@ int RunAdminTool(const std::vector<std::string>& args, std::ostream& out, std::o
   door.session.GameTitle = "RACELOT";
   door.session.GameFileName = "RACELOT";
   try {
-    std::size_t at = 0;
-    while (at < args.size() && args[at].size() > 1 && args[at][0] == '-') {
-      if (args[at] == "-h" || args[at] == "--help") {
-        out << kUsage;
-        return 0;
-      }
-      if ((args[at] == "-d" || args[at] == "--dir") && at + 1 < args.size()) {
-        std::error_code error;
-        std::filesystem::current_path(args[at + 1], error);
-        if (error) {
-          Fail("cannot change to the door directory " + args[at + 1] + ": " + error.message());
-        }
-        at += 2;
-      } else {
-        Fail("unknown option " + args[at] + "\n" + std::string(kUsage), 2);
-      }
+    const ToolArguments parsed = ParseToolArguments(args, {"--races", "--payday"});
+    if (parsed.help) {
+      out << kUsage;
+      return 0;
     }
-    if (at >= args.size()) {
+    if (parsed.version) {
+      out << VersionLine("racelot-admin");
+      return 0;
+    }
+    if (!parsed.error.empty()) {
+      Fail(parsed.error + "\n" + std::string(kUsage), 2);
+    }
+    if (parsed.words.empty()) {
       Fail(std::string(kUsage), 2);
     }
-    const std::string command = args[at];
-    const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                                        args.end());
+    if (parsed.dir) {
+      std::error_code error;
+      std::filesystem::current_path(*parsed.dir, error);
+      if (error) {
+        Fail("cannot change to the door directory " + *parsed.dir + ": " + error.message());
+      }
+    }
+    const std::string command = parsed.words.front();
+    const std::vector<std::string> rest(parsed.words.begin() + 1, parsed.words.end());
     auto usage_error = [&] {
       Fail("wrong arguments for " + command + "\n" + std::string(kUsage), 2);
     };
@@ -247,7 +254,7 @@ int RunAdminTool(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "racelot-admin: " << failure.message << (failure.message.ends_with('\n') ? "" : "\n");
     return failure.exit_code;
   } catch (const platform::RuntimeError& error) {
-    err << "racelot-admin: " << error.what() << "\n";
+    err << "racelot-admin: " << platform::InPlainWords(error.what()) << "\n";
     return 1;
   }
 }

@@ -91,7 +91,10 @@ TEST_F(AdminToolTest, ResetDayClearsEveryCountAndWithPaydayTheDates) {
 
 TEST_F(AdminToolTest, NoPlayerFileIsAClearMessage) {
   EXPECT_EQ(Run({"players"}), 1);
-  EXPECT_NE(err.str().find("no player file RACELOT.USR"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("no player file " + (t.dir.path() / "RACELOT.USR").string() +
+                           ": no player has left"),
+            std::string::npos)
+      << err.str();
   EXPECT_EQ(Run({"reset-day"}), 1);
   EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "RACELOT.USR"));
 }
@@ -122,13 +125,39 @@ TEST_F(AdminToolTest, RebuildWritesTheBulletinsWhereTheScoreFileSays) {
 
 TEST_F(AdminToolTest, ScoresWithoutAScoreFileSaySo) {
   EXPECT_EQ(Run({"scores"}), 1);
-  EXPECT_NE(err.str().find("no score file RACELOT.BUL"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("no score file " + (t.dir.path() / "RACELOT.BUL").string()),
+            std::string::npos)
+      << err.str();
   t.dir.Write("RACELOT.BUL", "x\r\n");
   EXPECT_EQ(Run({"scores"}), 1);
   EXPECT_NE(err.str().find("is damaged"), std::string::npos) << err.str();
   EXPECT_EQ(Run({"-d", (t.dir.path() / "nowhere").string(), "players"}), 1);
   EXPECT_NE(err.str().find("cannot change to the door directory"), std::string::npos);
   EXPECT_EQ(Run({"promote"}), 2);
+}
+
+TEST_F(AdminToolTest, OptionsGoBeforeOrAfterTheCommandWord) {
+  WriteTwoPlayers();
+  const auto elsewhere = std::filesystem::temp_directory_path();
+  const std::string dir = t.dir.path().string();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"players", "-d", dir},
+                                               {"players", "--dir=" + dir},
+                                               {"--dir", dir, "players"},
+                                               {"reset-day", "--payday", "-d", dir}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    std::filesystem::current_path(elsewhere);
+    EXPECT_EQ(Run(args), 0) << err.str();
+  }
+  EXPECT_EQ(Read(1).Date, std::string(10, ' ')) << "reset-day --payday ran in the -d folder";
+
+  EXPECT_EQ(Run({"players", "--version"}), 0);
+  EXPECT_EQ(out.str(), "racelot-admin 1.0\n");
+  EXPECT_EQ(Run({"players", "-h"}), 0);
+  EXPECT_EQ(out.str().rfind("usage: racelot-admin", 0), 0u);
+  EXPECT_EQ(Run({"players", "-x"}), 2);
+  EXPECT_EQ(err.str().rfind("racelot-admin: unknown option -x\n", 0), 0u) << err.str();
+  EXPECT_EQ(Run({"players", "-d"}), 2);
+  EXPECT_NE(err.str().find("-d needs the door directory"), std::string::npos) << err.str();
 }
 
 } // namespace

@@ -42,13 +42,23 @@ void Say(const std::string& text) {
   (void)written;
 }
 
-void Usage() {
-  const std::string text =
-      "usage: racelot-sysop NODE | SOCKET\n"
-      "Attaches to the sysop console of a running node. Keys go to the node as its local\n"
-      "keyboard (arrows, Home, F3-F10, Alt-X, Alt-N, ESC, chat typing). Ctrl-] detaches and\n"
-      "leaves the session running. F5 runs your shell here while the caller waits.\n";
-  const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+#ifndef RACELOT_VERSION
+#define RACELOT_VERSION "1.0"
+#endif
+
+constexpr std::string_view kUsage =
+    "usage: racelot-sysop NODE | SOCKET\n"
+    "       racelot-sysop --help | --version\n"
+    "\n"
+    "Attaches to the sysop console of a running node: NODE is the node's number, its\n"
+    "socket found in the console folder (RACELOT_SYSOP_DIR, else\n"
+    "$XDG_RUNTIME_DIR/racelot, else /tmp/racelot-<uid>); SOCKET is a socket's path.\n"
+    "Keys go to the node as its local keyboard (arrows, Home, F3-F10, Alt-X, Alt-N,\n"
+    "ESC, chat typing). Ctrl-] detaches and leaves the session running. F5 runs\n"
+    "your shell here while the caller waits. See racelot-sysop(1).\n";
+
+void Print(int fd, std::string_view text) {
+  const ssize_t written = write(fd, text.data(), text.size());
   (void)written;
 }
 
@@ -210,8 +220,22 @@ End Run(int fd, wire::Reader& reader, wire::View& view, platform::LocalConsole& 
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help") {
-    Usage();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      Print(STDOUT_FILENO, kUsage);
+      return 0;
+    }
+    if (arg == "--version") {
+      Print(STDOUT_FILENO, "racelot-sysop " RACELOT_VERSION "\n");
+      return 0;
+    }
+  }
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+    if (argc == 2) {
+      Say(std::string("unknown option ") + argv[1]);
+    }
+    Print(STDERR_FILENO, kUsage);
     return 2;
   }
   const std::string target = argv[1];

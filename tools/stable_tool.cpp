@@ -9,6 +9,8 @@
 #include "tools/tool_text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,7 +102,9 @@ std::string StablePath(const std::string& dir) {
 // The stable file's bytes; a missing file is a clear failure, not a run-time error code.
 std::string ExistingStable(platform::FileSystem& files, const std::string& path) {
   if (files.Size(path) < 0) {
-    Fail("no stable file " + path +
+    std::error_code ignored;
+    const auto full = std::filesystem::absolute(files.Resolve(path), ignored);
+    Fail("no stable file " + (full.empty() ? path : full.string()) +
          " (write one with 'racelot-stable create TEXT-FILE', or copy the RACELOT.DAT of the "
          "installation's share/racelot)");
   }
@@ -168,7 +172,7 @@ void Create(platform::FileSystem& files, const std::string& path, const std::str
             bool force, std::ostream& out) {
   std::ifstream in(source_path, std::ios::binary);
   if (!in) {
-    Fail("cannot read the text source " + source_path);
+    Fail("cannot read the text source " + source_path + ": " + std::strerror(errno));
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const StableSource source = ParseStableSource(text);
@@ -432,29 +436,27 @@ std::vector<std::string> CheckStable(std::string_view bytes) {
 int RunStableTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   platform::FileSystem& files) {
   try {
-    std::string dir;
-    std::size_t at = 0;
-    while (at < args.size() && args[at].size() > 1 && args[at][0] == '-') {
-      if (args[at] == "-h" || args[at] == "--help") {
-        out << kUsage;
-        return 0;
-      }
-      if ((args[at] == "-d" || args[at] == "--dir") && at + 1 < args.size()) {
-        dir = args[at + 1];
-        at += 2;
-      } else if (args[at].rfind("--dir=", 0) == 0) {
-        dir = args[at].substr(6);
-        ++at;
-      } else {
-        Fail("unknown option " + args[at] + "\n" + std::string(kUsage), 2);
-      }
+    const ToolArguments parsed = ParseToolArguments(args, {"--force"});
+    if (parsed.help) {
+      out << kUsage;
+      return 0;
     }
-    if (at >= args.size()) {
+    if (parsed.version) {
+      out << VersionLine("racelot-stable");
+      return 0;
+    }
+    if (!parsed.error.empty()) {
+      Fail(parsed.error + "\n" + std::string(kUsage), 2);
+    }
+    if (parsed.words.empty()) {
       Fail(std::string(kUsage), 2);
     }
-    const std::string command = args[at];
-    const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                                        args.end());
+    const std::string dir = parsed.dir.value_or("");
+    if (!dir.empty() && !std::filesystem::is_directory(dir)) {
+      Fail("the door directory " + dir + " is not a folder that can be entered");
+    }
+    const std::string command = parsed.words.front();
+    const std::vector<std::string> rest(parsed.words.begin() + 1, parsed.words.end());
     const std::string path = StablePath(dir);
     auto want = [&](std::size_t least, std::size_t most) {
       if (rest.size() < least || rest.size() > most) {
@@ -494,7 +496,7 @@ int RunStableTool(const std::vector<std::string>& args, std::ostream& out, std::
     err << "racelot-stable: " << failure.message << (failure.message.ends_with('\n') ? "" : "\n");
     return failure.exit_code;
   } catch (const platform::RuntimeError& error) {
-    err << "racelot-stable: " << error.what() << "\n";
+    err << "racelot-stable: " << platform::InPlainWords(error.what()) << "\n";
     return 1;
   }
 }

@@ -264,9 +264,34 @@ TEST_F(StableToolTest, UsageAndMissingFileErrors) {
   EXPECT_NE(err.str().find("unknown command 'gallop'"), std::string::npos);
   EXPECT_EQ(Run({"list", "extra"}), 2);
   EXPECT_EQ(Run({"list"}), 1);
-  EXPECT_NE(err.str().find("no stable file"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("no stable file " + (dir.path() / "RACELOT.DAT").string()),
+            std::string::npos)
+      << err.str();
   EXPECT_EQ(Run({"create", (dir.path() / "absent.txt").string()}), 1);
-  EXPECT_NE(err.str().find("cannot read the text source"), std::string::npos);
+  EXPECT_NE(err.str().find("cannot read the text source " + (dir.path() / "absent.txt").string() +
+                           ": No such file or directory"),
+            std::string::npos)
+      << err.str();
+}
+
+TEST_F(StableToolTest, OptionsGoBeforeOrAfterTheCommandWord) {
+  CreateFive();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list", "-d", dir.path().string()},
+        {"list", "--dir=" + dir.path().string()}}) {
+    out.str("");
+    EXPECT_EQ(RunStableTool(args, out, err, *files), 0) << err.str();
+    EXPECT_NE(out.str().find("Carrier Detect"), std::string::npos) << out.str();
+  }
+  out.str("");
+  EXPECT_EQ(RunStableTool({"list", "--version"}, out, err, *files), 0);
+  EXPECT_EQ(out.str(), "racelot-stable 1.0\n");
+  EXPECT_EQ(Run({"reset", "wins", "-3"}), 1) << "a negative number is a value, not an option";
+  EXPECT_NE(err.str().find("not '-3'"), std::string::npos) << err.str();
+  EXPECT_EQ(Run({"list", "--colour"}), 2);
+  EXPECT_EQ(err.str().rfind("racelot-stable: unknown option --colour\n", 0), 0u) << err.str();
+  EXPECT_EQ(Run({"list", "-d", (dir.path() / "nowhere").string()}), 1);
+  EXPECT_NE(err.str().find("nowhere is not a folder"), std::string::npos) << err.str();
 }
 
 } // namespace

@@ -5,7 +5,47 @@
 
 #include <algorithm>
 
+#ifndef RACELOT_VERSION
+#define RACELOT_VERSION "1.0"
+#endif
+
 namespace tools {
+
+ToolArguments ParseToolArguments(const std::vector<std::string>& args,
+                                 const std::vector<std::string_view>& command_flags) {
+  ToolArguments parsed;
+  bool options_ended = false;
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    const bool option = !options_ended && arg.size() > 1 && arg[0] == '-' &&
+                        !(arg[1] >= '0' && arg[1] <= '9'); // -1: a number, not an option
+    if (!option ||
+        std::find(command_flags.begin(), command_flags.end(), arg) != command_flags.end()) {
+      parsed.words.push_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "-h" || arg == "--help") {
+      parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
+    } else if (arg == "-d" || arg == "--dir") {
+      if (at + 1 >= args.size()) {
+        parsed.error = arg + " needs the door directory after it";
+      } else {
+        parsed.dir = args[++at];
+      }
+    } else if (arg.starts_with("--dir=")) {
+      parsed.dir = arg.substr(6);
+    } else if (parsed.error.empty()) {
+      parsed.error = "unknown option " + arg;
+    }
+  }
+  return parsed;
+}
+
+std::string VersionLine(std::string_view tool) {
+  return std::string(tool) + " " RACELOT_VERSION "\n";
+}
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
   std::string bytes;

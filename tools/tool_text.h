@@ -22,6 +22,23 @@ inline std::string Trim(std::string_view text) {
   return ascii::Trim(text, ascii::kSpaceAndTab);
 }
 
+// The arguments of racelot-stable and racelot-admin, in any order around the command word:
+// -h/--help, --version and -d/--dir DIR (or --dir=DIR) anywhere, "--" ending the options;
+// every other word (the command, its arguments and its own flags, such as --force) in order.
+struct ToolArguments {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> dir;
+  std::vector<std::string> words;
+  std::string error; // an unknown option or a -d without its folder; empty when none
+};
+// `command_flags` are the options that belong to commands and stay among the words.
+ToolArguments ParseToolArguments(const std::vector<std::string>& args,
+                                 const std::vector<std::string_view>& command_flags);
+
+// The tools' version line: "racelot-stable 1.0".
+std::string VersionLine(std::string_view tool);
+
 // A table of CP437 cells printed as UTF-8: a header row, a rule, then the rows; each column as
 // wide as its widest cell. Columns listed in `right_aligned` (from 0) align right.
 std::string RenderTable(const std::vector<std::string>& header,

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace door {
 
@@ -235,15 +237,88 @@ void TopTenWrite(Door& door, const std::string& score_file_name, const std::stri
   door.files.WriteLines(ColourBulletinPath(bulletin_path), files.colour_bulletin);
 }
 
+namespace {
+
+std::string JoinCrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::vector<std::string> SplitCrLf(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const auto end = text.find("\r\n");
+    lines.emplace_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 2);
+  }
+  return lines;
+}
+
+// The score file as its lines ended by CR LF; a missing or damaged one (under 10 bytes) as the
+// new file that takes its place.
+std::string ScoreFileText(Door& door, const std::string& score_file_name) {
+  if (door.files.Size(score_file_name) < 10) {
+    return JoinCrLf(NewScoreFileLines(door.session.GameFileName));
+  }
+  return JoinCrLf(door.files.ReadLines(score_file_name));
+}
+
+// The two bulletins of one scoreboard, written and flushed beside their files.
+struct PreparedBulletins {
+  std::unique_ptr<platform::Replacement> plain;
+  std::unique_ptr<platform::Replacement> colour;
+};
+
+PreparedBulletins PrepareBulletins(Door& door, const std::string& bulletin_path,
+                                   const TopTen& entries) {
+  const TopTenFiles files =
+      RenderTopTen(door.session.GameTitle, door.clock.Now(), bulletin_path, entries);
+  PreparedBulletins prepared;
+  prepared.plain = door.files.PrepareReplace(bulletin_path, JoinCrLf(files.plain_bulletin));
+  prepared.colour =
+      door.files.PrepareReplace(ColourBulletinPath(bulletin_path), JoinCrLf(files.colour_bulletin));
+  return prepared;
+}
+
+} // namespace
+
 void TopTenUpdate(Door& door, std::int32_t score) {
-  // One read-modify-write of the scoreboard; other nodes wait for it.
-  const auto lock = door.files.Lock(ScoreFileName(door.session.GameFileName));
-  std::string score_file_name;
+  // The slow part, writing and flushing the three files, runs without the score file's lock, so
+  // that a slow disk stalls no other node's score: the lock is held to read the score file and to
+  // put new files in place. The bulletins are ready before the score file changes (a bulletin
+  // that cannot be written leaves the scores alone) and go in place, under the lock, only while
+  // the score file still holds their scoreboard: an update that came later writes its own, so the
+  // bulletins never go back to an older board.
+  const std::string score_file_name = ScoreFileName(door.session.GameFileName);
+  const auto read = [&] { return ScoreFileText(door, score_file_name); };
   std::string bulletin_path;
   TopTen entries;
-  TopTenLoad(door, score_file_name, bulletin_path, entries);
-  EnterScore(entries, door.session.UserName, score);
-  TopTenWrite(door, score_file_name, bulletin_path, entries);
+  std::string score_text;
+  PreparedBulletins bulletins;
+  platform::ReplaceWhenUnchanged(
+      door.files, score_file_name, read,
+      [&](const std::string& current) -> std::optional<std::string> {
+        ParseScoreFile(SplitCrLf(current), bulletin_path, entries);
+        EnterScore(entries, door.session.UserName, score);
+        bulletins = PrepareBulletins(door, bulletin_path, entries);
+        score_text =
+            JoinCrLf(RenderTopTen(door.session.GameTitle, door.clock.Now(), bulletin_path, entries)
+                         .score_file);
+        return score_text;
+      });
+  door.session.BulletinPath = bulletin_path;
+  {
+    const auto lock = door.files.Lock(score_file_name);
+    if (read() == score_text) {
+      bulletins.plain->Commit();
+      bulletins.colour->Commit();
+    }
+  }
+  bulletins = {}; // flushes the folder entries, without the lock
 }
 
 } // namespace door

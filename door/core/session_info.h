@@ -105,6 +105,7 @@ struct SessionInfo {
 
   // Connection and node.
   std::string CommandTail;
+  int CommandLineNode = 0; // "/N<number>" on the command line; 0 without
   std::string DropFilePath;
   int DropFileKind = kNoDropFile;
   std::string ComPortText;
@@ -178,6 +179,18 @@ struct SessionInfo {
 
   // Scoreboard: the plain bulletin's path as last read from the score file (empty until then).
   std::string BulletinPath;
+
+  // The session log (RACELOT.LOG). The game fills its own figures here, so that the door logs
+  // them without knowing the game: the races run this visit, and the caller's cash in the player
+  // file when the visit began and when it was last saved (-1 until known).
+  int RacesRun = 0;
+  std::int64_t CashBefore = -1;
+  std::int64_t CashAfter = -1;
+  // Why start-up gave up where no run-time error says so, in plain words ("configuration line 1
+  // names no drop file the door knows: ...").
+  std::string StartFailure;
+  // Remarks of the door's parts for the visit's log line, one note="..." each.
+  std::vector<std::string> LogNotes;
 };
 
 } // namespace door

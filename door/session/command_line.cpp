@@ -40,6 +40,9 @@ CommandLine ParseCommandTail(std::string_view command_tail) {
     if (Contains(word, "/FD")) {
       line.fossil = true;
     }
+    if (word.size() > 2 && word.starts_with("/N") && word[2] >= '0' && word[2] <= '9') {
+      line.node = LeadingNumber(word.substr(2));
+    }
   }
 
   if (Contains(tail, "/") || Contains(tail, "*")) {

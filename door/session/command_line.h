@@ -21,6 +21,9 @@ struct CommandLine {
   // when only a "*" is there) as a number; with "%IRQ%" the environment's IRQ setting instead.
   bool irq_from_environment = false;
   int irq = 0;
+  // "/N<number>", a word of its own: the node number as BBS programs pass it to a door, for
+  // %NODE% in the configuration file's drop-file line; 0 when the tail has none.
+  int node = 0;
 
   // The caller is on the door's standard input and output because the command line says so.
   bool CallerOnStdio() const { return fossil && !local; }

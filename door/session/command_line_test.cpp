@@ -15,6 +15,7 @@ TEST(CommandLineTest, OptionsOfTheTail) {
     bool caller_on_stdio;
     bool irq_from_environment;
     int irq;
+    int node = 0;
   } cases[] = {
       {"racelot.cfg", "RACELOT.CFG", false, false, false, false, 0},
       {"  racelot.cfg /fd", "RACELOT.CFG ", false, true, true, false, 0},
@@ -24,6 +25,10 @@ TEST(CommandLineTest, OptionsOfTheTail) {
       {"LOCAL /FD", "LOCAL ", true, true, false, false, 0},
       {"local.cfg /FD", "LOCAL.CFG ", true, true, false, false, 0},
       {"", "", false, false, false, false, 0},
+      // The node: /N and its number as one word, in any place after the file's name.
+      {"racelot.cfg /FD /n3", "RACELOT.CFG ", false, true, true, false, 0, 3},
+      {"racelot.cfg /N12 /FD", "RACELOT.CFG ", false, true, true, false, 0, 12},
+      {"racelot.cfg /N /NODE", "RACELOT.CFG ", false, false, false, false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -34,6 +39,7 @@ TEST(CommandLineTest, OptionsOfTheTail) {
     EXPECT_EQ(line.CallerOnStdio(), c.caller_on_stdio);
     EXPECT_EQ(line.irq_from_environment, c.irq_from_environment);
     EXPECT_EQ(line.irq, c.irq);
+    EXPECT_EQ(line.node, c.node);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "door/session/drop_files.h"
 #include "door/session/drop_text.h"
+#include "door/session/session_log.h"
 #include "door/terminal/screen_primitives.h"
 #include "door/terminal/show_text.h"
 #include "platform/runtime_error.h"
@@ -207,8 +208,12 @@ void DoorError(Door& door, int error_code, int line, std::string_view detail) {
 
 int RunDoorSession(Door& door, const std::function<void()>& body) {
   // Every way out of the door ends here, and always with exit code 0: the BBS takes the line
-  // back whatever happened.
-  auto error_exit = [&door](int code, int line, std::string_view detail = {}) {
+  // back whatever happened. The visit's end goes to the session log last; an error met while
+  // ending is the end that counts.
+  const std::int64_t started_ms = door.clock.MonotonicMs();
+  VisitEnd end;
+  auto error_exit = [&](int code, int line, std::string_view detail = {}) {
+    end = VisitEndForError(code, line, detail.empty() ? ErrorText(code) : detail);
     try {
       DoorError(door, code, line, detail);
     } catch (...) {
@@ -225,6 +230,9 @@ int RunDoorSession(Door& door, const std::function<void()>& body) {
     } catch (const SessionEnd&) {
       // An end met while ending: the exit is already under way.
     } catch (const ProgramEnd&) {
+      // Start-up gave up and has said why on the local screen.
+      end = {VisitEnd::Kind::kError, 0, 0,
+             door.session.StartFailure.empty() ? "start-up ended" : door.session.StartFailure};
     } catch (const std::exception& fault) {
       // A fault of the program itself still ends as a logged run-time error, never as a crash
       // that leaves the BBS without its line.
@@ -234,10 +242,13 @@ int RunDoorSession(Door& door, const std::function<void()>& body) {
   guarded([&] {
     try {
       body();
-    } catch (const SessionEnd& end) {
-      guarded([&] { DoorExit(door, end.mode()); });
+    } catch (const SessionEnd& session_end) {
+      end = VisitEndFor(session_end.reason);
+      guarded([&] { DoorExit(door, session_end.mode()); });
     }
   });
+  const std::int64_t spent_ms = door.clock.MonotonicMs() - started_ms;
+  AppendSessionLog(door, end, static_cast<int>(spent_ms / 60000));
   return 0;
 }
 

@@ -15,11 +15,12 @@ namespace door {
 void DoorExit(Door& door, std::string_view mode);
 // The end after a run-time error: the error screen and one line appended to the error log.
 // The detail (what failed, such as the file's path) is shown to the sysop under the error text;
-// it is never logged or sent to the caller.
+// it never goes into the error log or to the caller (the session log has it).
 void DoorError(Door& door, int error_code, int line, std::string_view detail = {});
 
 // Runs the session body and ends it in the one place where every end is caught: SessionEnd goes
-// to DoorExit, a run-time error to DoorError, ProgramEnd straight out. Returns the exit code (0).
+// to DoorExit, a run-time error to DoorError, ProgramEnd straight out; then the visit's line goes
+// to the session log. Returns the exit code (0).
 int RunDoorSession(Door& door, const std::function<void()>& body);
 
 // The text shown for a run-time error code ("File not found"; "Undefined error" for codes

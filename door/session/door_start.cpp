@@ -1,7 +1,9 @@
 // Door start-up: turns the way the BBS started the door (command tail, configuration file,
 // environment, drop file) into the filled session record, draws the first status line and opens
 // the link. Until the link is open everything goes to the local screen only, so the messages of
-// this file are written straight into the local screen model. Rows and columns count from 1.
+// this file are written straight into the local screen model; with "/FD" the caller's connection
+// is there from the start, and the failure messages go to the caller too. Rows and columns count
+// from 1.
 #include "door/session/door_start.h"
 
 #include "door/session/command_line.h"
@@ -44,6 +46,32 @@ void LocalLine(Door& door, std::string_view text) {
   screen.WritePlain(text);
   screen.WritePlain("\r\n");
 }
+
+} // namespace
+
+void TellCallerAtStart(Door& door, std::initializer_list<std::string_view> lines) {
+  if (!door.session.UseFossil) {
+    return;
+  }
+  try {
+    if (!door.link.IsOpen()) {
+      platform::LinkSettings settings;
+      settings.backend = platform::LinkBackend::kFossil;
+      if (door.link.Open(settings) != platform::kFossilPresent) {
+        return;
+      }
+    }
+    for (const std::string_view line : lines) {
+      if (!door.link.Send(std::string(line) + "\r\n")) {
+        return;
+      }
+    }
+  } catch (const platform::RuntimeError&) {
+    // No line to the caller after all: the local screen has said it.
+  }
+}
+
+namespace {
 
 // "ERROR!" in large blinking bright white on red letters with a message under it.
 void ErrorBanner(Door& door, std::string_view message) {
@@ -98,7 +126,17 @@ void StartLocalSession(Door& door) {
 }
 
 // Each BBS variable replaces the first occurrence of its token; the value goes in as it is.
+// %NODE% (every occurrence) is the node number of the command line's "/N<number>"; without one
+// it stays, so that the path the door reports shows what is missing.
 void SubstituteTokens(Door& door, std::string& path) {
+  if (const int node = door.session.CommandLineNode; node > 0) {
+    static constexpr std::string_view kNodeToken = "%NODE%";
+    const std::string number = std::to_string(node);
+    for (auto at = path.find(kNodeToken); at != std::string::npos;
+         at = path.find(kNodeToken, at + number.size())) {
+      path.replace(at, kNodeToken.size(), number);
+    }
+  }
   static constexpr std::string_view kVariables[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
   for (const std::string_view name : kVariables) {
     const std::string token = "%" + std::string(name) + "%";
@@ -109,12 +147,18 @@ void SubstituteTokens(Door& door, std::string& path) {
 }
 
 void UnknownDropFile(Door& door) {
+  door.session.StartFailure =
+      "configuration line 1 names no drop file the door knows: " + door.session.DropFilePath;
   door.console.Beep();
   LocalLine(door, "");
   LocalLine(door, "Configuration error!  You must specify the path to one of the following:");
   LocalLine(door, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
   LocalLine(door, "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
   door.console.Refresh();
+  TellCallerAtStart(door,
+                    {"", "Configuration error!  You must specify the path to one of the following:",
+                     "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                     "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"});
   WaitSeconds(door, 3);
   throw ProgramEnd{};
 }
@@ -182,6 +226,7 @@ void ReadDropFile(Door& door, platform::TextInput& config) {
 void ReadConfiguration(Door& door) {
   SessionInfo& s = door.session;
   if (s.CommandTail.empty()) {
+    s.StartFailure = "no configuration file on the command line";
     ErrorBanner(door, "No Configuration file has been specified!");
     WaitSeconds(door, 3);
     throw ProgramEnd{};
@@ -384,6 +429,7 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
 
   const CommandLine line = ParseCommandTail(command_tail);
   s.CommandTail = line.first_word;
+  s.CommandLineNode = line.node;
   s.Irq = line.irq_from_environment ? LeadingNumber(door.environment.Get("IRQ")) : line.irq;
   // LOCAL wins: the sysop's game on the door's own terminal, whatever else the tail says.
   s.UseFossil = line.CallerOnStdio();
@@ -480,9 +526,21 @@ void CheckDropFile(Door& door, std::string_view path, int code) {
     screen.WritePlain(std::string_view(error.what()).substr(0, 80));
   }
   door.console.Refresh();
+  TellCallerAtStart(door, {"", "Error reading System File!!"});
   PauseUnlessKey(door, 4);
-  throw platform::RuntimeError(platform::error_code::kFileNotFound, code,
-                               "drop file not found: " + std::string(path));
+  // The file layer's own words say why: the path it tried and the system's reason.
+  std::string why = "open " + std::string(path) + ": ";
+  if (path.size() > 79) {
+    why += "longer than the 79 characters a drop-file path may have";
+  } else {
+    why += "cannot be read";
+    try {
+      door.files.ReadBytes(path);
+    } catch (const platform::RuntimeError& error) {
+      why = error.what();
+    }
+  }
+  throw platform::RuntimeError(platform::error_code::kFileNotFound, code, why);
 }
 
 } // namespace door

@@ -4,6 +4,7 @@
 
 #include "door/terminal/door.h"
 
+#include <initializer_list>
 #include <string_view>
 
 namespace door {
@@ -28,6 +29,11 @@ bool FileExists(Door& door, std::string_view name);
 // Returns only when the drop file exists; otherwise "Error reading System File!!" and run-time
 // error 53 with the reader's code as its line.
 void CheckDropFile(Door& door, std::string_view path, int code);
+
+// With "/FD" the caller's connection is there before the drop file is read: start-up's failure
+// messages go to the caller too, as plain lines (the caller's terminal is not known yet). Opens
+// the link for them if need be; does nothing without "/FD" or when the link cannot be used.
+void TellCallerAtStart(Door& door, std::initializer_list<std::string_view> lines);
 
 // The drop-file kind that the end of the (upper-cased) drop-file path names; kNoDropFile when
 // none does. USERINFO.DAT gives kUserinfoDat (its reader reads DOOR.SYS first).

@@ -266,6 +266,24 @@ TEST_F(StartTest, OnlyTheFirstOccurrenceOfATokenIsReplaced) {
   EXPECT_EQ(s_.DropFilePath, "C:\\Node1\\%PCBDIR%\\7DOOR.SYS");
 }
 
+TEST_F(StartTest, TheNodeOfTheCommandLineFillsEveryNodeToken) {
+  struct Case {
+    std::string tail;
+    std::string drop_file_path;
+  } cases[] = {
+      {"RACELOT.CFG /N3 /FD", "C:\\NODE3\\3\\DOOR.SYS"},
+      // Without /N the token stays, so that the path reported shows what is missing.
+      {"RACELOT.CFG /FD", "C:\\NODE%NODE%\\%NODE%\\DOOR.SYS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    FreshStart(td_);
+    Config({"c:\\node%node%\\%NODE%\\door.sys", "BBS", "A", "B"});
+    StartError(c.tail);
+    EXPECT_EQ(s_.DropFilePath, c.drop_file_path);
+  }
+}
+
 TEST_F(StartTest, GtuserTakesPortAndNodeFromTheConfigurationFile) {
   struct Case {
     std::vector<std::string> extra_lines;
@@ -424,6 +442,42 @@ TEST_F(StartTest, MissingDropFileShowsTheErrorAndGivesTheReadersCode) {
   EXPECT_EQ(td_.door.screen().RowText(19).substr(19, 27), "Error reading System File!!");
   EXPECT_EQ(td_.clock.MonotonicMs(), 1500);
   EXPECT_EQ(s_.DropFilePath, "C:\\BBS\\DOOR.SYS") << "the DOOR.SYS of the same directory";
+}
+
+TEST(StartFailureToTheCaller, WithFdTheFailureMessagesReachTheCallerToo) {
+  struct Case {
+    std::string what;
+    std::string config; // RACELOT.CFG; empty: none named on the command line
+    std::string tail;
+    std::string caller_sees; // empty: nothing reaches the caller
+  } cases[] = {
+      {"missing drop file", "C:\\NODE1\\DOOR.SYS\nBBS\nA\nB\n", "RACELOT.CFG /FD",
+       "\r\nError reading System File!!\r\n"},
+      {"unknown drop file", "C:\\NODE1\\CHAIN.TXT\nBBS\nA\nB\n", "RACELOT.CFG /FD",
+       "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
+       "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
+       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n"},
+      {"serial caller", "C:\\NODE1\\DOOR.SYS\nBBS\nA\nB\n", "RACELOT.CFG", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestDoor td;
+    FreshStart(td);
+    if (!c.config.empty()) {
+      td.dir.Write("RACELOT.CFG", c.config);
+    }
+    td.keyboard.Type(" ", 10);
+    try {
+      DoorStart(td.door, c.tail);
+    } catch (const platform::RuntimeError&) {
+    } catch (const ProgramEnd&) {
+    }
+    EXPECT_EQ(td.link.sent, c.caller_sees);
+    EXPECT_EQ(td.link.IsOpen(), !c.caller_sees.empty());
+    if (!c.caller_sees.empty()) {
+      EXPECT_EQ(td.link.last_settings.backend, platform::LinkBackend::kFossil);
+    }
+  }
 }
 
 TEST_F(StartTest, UnmappedDriveOfTheDropFileNamesTheMissingSetting) {

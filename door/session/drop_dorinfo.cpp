@@ -1,7 +1,7 @@
-// DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS and TRIBBS.SYS read into the session record and
-// written back.
+// DORINFOx.DEF, SFDOORS.DAT and TRIBBS.SYS as line tables, and the one-line GTUSER.BBS.
 #include "door/session/drop_dorinfo.h"
 
+#include "door/session/drop_lines.h"
 #include "door/session/drop_text.h"
 #include "platform/runtime_error.h"
 
@@ -13,13 +13,6 @@ namespace door {
 using namespace drop;
 
 namespace {
-
-constexpr std::size_t kDorinfoLines = 13;
-constexpr std::size_t kSfdoorsLines = 33;
-constexpr std::size_t kTribbsLines = 18;
-
-constexpr std::string_view kSfdoors = "SFDOORS.DAT";
-constexpr std::string_view kTribbs = "TRIBBS.SYS";
 
 // The date these formats do not carry.
 constexpr const char* kNoLastDate = "01-01-80";
@@ -47,69 +40,197 @@ std::size_t NextBlank(const std::string& text, std::size_t start) {
   return at == std::string::npos ? 0 : at + 1;
 }
 
+using S = SessionInfo;
+
+// DORINFOx.DEF line 4: a local COM port says "local"; a local game writes COM0.
+constexpr LineCodec kDorinfoComPort = {
+    [](S& s, const LineAt&, const std::string& v) { TakeComPort(s, v); },
+    [](const S& s, const LineAt&) { return s.LocalMode ? std::string("COM0") : s.ComPortText; }};
+// DORINFOx.DEF line 5: "38400 BAUD,N,8,1", the connect rate its first word.
+constexpr LineCodec kBaudLine = {[](S& s, const LineAt&, const std::string& v) {
+                                   s.BaudLine = v;
+                                   const auto blank = s.BaudLine.find(' ');
+                                   if (blank != std::string::npos) {
+                                     s.ConnectRate = s.BaudLine.substr(0, blank);
+                                   }
+                                 },
+                                 [](const S& s, const LineAt&) { return s.BaudLine; }};
+// DORINFOx.DEF line 8: the last name completes the caller's name.
+constexpr LineCodec kLastName = {[](S& s, const LineAt&, const std::string& v) {
+                                   s.LastName = v;
+                                   s.UserName = s.FirstName + " " + s.LastName;
+                                 },
+                                 [](const S& s, const LineAt&) { return s.LastName; }};
+// DORINFOx.DEF line 10: any graphics mode but 0 is colour.
+constexpr LineCodec kGraphicsNumber = {[](S& s, const LineAt&, const std::string& v) {
+                                         s.GraphicsText = v;
+                                         s.ColorOn = v != "0";
+                                       },
+                                       [](const S& s, const LineAt&) { return s.GraphicsText; }};
+
+// Line 5 (the baud line) goes first: a local COM port on line 4 overrides its rate. Line 13, the
+// FOSSIL line, is written only when there is one.
+constexpr FormatLine kDorinfoLines[] = {
+    {5, {}, &kBaudLine},
+    {1, &S::DropBbsName, &kTrimmedText},
+    {2, &S::DropSysopFirst, &kText},
+    {3, &S::DropSysopLast, &kText},
+    {4, {}, &kDorinfoComPort},
+    {6, &S::RecordLocking, &kText},
+    {7, &S::FirstName, &kText},
+    {8, {}, &kLastName},
+    {9, &S::City, &kText},
+    {10, {}, &kGraphicsNumber},
+    {11, &S::SecurityLevel, &kSignedNumber}, // " 10"
+    {12, {}, &kSignedMinutesLeft},
+    {13, &S::FossilLine, &kText, true},
+};
+static_assert(EachLineOnce(kDorinfoLines));
+constexpr LineFormat kDorinfoFormat = {"DORINFO.DEF", kDorinfoLines};
+
+// SFDOORS.DAT line 5: the connect rate, 0 for local.
+constexpr LineCodec kZeroIsLocalRate = {
+    [](S& s, const LineAt&, const std::string& v) { s.ConnectRate = Number(v) != 0 ? v : "LOCAL"; },
+    [](const S& s, const LineAt&) {
+      return s.ConnectRate == "LOCAL" ? std::string("0") : s.ConnectRate;
+    }};
+// SFDOORS.DAT line 10: carried as read; TRUE says the caller has ANSI.
+constexpr LineCodec kCarriedAnsiWord = {
+    [](S& s, const LineAt& at, const std::string& v) {
+      CarryText(s, at.format, at.line, v);
+      if (Upper(v) == "TRUE") {
+        s.AnsiDetected = true;
+        s.ColorOn = true;
+      }
+    },
+    [](const S& s, const LineAt& at) { return CarriedText(s, at.format, at.line); }};
+// SFDOORS.DAT line 15: carried as read; the logon time in seconds since midnight, shown as H:M
+// without padding (34200 is 9:30).
+constexpr LineCodec kCarriedLogonSeconds = {
+    [](S& s, const LineAt& at, const std::string& v) {
+      CarryNumber(s, at.format, at.line, v);
+      const std::int32_t seconds = Number(v);
+      s.LogonTime = NumberText(seconds / 3600) + ":" + NumberText(seconds % 3600 / 60);
+    },
+    [](const S& s, const LineAt& at) { return CarriedNumber(s, at.format, at.line); }};
+// SFDOORS.DAT line 21: TRUE or FALSE.
+constexpr LineCodec kTrueFalse = {[](S& s, const LineAt& at, const std::string& v) {
+                                    s.*std::get<bool S::*>(at.field) = Upper(v) == "TRUE";
+                                  },
+                                  [](const S& s, const LineAt& at) {
+                                    return std::string(s.*std::get<bool S::*>(at.field) ? "TRUE"
+                                                                                        : "FALSE");
+                                  }};
+
+constexpr FormatLine kSfdoorsLines[] = {
+    {1, &S::UserRecordNo, &kNumber},
+    {2, &S::UserName, &kText},
+    {3, &S::Password, &kText},
+    {4, &S::FirstName, &kText},
+    {5, {}, &kZeroIsLocalRate},
+    {6, &S::ComPort, &kNumber},
+    {7, {}, &kMinutesLeft},
+    {8, {}, &kCarriedNumber},
+    {9, {}, &kCarriedText},
+    {10, {}, &kCarriedAnsiWord},
+    {11, &S::SecurityLevel, &kNumber},
+    {12, &S::Uploads, &kNumber},
+    {13, &S::Downloads, &kNumber},
+    {14, &S::TimeAllowed, &kNumber},
+    {15, {}, &kCarriedLogonSeconds},
+    {16, {}, &kCarriedNumber}, // minutes of the time limit (kept as read; nothing else uses it)
+    {17, {}, &kCarriedText},
+    {18, {}, &kCarriedText},
+    {19, {}, &kCarriedText},
+    {20, {}, &kCarriedText},
+    {21, &S::ErrorCorrected, &kTrueFalse},
+    {22, {}, &kCarriedText},
+    {23, {}, &kCarriedText},
+    {24, &S::NodeNumber, &kNumber},
+    {25, {}, &kCarriedNumber},
+    {26, &S::FilesToday, &kNumber},
+    {27, &S::DownloadKLimit, &kNumber},
+    {28, &S::DownloadKToday, &kNumber},
+    {29, &S::UploadKTotal, &kNumber},
+    {30, &S::DownloadKTotal, &kNumber},
+    {31, &S::HomePhone, &kText},
+    {32, &S::City, &kText},
+    {33, &S::FossilLine, &kText, true},
+};
+static_assert(EachLineOnce(kSfdoorsLines));
+// Line 33, the FOSSIL line, counts only when there is one.
+constexpr LineFormat kSfdoorsFormat = {"SFDOORS.DAT", kSfdoorsLines, 33};
+
+// TRIBBS.SYS lines are taken as written; these codecs trim what they compare.
+std::string ZeroIfLocal(const std::string& rate) {
+  return rate == "LOCAL" ? std::string("0") : rate;
+}
+constexpr LineCodec kTribbsName = {[](S& s, const LineAt&, const std::string& v) {
+                                     s.UserName = v;
+                                     const auto blank = v.find(' ');
+                                     if (blank != std::string::npos) {
+                                       s.FirstName = v.substr(0, blank);
+                                     }
+                                   },
+                                   [](const S& s, const LineAt&) { return s.UserName; }};
+constexpr LineCodec kTrimmedOnRead = {
+    [](S& s, const LineAt& at, const std::string& v) {
+      s.*std::get<std::string S::*>(at.field) = Trim(v);
+    },
+    [](const S& s, const LineAt& at) { return s.*std::get<std::string S::*>(at.field); }};
+constexpr LineCodec kTrimmedYesNo = {
+    [](S& s, const LineAt& at, const std::string& v) {
+      s.*std::get<bool S::*>(at.field) = Trim(v) == "Y";
+    },
+    [](const S& s, const LineAt& at) { return YesNo(s.*std::get<bool S::*>(at.field)); }};
+constexpr LineCodec kTribbsConnectRate = {
+    [](S& s, const LineAt&, const std::string& v) {
+      s.ConnectRate = Trim(v) == "0" ? std::string("LOCAL") : v;
+    },
+    [](const S& s, const LineAt&) { return ZeroIfLocal(s.ConnectRate); }};
+constexpr LineCodec kTribbsPortRate = {
+    [](S& s, const LineAt&, const std::string& v) {
+      s.PortRate = Trim(v) == "0" ? s.ConnectRate : v;
+    },
+    [](const S& s, const LineAt&) { return ZeroIfLocal(s.PortRate); }};
+constexpr LineCodec kTribbsSysop = {[](S& s, const LineAt&, const std::string& v) {
+                                      s.SysopName = Trim(v);
+                                      const auto blank = s.SysopName.find(' ');
+                                      if (blank != std::string::npos) {
+                                        s.SysopFirstName = s.SysopName.substr(0, blank);
+                                        s.SysopLastName = s.SysopName.substr(blank + 1);
+                                      }
+                                    },
+                                    [](const S& s, const LineAt&) { return s.SysopName; }};
+
+constexpr FormatLine kTribbsLines[] = {
+    {1, &S::UserRecordNo, &kNumber},
+    {2, {}, &kTribbsName},
+    {3, &S::Password, &kText},
+    {4, &S::SecurityLevel, &kNumber},
+    {5, &S::ExpertMode, &kTrimmedOnRead},
+    {6, &S::AnsiDetected, &kTrimmedYesNo}, // written as what the ANSI detection found
+    {7, {}, &kMinutesLeft},
+    {8, &S::HomePhone, &kText},
+    {9, &S::City, &kText},
+    {10, &S::Birthday, &kText},
+    {11, &S::NodeNumber, &kNumber},
+    {12, &S::ComPort, &kNumber},
+    {13, {}, &kTribbsConnectRate},
+    {14, {}, &kTribbsPortRate},
+    {15, {}, &kCarriedText},
+    {16, &S::ErrorCorrected, &kTrimmedYesNo},
+    {17, &S::DropBbsName, &kText},
+    {18, {}, &kTribbsSysop},
+};
+static_assert(EachLineOnce(kTribbsLines));
+constexpr LineFormat kTribbsFormat = {"TRIBBS.SYS", kTribbsLines, 0, /*trim=*/false};
+
 } // namespace
 
 void ParseDorinfo(SessionInfo& s, const std::vector<std::string>& raw, std::string_view path,
                   const platform::LocalTime& now) {
-  const DropLines line(raw, kDorinfoLines);
-  // Line 5 ("38400 BAUD,N,8,1") goes first: a local COM port on line 4 overrides its rate.
-  if (line.Has(5)) {
-    s.BaudLine = line[5];
-    const auto blank = s.BaudLine.find(' ');
-    if (blank != std::string::npos) {
-      s.ConnectRate = s.BaudLine.substr(0, blank);
-    }
-  }
-  for (std::size_t n = 1; n <= line.size(); ++n) {
-    const std::string& v = line[n];
-    switch (n) {
-    case 1:
-      s.DropBbsName = v;
-      break;
-    case 2:
-      s.DropSysopFirst = v;
-      break;
-    case 3:
-      s.DropSysopLast = v;
-      break;
-    case 4:
-      s.ComPortText = v;
-      s.ComPort = ComPortOf(v);
-      if (s.ComPort < 1 || s.ComPort > 15) {
-        s.ComPort = 0;
-        s.ConnectRate = "LOCAL";
-      }
-      break;
-    case 6:
-      s.RecordLocking = v;
-      break;
-    case 7:
-      s.FirstName = v;
-      break;
-    case 8:
-      s.LastName = v;
-      s.UserName = s.FirstName + " " + s.LastName;
-      break;
-    case 9:
-      s.City = v;
-      break;
-    case 10:
-      s.GraphicsText = v;
-      s.ColorOn = v != "0";
-      break;
-    case 11:
-      s.SecurityLevel = Number(v);
-      break;
-    case 12:
-      s.LogonMinutesLeft = IntNumber(v);
-      break;
-    case 13:
-      s.FossilLine = v;
-      break;
-    default:
-      break;
-    }
-  }
+  ReadLines(s, kDorinfoFormat, raw);
   // DORINFO1.DEF is node 1's file: the character after "DORINFO" is the node.
   const int node = IntNumber(Mid(Right(path, 12), 8, 1));
   s.NodeNumber = node <= 0 ? 1 : node;
@@ -122,24 +243,7 @@ void ParseDorinfo(SessionInfo& s, const std::vector<std::string>& raw, std::stri
 }
 
 std::vector<std::string> FormatDorinfo(const SessionInfo& s) {
-  std::vector<std::string> out = {
-      Trim(s.DropBbsName),                  // 1
-      s.DropSysopFirst,                     // 2
-      s.DropSysopLast,                      // 3
-      s.LocalMode ? "COM0" : s.ComPortText, // 4
-      s.BaudLine,                           // 5
-      s.RecordLocking,                      // 6
-      s.FirstName,                          // 7
-      s.LastName,                           // 8
-      s.City,                               // 9
-      s.GraphicsText,                       // 10
-      SignedNumberText(s.SecurityLevel),    // 11 " 10"
-      SignedNumberText(s.MinutesLeft),      // 12
-  };
-  if (!s.FossilLine.empty()) {
-    out.push_back(s.FossilLine); // 13
-  }
-  return out;
+  return WriteLines(s, kDorinfoFormat);
 }
 
 void ParseSfdoors(SessionInfo& s, const std::vector<std::string>& raw,
@@ -149,143 +253,11 @@ void ParseSfdoors(SessionInfo& s, const std::vector<std::string>& raw,
   LogonFromClock(s, now);
   s.TimesOn = 1;
   s.DropFileKind = kSfdoorsDat;
-  const DropLines line(raw, kSfdoorsLines);
-  for (std::size_t n = 1; n <= line.size(); ++n) {
-    const std::string& v = line[n];
-    const int ln = static_cast<int>(n);
-    switch (n) {
-    case 1:
-      s.UserRecordNo = IntNumber(v);
-      break;
-    case 2:
-      s.UserName = v;
-      break;
-    case 3:
-      s.Password = v;
-      break;
-    case 4:
-      s.FirstName = v;
-      break;
-    case 5:
-      s.ConnectRate = Number(v) != 0 ? v : "LOCAL";
-      break;
-    case 6:
-      s.ComPort = IntNumber(v);
-      break;
-    case 7:
-      s.LogonMinutesLeft = IntNumber(v);
-      break;
-    case 8:
-    case 16: // minutes of the time limit (kept as read; nothing else uses it)
-    case 25:
-      CarryNumber(s, kSfdoors, ln, v);
-      break;
-    case 10:
-      CarryText(s, kSfdoors, ln, v);
-      if (Upper(v) == "TRUE") {
-        s.AnsiDetected = true;
-        s.ColorOn = true;
-      }
-      break;
-    case 11:
-      s.SecurityLevel = Number(v);
-      break;
-    case 12:
-      s.Uploads = Number(v);
-      break;
-    case 13:
-      s.Downloads = Number(v);
-      break;
-    case 14:
-      s.TimeAllowed = IntNumber(v);
-      break;
-    case 15: {
-      // Logon time in seconds since midnight, shown as H:M without padding (34200 is 9:30).
-      CarryNumber(s, kSfdoors, ln, v);
-      const std::int32_t seconds = Number(v);
-      s.LogonTime = NumberText(seconds / 3600) + ":" + NumberText(seconds % 3600 / 60);
-      break;
-    }
-    case 21:
-      s.ErrorCorrected = Upper(v) == "TRUE";
-      break;
-    case 24:
-      s.NodeNumber = IntNumber(v);
-      break;
-    case 26:
-      s.FilesToday = Number(v);
-      break;
-    case 27:
-      s.DownloadKLimit = Number(v);
-      break;
-    case 28:
-      s.DownloadKToday = Number(v);
-      break;
-    case 29:
-      s.UploadKTotal = Number(v);
-      break;
-    case 30:
-      s.DownloadKTotal = Number(v);
-      break;
-    case 31:
-      s.HomePhone = v;
-      break;
-    case 32:
-      s.City = v;
-      break;
-    case 33:
-      if (!v.empty()) {
-        s.FossilLine = v;
-      }
-      break;
-    default:
-      CarryText(s, kSfdoors, ln, v);
-      break; // 9, 17-20, 22, 23
-    }
-  }
+  ReadLines(s, kSfdoorsFormat, raw);
 }
 
 std::vector<std::string> FormatSfdoors(const SessionInfo& s) {
-  const auto text = [&](int n) { return CarriedText(s, kSfdoors, n); };
-  const auto number = [&](int n) { return CarriedNumber(s, kSfdoors, n); };
-  std::vector<std::string> out = {
-      NumberText(s.UserRecordNo),                     // 1
-      s.UserName,                                     // 2
-      s.Password,                                     // 3
-      s.FirstName,                                    // 4
-      s.ConnectRate == "LOCAL" ? "0" : s.ConnectRate, // 5
-      NumberText(s.ComPort),                          // 6
-      NumberText(s.MinutesLeft),                      // 7
-      number(8),                                      // 8
-      text(9),                                        // 9
-      text(10),                                       // 10
-      NumberText(s.SecurityLevel),                    // 11
-      NumberText(s.Uploads),                          // 12
-      NumberText(s.Downloads),                        // 13
-      NumberText(s.TimeAllowed),                      // 14
-      number(15),                                     // 15
-      number(16),                                     // 16
-      text(17),                                       // 17
-      text(18),                                       // 18
-      text(19),                                       // 19
-      text(20),                                       // 20
-      s.ErrorCorrected ? "TRUE" : "FALSE",            // 21
-      text(22),                                       // 22
-      text(23),                                       // 23
-      NumberText(s.NodeNumber),                       // 24
-      number(25),                                     // 25
-      NumberText(s.FilesToday),                       // 26
-      NumberText(s.DownloadKLimit),                   // 27
-      NumberText(s.DownloadKToday),                   // 28
-      NumberText(s.UploadKTotal),                     // 29
-      NumberText(s.DownloadKTotal),                   // 30
-      s.HomePhone,                                    // 31
-      s.City,                                         // 32
-  };
-  if (!s.FossilLine.empty()) {
-    out.push_back(s.FossilLine); // 33
-  }
-  return out;
+  return WriteLines(s, kSfdoorsFormat);
 }
 
 void ParseGtuser(SessionInfo& s, const std::vector<std::string>& raw,
@@ -345,80 +317,7 @@ void ParseGtuser(SessionInfo& s, const std::vector<std::string>& raw,
 
 void ParseTribbs(SessionInfo& s, const std::vector<std::string>& raw,
                  const platform::LocalTime& now) {
-  // TRIBBS.SYS lines are taken as written; only the lines marked trim are trimmed.
-  const DropLines line(raw, kTribbsLines, /*trim=*/false);
-  for (std::size_t n = 1; n <= line.size(); ++n) {
-    const std::string& v = line[n];
-    switch (n) {
-    case 1:
-      s.UserRecordNo = IntNumber(v);
-      break;
-    case 2: {
-      s.UserName = v;
-      const auto blank = v.find(' ');
-      if (blank != std::string::npos) {
-        s.FirstName = v.substr(0, blank);
-      }
-      break;
-    }
-    case 3:
-      s.Password = v;
-      break;
-    case 4:
-      s.SecurityLevel = Number(v);
-      break;
-    case 5:
-      s.ExpertMode = Trim(v);
-      break;
-    case 6:
-      s.AnsiDetected = Trim(v) == "Y";
-      break;
-    case 7:
-      s.LogonMinutesLeft = IntNumber(v);
-      break;
-    case 8:
-      s.HomePhone = v;
-      break;
-    case 9:
-      s.City = v;
-      break;
-    case 10:
-      s.Birthday = v;
-      break;
-    case 11:
-      s.NodeNumber = IntNumber(v);
-      break;
-    case 12:
-      s.ComPort = IntNumber(v);
-      break;
-    case 13:
-      s.ConnectRate = Trim(v) == "0" ? std::string("LOCAL") : v;
-      break;
-    case 14:
-      s.PortRate = Trim(v) == "0" ? s.ConnectRate : v;
-      break;
-    case 15:
-      CarryText(s, kTribbs, 15, v);
-      break;
-    case 16:
-      s.ErrorCorrected = Trim(v) == "Y";
-      break;
-    case 17:
-      s.DropBbsName = v;
-      break;
-    case 18: {
-      s.SysopName = Trim(v);
-      const auto blank = s.SysopName.find(' ');
-      if (blank != std::string::npos) {
-        s.SysopFirstName = s.SysopName.substr(0, blank);
-        s.SysopLastName = s.SysopName.substr(blank + 1);
-      }
-      break;
-    }
-    default:
-      break;
-    }
-  }
+  ReadLines(s, kTribbsFormat, raw);
   s.LocalDisplay = true;
   LogonFromClock(s, now);
   s.TimesOn = 1;
@@ -427,29 +326,7 @@ void ParseTribbs(SessionInfo& s, const std::vector<std::string>& raw,
 }
 
 std::vector<std::string> FormatTribbs(const SessionInfo& s) {
-  const auto zero_if_local = [](const std::string& rate) {
-    return rate == "LOCAL" ? std::string("0") : rate;
-  };
-  return {
-      NumberText(s.UserRecordNo),   // 1
-      s.UserName,                   // 2
-      s.Password,                   // 3
-      NumberText(s.SecurityLevel),  // 4
-      s.ExpertMode,                 // 5
-      YesNo(s.AnsiDetected),        // 6 what the ANSI detection found
-      NumberText(s.MinutesLeft),    // 7
-      s.HomePhone,                  // 8
-      s.City,                       // 9
-      s.Birthday,                   // 10
-      NumberText(s.NodeNumber),     // 11
-      NumberText(s.ComPort),        // 12
-      zero_if_local(s.ConnectRate), // 13
-      zero_if_local(s.PortRate),    // 14
-      CarriedText(s, kTribbs, 15),  // 15
-      YesNo(s.ErrorCorrected),      // 16
-      s.DropBbsName,                // 17
-      s.SysopName,                  // 18
-  };
+  return WriteLines(s, kTribbsFormat);
 }
 
 } // namespace door

@@ -52,8 +52,9 @@ std::string PcboardSysBesideUsersSys(const SessionInfo& s) {
 
 // A PCBOARD.SYS whose connect speed is blank is the BBS saying there is no caller: the door
 // ends at once, writing nothing back.
-void EndWhenNoCaller(const SessionInfo& s) {
+void EndWhenNoCaller(SessionInfo& s) {
   if (s.ConnectRate.empty()) {
+    s.StartFailure = "PCBOARD.SYS names no caller (its connect speed is blank)";
     throw ProgramEnd{};
   }
 }
@@ -140,8 +141,10 @@ void ReadUsersSys(Door& door) {
   if (door.files.Size(pcboard_sys) < static_cast<std::int64_t>(kPcbSysSize)) {
     // Start-up has not opened the link yet: the message is the sysop's.
     door.console.Beep();
+    s.StartFailure = "PCBOARD.SYS beside USERS.SYS is missing or short: " + pcboard_sys;
     door.screen().WritePlain("Error reading PCBOARD.SYS\r\n");
     door.console.Refresh();
+    TellCallerAtStart(door, {"Error reading PCBOARD.SYS"});
     PauseUnlessKey(door, 4);
     throw ProgramEnd{};
   }

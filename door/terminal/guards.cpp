@@ -1,10 +1,12 @@
 // The session guards: keyboard inactivity, the caller's time limit, the idle refresh of the
-// serial port and the lost carrier. They end the session by throwing SessionEnd, which the top
-// level turns into the door's exit. Also the door's fixed pause, WaitSeconds.
+// serial port and the lost carrier, at a prompt and while a send waits for the caller's line.
+// They end the session by throwing SessionEnd, which the top level turns into the door's exit.
+// Also the door's fixed pause, WaitSeconds.
 #include "door/terminal/guards.h"
 
 #include "door/terminal/input.h"
 #include "door/terminal/show_text.h"
+#include "door/terminal/status_line.h"
 #include "platform/clock.h"
 
 #include <string>
@@ -14,6 +16,22 @@ namespace door {
 namespace {
 
 constexpr int kDefaultKeyTimeout = 300;
+// How long the closing words of an ending session may wait for a line that takes nothing.
+constexpr std::int64_t kClosingGraceMs = 10000;
+
+int KeyTimeoutSeconds(SessionInfo& s) {
+  if (s.KeyTimeout < 60) {
+    s.KeyTimeout = kDefaultKeyTimeout;
+  }
+  return s.KeyTimeout;
+}
+
+[[noreturn]] void TimeExpired(Door& door) {
+  NewLines(door, 1);
+  Show(door, "Sorry, but your time has expired!",
+       {.fg = 12, .bg = 0, .beep = true, .row = 0, .col = 0, .newline = true, .centre = true});
+  throw SessionEnd{EndReason::kTime};
+}
 
 // "Keyboard timeout after 5.0 minutes . . .": minutes with a leading blank, then the remainder
 // in hundredths of a minute without one.
@@ -67,10 +85,7 @@ void TimeGuard(Door& door, std::int32_t& last_key_second) {
   }
   // Negative after midnight: the caller is then not timed out until the next key.
   const std::int32_t idle = SecondsOfDay(door) - last_key_second;
-  if (s.KeyTimeout < 60) {
-    s.KeyTimeout = kDefaultKeyTimeout;
-  }
-  if (idle > s.KeyTimeout) {
+  if (idle > KeyTimeoutSeconds(s)) {
     NewLines(door, 2);
     Show(door, TimeoutMessage(s.KeyTimeout),
          {.fg = 12, .bg = 0, .beep = true, .row = 0, .col = 0, .newline = true, .centre = true});
@@ -78,10 +93,7 @@ void TimeGuard(Door& door, std::int32_t& last_key_second) {
     throw SessionEnd{EndReason::kIdle};
   }
   if (s.MinutesLeft < 2) {
-    NewLines(door, 1);
-    Show(door, "Sorry, but your time has expired!",
-         {.fg = 12, .bg = 0, .beep = true, .row = 0, .col = 0, .newline = true, .centre = true});
-    throw SessionEnd{EndReason::kTime};
+    TimeExpired(door);
   }
   door.screen().SetCursor(s.CursorRow, s.CursorCol);
   const bool local_session = s.ConnectRate == "LOCAL" && s.LocalMode;
@@ -107,6 +119,29 @@ void CarrierLostExit(Door& door) {
     door.console.Refresh();
   }
   throw SessionEnd{EndReason::kCarrier};
+}
+
+bool GuardBlockedSend(Door& door, std::int64_t still_ms) {
+  SessionInfo& s = door.session;
+  if (!s.CarrierEventArmed || s.CarrierLostRunning) {
+    if (still_ms < kClosingGraceMs) {
+      return false;
+    }
+    door.link.Close();
+    return true;
+  }
+  // Taking nothing for as long as typing nothing would end the session: the caller has gone.
+  if (still_ms > 1000LL * KeyTimeoutSeconds(s)) {
+    door.link.Close();
+    CarrierLostExit(door);
+  }
+  CountMinutes(door, door.clock.Now());
+  if (s.MinutesLeft < 2) {
+    // Nobody reads the line: the message goes to the local screen only.
+    door.link.Close();
+    TimeExpired(door);
+  }
+  return false;
 }
 
 void WaitSeconds(Door& door, int seconds) {

@@ -10,6 +10,13 @@ namespace door {
 
 void TimeGuard(Door& door, std::int32_t& last_key_second);
 [[noreturn]] void CarrierLostExit(Door& door);
+// The guards of a send that the caller's line does not take (no room, or held by the caller's
+// XOFF), with nothing moved for `still_ms`. While the session runs: a caller who takes nothing
+// for the inactivity limit has gone (the carrier-lost exit), and the time limit ends the session
+// as at a prompt; both throw SessionEnd. Once the session is ending, the closing words get a
+// short grace. Returns true when the send is given up; the link is then closed, so that nothing
+// more waits for this caller.
+bool GuardBlockedSend(Door& door, std::int64_t still_ms);
 // Waits n seconds (18 ticks each); services nothing meanwhile.
 void WaitSeconds(Door& door, int seconds);
 

@@ -3,6 +3,7 @@
 #include "door/terminal/guards.h"
 
 #include "door/terminal/input.h"
+#include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
 #include "door/terminal/test_door.h"
 
@@ -126,6 +127,74 @@ TEST_F(GuardTest, TimeLimitTakesEffectWhenTheStatusLineCountsOneMinuteLeft) {
   const auto now = t.clock.Now();
   EXPECT_EQ(now.hour * 60 + now.minute, 14 * 60 + 7);
   EXPECT_LE(now.second, 1);
+}
+
+// A caller whose line takes nothing more (the output full, or held by a Ctrl-S that no Ctrl-Q
+// follows): the send waits in steps, and the session's own limits end it.
+TEST(BlockedSendTest, TheSessionsLimitsEndASendTheLineNeverTakes) {
+  struct Case {
+    const char* name;
+    int minutes_left;
+    bool armed; // false: the session is already ending
+    std::optional<EndReason> reason;
+    std::int64_t from_ms;
+    std::int64_t to_ms;
+    const char* local_notice;
+  } cases[] = {
+      {"a caller who takes nothing for 300 seconds has gone", 60, true, EndReason::kCarrier, 300000,
+       301000, "Carrier lost ..."},
+      {"the time limit runs: at 14:06:00 one minute is left", 2, true, EndReason::kTime, 50000,
+       52000, "Sorry, but your time has expired!"},
+      {"the closing words of an ending session wait ten seconds", 60, false, std::nullopt, 10000,
+       11000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Caller caller;
+    testing::TestDoor& t = caller.t;
+    t.session.LogonMinutesLeft = c.minutes_left;
+    t.session.MinutesLeft = c.minutes_left;
+    t.session.CarrierEventArmed = c.armed;
+    t.link.room = 5;
+    std::optional<EndReason> reason;
+    try {
+      LinkSend(t.door, "hello, caller");
+    } catch (const SessionEnd& end) {
+      reason = end.reason;
+    }
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(t.link.sent, "hello");
+    EXPECT_GE(t.clock.MonotonicMs(), c.from_ms);
+    EXPECT_LE(t.clock.MonotonicMs(), c.to_ms);
+    EXPECT_GT(t.link.blocked_sends, 10) << "in steps, never one endless wait";
+    EXPECT_FALSE(t.link.IsOpen()) << "nothing more waits for this caller";
+    bool shown = false;
+    for (int row = 1; row <= 23; ++row) {
+      shown = shown || t.door.screen().RowText(row).find(c.local_notice) != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << c.local_notice;
+    const std::int64_t ended_ms = t.clock.MonotonicMs();
+    LinkSend(t.door, "goodbye");
+    EXPECT_EQ(t.clock.MonotonicMs(), ended_ms) << "later sends do not wait";
+  }
+}
+
+TEST(BlockedSendTest, ALineThatTakesALittleNowAndThenIsNeverGivenUp) {
+  Caller caller;
+  testing::TestDoor& t = caller.t;
+  t.session.CarrierEventArmed = true;
+  t.link.room = 0;
+  const std::string text(40, 'r');
+  // Room for one byte every four minutes: slower than any terminal, yet the caller is there.
+  t.link.on_blocked = [&] {
+    if (t.clock.MonotonicMs() % 240000 == 0) {
+      t.link.room = 1;
+    }
+  };
+  t.session.LogonMinutesLeft = 90;
+  LinkSend(t.door, std::string_view(text).substr(0, 10));
+  EXPECT_EQ(t.link.sent, std::string(10, 'r'));
+  EXPECT_TRUE(t.link.IsOpen());
 }
 
 TEST_F(GuardTest, SysopsUpArrowKeepsTheSessionAlive) {

@@ -30,6 +30,8 @@ constexpr int kLastColumn = 80;
 // Word wrap keeps at most this many finished rows; once they are all used a long line is no
 // longer wrapped (it still takes every character, so nothing is lost).
 constexpr std::size_t kMaxWrappedLines = 20;
+// Refused keys ring the bell at most this often (milliseconds).
+constexpr std::int64_t kBellGapMs = 500;
 
 // Paces the idle wait by the clock's seconds. The guards, the time-out and the status line's
 // 30-second slots all count whole seconds of the time of day, so a pass must run in every second
@@ -75,6 +77,7 @@ struct LineEditor {
   std::array<std::string, kMaxWrappedLines> wrapped{};
   std::size_t wrapped_count = 0;
   std::size_t wrapped_length = 0;
+  std::int64_t last_bell_ms = -kBellGapMs;
 
   SessionInfo& s() { return door.session; }
   std::size_t Length() { return wrapped_length + s().LastInput.size(); }
@@ -148,8 +151,14 @@ struct LineEditor {
     session.LastKeySecond = SecondsOfDay(door);
     const bool has_limit = max_length > 0;
     if (has_limit && Length() >= static_cast<std::size_t>(max_length) && auto_enter != 1) {
-      Show(door, "",
-           {.fg = input_fg, .bg = input_bg, .beep = true, .row = 0, .col = 0}); // the bell
+      // One bell for a burst of refused keys: a paste into a full line would otherwise send a
+      // bell back for every character of it.
+      const std::int64_t now_ms = door.clock.MonotonicMs();
+      if (now_ms - last_bell_ms >= kBellGapMs) {
+        last_bell_ms = now_ms;
+        Show(door, "",
+             {.fg = input_fg, .bg = input_bg, .beep = true, .row = 0, .col = 0}); // the bell
+      }
       return false;
     }
     if (echo == 1) {

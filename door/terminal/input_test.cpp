@@ -71,6 +71,8 @@ TEST_F(InputTest, EditorScripts) {
       {"one key returns at once with auto-enter", 1, 1, "xy", "", false, "x", 0},
       {"Enter alone gives an empty line", 1, 1, "\r", "", false, "", 0},
       {"the sixth of five rings the bell", 5, 0, "abcdef\r", "", false, "abcde", 1},
+      {"a paste past the limit rings once", 5, 0, "abcde" + std::string(5000, 'x') + "\r", "",
+       false, "abcde", 1},
       {"no limit at zero", 0, 0, "abcdefghij\r", "", false, "abcdefghij", 0},
       {"backspace erases", 0, 0, "abc\b\bd\r", "", false, "ad", 0},
       {"backspace on an empty line does nothing", 0, 0, "\bx\r", "", false, "x", 0},

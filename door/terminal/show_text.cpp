@@ -383,12 +383,28 @@ void ClearScreen(Door& door, const int& background) {
 }
 
 void LinkSend(Door& door, std::string_view bytes) {
-  if (!door.link.IsOpen()) {
-    return;
-  }
-  if (!door.link.Send(bytes) && door.session.CarrierEventArmed &&
-      !door.session.CarrierLostRunning) {
-    CarrierLostExit(door);
+  // The link waits for the caller's line in bounded steps; between them the guards decide
+  // whether the session may go on waiting.
+  std::int64_t moved_ms = door.clock.MonotonicMs();
+  while (door.link.IsOpen()) {
+    const platform::SendResult result = door.link.SendSome(bytes, platform::kSendStepMs);
+    bytes.remove_prefix(std::min(result.taken, bytes.size()));
+    if (result.lost) {
+      if (door.session.CarrierEventArmed && !door.session.CarrierLostRunning) {
+        CarrierLostExit(door);
+      }
+      return;
+    }
+    if (bytes.empty()) {
+      return;
+    }
+    const std::int64_t now = door.clock.MonotonicMs();
+    if (result.moved) {
+      moved_ms = now;
+    }
+    if (GuardBlockedSend(door, now - moved_ms)) {
+      return;
+    }
   }
 }
 

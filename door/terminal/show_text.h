@@ -60,7 +60,8 @@ void AnsiColour(const SessionInfo& session, int foreground, int background,
 std::string ColourPrefix(const SessionInfo& session, int foreground, int background);
 
 // Sends to the caller through the link. A lost carrier stops the text after the current byte;
-// while the carrier-loss event is armed that ends the session (CarrierLostExit).
+// while the carrier-loss event is armed that ends the session (CarrierLostExit). While the line
+// takes nothing, the guards of GuardBlockedSend decide how long the send may wait.
 void LinkSend(Door& door, std::string_view bytes);
 
 } // namespace door

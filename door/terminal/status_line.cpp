@@ -130,10 +130,8 @@ void ToggleLocalDisplay(Door& door) {
 
 } // namespace
 
-void StatusLine(Door& door) {
+void CountMinutes(Door& door, const platform::LocalTime& now) {
   SessionInfo& s = door.session;
-  const platform::LocalTime now = door.clock.Now();
-
   // Minutes since midnight; a session that crossed midnight counts on past 1439.
   int now_minute = now.hour * 60 + now.minute;
   if (now_minute < s.StartMinute) {
@@ -148,6 +146,12 @@ void StatusLine(Door& door) {
   if (s.MinutesLeft < 1) {
     s.MinutesLeft = 0;
   }
+}
+
+void StatusLine(Door& door) {
+  SessionInfo& s = door.session;
+  const platform::LocalTime now = door.clock.Now();
+  CountMinutes(door, now);
   s.HelpLineShown = false;
   if (!s.LocalDisplay) {
     return;

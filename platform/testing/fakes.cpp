@@ -105,23 +105,39 @@ int RecordingLink::Open(const LinkSettings& settings) {
   return settings.backend == LinkBackend::kFossil ? fossil_status : 0;
 }
 
-bool RecordingLink::Send(std::string_view bytes) {
+SendResult RecordingLink::SendSome(std::string_view bytes, int wait_ms) {
+  SendResult result;
   if (!open_) {
-    return true;
+    result.taken = bytes.size();
+    return result;
   }
   for (char c : bytes) {
     if (carrier_lost) {
-      return false;
+      break;
+    }
+    if (room == 0) {
+      ++blocked_sends;
+      clock_.Advance(wait_ms);
+      if (on_blocked) {
+        on_blocked();
+      }
+      break;
+    }
+    if (room > 0) {
+      --room;
     }
     sent += c;
+    ++result.taken;
+    result.moved = true;
     if (drop_carrier_after > 0 && --drop_carrier_after == 0) {
       carrier_lost = true;
     }
   }
   if (on_send) {
-    on_send(bytes);
+    on_send(bytes.substr(0, result.taken));
   }
-  return !carrier_lost;
+  result.lost = carrier_lost;
+  return result;
 }
 
 void RecordingLink::Receive(const std::string& bytes, std::int64_t after_ms) {

@@ -57,14 +57,16 @@ private:
   std::deque<Timed> keys_;
 };
 
-// Records what the door sends; delivers scripted characters; can drop the carrier.
+// Records what the door sends; delivers scripted characters; can drop the carrier, and can stand
+// for a caller who stops reading: a send that finds no room waits its whole allowance on the
+// clock, as the real link waits in poll(), and takes nothing more.
 class RecordingLink final : public Link {
 public:
   explicit RecordingLink(FakeClock& clock) : clock_(clock) {}
   int Open(const LinkSettings& settings) override;
   void Close() override { open_ = false; }
   bool IsOpen() const override { return open_; }
-  bool Send(std::string_view bytes) override;
+  SendResult SendSome(std::string_view bytes, int wait_ms) override;
   int ReadChar() override;
   bool CharWaiting() override;
   bool CarrierLost() override { return open_ && carrier_lost; }
@@ -76,12 +78,15 @@ public:
   // Characters the caller types, each no earlier than its time on the clock.
   void Receive(const std::string& bytes, std::int64_t after_ms = 0);
   Charset charset = Charset::kCp437;
-  // When set: called with each Send's bytes, as the caller's terminal would take them (it may
-  // answer with Receive).
+  // When set: called with each send's bytes that the line took, as the caller's terminal would
+  // take them (it may answer with Receive).
   std::function<void(std::string_view)> on_send;
-  std::string sent;             // every byte sent while open
-  bool carrier_lost = false;    // set by the test
-  long drop_carrier_after = -1; // when >= 0: the carrier drops after this many more bytes
+  std::string sent;                 // every byte sent while open
+  bool carrier_lost = false;        // set by the test
+  long drop_carrier_after = -1;     // when >= 0: the carrier drops after this many more bytes
+  long room = -1;                   // when >= 0: the line takes only this many more bytes
+  int blocked_sends = 0;            // sends that found no room
+  std::function<void()> on_blocked; // runs after each of them, the clock moved on
   int fossil_status = kFossilPresent;
   int opens = 0;
   LinkSettings last_settings;

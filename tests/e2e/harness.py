@@ -597,6 +597,42 @@ def text_lines(path):
     return [line.rstrip("\r") for line in data.split("\n")]
 
 
+_LOGFMT_PAIR = re.compile(r'(\w+)=("(?:[^"\\]|\\.)*"|\S*)')
+
+
+def logfmt(line):
+    """A logfmt line's keys and values (quotes and escapes taken off); "time" is its start."""
+    values = {"time": line.split(" ", 1)[0]}
+    for key, value in _LOGFMT_PAIR.findall(line):
+        if value.startswith('"'):
+            value = re.sub(r"\\(.)", r"\1", value[1:-1])
+        values[key] = value
+    return values
+
+
+def session_log(folder):
+    """The visits of the door folder's RACELOT.LOG, oldest first, each as logfmt() gives it."""
+    path = Path(folder) / "RACELOT.LOG"
+    if not path.exists():
+        return []
+    return [logfmt(line) for line in path.read_text(encoding="utf-8").splitlines()]
+
+
+def check_visit_logged(test, folder, **expected):
+    """The folder's session log holds one visit, with the `expected` keys and values (None: the
+    key is absent); returns the visit."""
+    visits = session_log(folder)
+    test.assertEqual(len(visits), 1, visits)
+    visit = visits[0]
+    test.assertRegex(visit["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$")
+    for key, value in expected.items():
+        if value is None:
+            test.assertNotIn(key, visit, visit)
+        else:
+            test.assertEqual(visit.get(key), value, visit)
+    return visit
+
+
 def now_minute():
     now = datetime.datetime.now()
     return now.hour * 60 + now.minute

@@ -1,7 +1,8 @@
 """Door start-up and exit as a BBS on Linux runs the door: a configuration file that names the
 drop file by a DOS drive letter, a DOOR.SYS written with LF line ends under a lower-case name,
-the caller's connection on standard input and output ("/FD"). Also the ends that never reach the
-caller: a missing drop file (error log) and a drop file of no known kind."""
+the caller's connection on standard input and output ("/FD"). Also the ends at start-up, which the
+caller on "/FD" is told of too: a missing drop file (error log) and a drop file of no known kind;
+the session log has every visit."""
 
 import shutil
 import sys
@@ -17,10 +18,10 @@ DOOR_SYS = ["COM1:", "38400", "8", "1", "38400", "Y", "N", "Y", "Y", "Ada Lovela
             "N", "1,2", "1", "12/31/99", "42", "Z", "3", "4", "0", "9999", "12/10/15"]
 
 
-def start(directory, drop_file_line):
+def start(directory, drop_file_line, options=("/FD",)):
     harness.write_lf(directory / "racelot.cfg",
                      [drop_file_line, "Mudville BBS", "Casey", "Jones", "3"])
-    return harness.Caller(["racelot.cfg", "/FD"], cwd=directory,
+    return harness.Caller(["racelot.cfg", *options], cwd=directory,
                           env={"RACELOT_DRIVE_C": str(directory)})
 
 
@@ -54,6 +55,26 @@ class DoorStartTest(unittest.TestCase):
         self.assertEqual(lines[9], "Ada Lovelace")
         self.assertIn(int(lines[18]), range(88, 91), "minutes left written back")
         self.assertFalse((directory / "KELVOR.ERR").exists())
+        harness.check_visit_logged(self, directory, node="1", caller="Ada Lovelace",
+                                   drop="DOOR.SYS C:\\NODE1\\DOOR.SYS", link="stdio",
+                                   end="quit", minutes="0", races="0", cash="0->1000",
+                                   code=None, cause=None)
+
+    def test_one_configuration_file_for_every_node(self):
+        # %NODE% is the node the BBS passes as /N<number>.
+        directory = self.door_dir()
+        (directory / "node3").mkdir()
+        harness.write_lf(directory / "node3" / "door.sys", DOOR_SYS)
+        caller = start(directory, "c:\\node%NODE%\\door.sys", ("/N3", "/FD"))
+        try:
+            caller.wait_for("Press (ENTER) to Continue")
+            caller.hang_up()
+            self.assertEqual(caller.wait_exit(), 0)
+        finally:
+            caller.close()
+        harness.check_visit_logged(self, directory, drop="DOOR.SYS C:\\NODE3\\DOOR.SYS",
+                                   end="carrier")
+        self.assertFalse((directory / "KELVOR.ERR").exists())
 
     def test_missing_drop_file_ends_in_the_error_log(self):
         directory = self.door_dir()
@@ -61,21 +82,34 @@ class DoorStartTest(unittest.TestCase):
         try:
             self.assertEqual(caller.wait_exit(20), 0)
             caller.pump(0.2)
-            self.assertEqual(bytes(caller.received), b"", "nothing reaches the caller")
+            # The caller's connection is there from the start (/FD): the caller is told too.
+            self.assertEqual(bytes(caller.received), b"\r\nError reading System File!!\r\n")
         finally:
             caller.close()
         log = (directory / "KELVOR.ERR").read_bytes().decode("cp437")
         self.assertRegex(log, r"^Kelvor: ERROR #  53  in Line 30  ON \d\d-\d\d-\d{4} AT "
                               r"\d\d:\d\d:\d\d\r\n$")
+        # The session log names the file the door tried and the system's reason.
+        harness.check_visit_logged(
+            self, directory, drop="DOOR.SYS C:\\NODE1\\DOOR.SYS", end="error", code="53",
+            line="30", cause=f"cannot open {directory}/NODE1/DOOR.SYS: No such file or directory",
+            caller=None, races=None)
 
-    def test_drop_file_of_no_known_kind_ends_without_a_log(self):
+    def test_drop_file_of_no_known_kind_ends_without_an_error_log(self):
         directory = self.door_dir()
         caller = start(directory, "C:\\NODE1\\EXITINFO.BBS")
         try:
             self.assertEqual(caller.wait_exit(20), 0)
+            caller.pump(0.2)
+            self.assertIn("Configuration error!  You must specify the path to one of the "
+                          "following:", caller.text())
         finally:
             caller.close()
         self.assertFalse((directory / "KELVOR.ERR").exists())
+        harness.check_visit_logged(
+            self, directory, drop="unknown C:\\NODE1\\EXITINFO.BBS", link="stdio", end="error",
+            cause="configuration line 1 names no drop file the door knows: C:\\NODE1\\EXITINFO.BBS",
+            code=None)
 
 
 if __name__ == "__main__":

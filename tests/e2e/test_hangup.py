@@ -86,6 +86,9 @@ class HangUp(DoorTest):
         self.assertEqual(code, 0)
         # Nobody is listening: no goodbye.
         self.assertNotIn(b"Thank you", bytes(caller.received[mark:]))
+        visit = harness.check_visit_logged(self, folder, caller="JOHN SMITH", end="carrier",
+                                           races="1")
+        self.assertTrue(visit["cash"].startswith("350->"), visit)
         # The ledger and the stable are checked apart from the BBS's own files.
         fixture.before.pop("RACELOT.USR")
         return folder, card, fixture, dropfiles.Window(first, now_minute())

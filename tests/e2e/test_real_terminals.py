@@ -5,6 +5,7 @@ its fixed record; and a BBS that starts the door on the caller's terminal withou
 the caller's arrow keys must stay the caller's."""
 
 import struct
+import time
 
 import harness
 import dropfiles
@@ -43,6 +44,16 @@ def users_sys_fixed_record_only(folder, logon):
     record = bytearray(dropfiles.users_sys_record()[:258])
     dropfiles.put(record, 0, struct.pack("<h", 1530))
     (folder / "users.sys").write_bytes(bytes(record))
+    return fixture
+
+
+def door32_sys_enigma(folder, logon):
+    """DOOR32.SYS as ENiGMA writes it for a door on a pseudo-terminal: comm type 2, handle -1,
+    and no rate (the door then calls it TELNET)."""
+    fixture = dropfiles.door32_sys(folder, logon, comm_type="2", handle="-1")
+    lines = harness.text_lines(fixture.drop_path)
+    lines[2] = "0"
+    harness.write_lf(fixture.drop_path, lines)
     return fixture
 
 
@@ -94,6 +105,27 @@ class RealTerminalsAndBbsFiles(DoorTest):
         caller.wait_for("The horses are at the post!")
         self.assertEqual(caller.at(4, 66, 3), " 12", caller.text())
         flows.bet_and_watch(self, caller, card, 1, 12, typed=True)
+
+    def test_the_race_pauses_on_todays_links_as_it_does_locally(self):
+        # The start's 2 seconds, then one second after every third step: a race of 24 steps or
+        # more takes 10 seconds at the least. Without the pauses an unpaced link shows the
+        # steps in well under one.
+        for what, builder in [("LOCAL", dropfiles.door_sys_com0), ("38400", dropfiles.door_sys),
+                              ("TELNET", door32_sys_enigma)]:
+            with self.subTest(rate=what):
+                _, _, _, caller = self.start(builder)
+                caller.type("P")
+                caller.wait_for(flows.HORSE_PROMPT)
+                caller.type("1\r")
+                caller.wait_for("Enter your Wager $<1 -")
+                caller.type("10\r")
+                caller.wait_for("The horses are at the post!")
+                start = time.monotonic()
+                caller.wait_until(lambda: flows.PLAY_AGAIN in caller.row(19),
+                                  "the play-again question", 60.0)
+                self.assertGreaterEqual(time.monotonic() - start, 6.0)
+                caller.hang_up()
+                caller.wait_exit(15.0)
 
     def test_without_fd_the_callers_arrow_keys_are_only_keys(self):
         # The drop file says COM0: and the sysop left /FD off: the door's terminal is still the

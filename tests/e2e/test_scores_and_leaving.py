@@ -66,7 +66,8 @@ class Visit(unittest.TestCase):
 
         c.type("i")
         c.wait_for("How To Play!")
-        self.assertIn("own a horse and you bet on him in the race", c.row(21))
+        c.wait_until(lambda: "own a horse and you bet on him in the race" in c.row(21),
+                     "the last line of the instructions")
         c.type("\r")
         self.to_menu(c)
 

@@ -77,6 +77,8 @@ class SysopInTmux(DoorTest):
 
         sysop.keys("F8")
         self.assertEqual(sysop.exit_code(pump=caller.pump), 0)
+        harness.check_visit_logged(self, folder, caller="JOHN SMITH", link="serial", end="sysop",
+                                   races="0")
         caller.pump(0.3)
         text = caller.plain_received()
         self.assertIn("Thank you for using RACELOT", text)
@@ -132,6 +134,9 @@ class SysopInTmux(DoorTest):
         sysop.keys("Enter")
         caller.wait_for("Hello caller")
         self.assertEqual(caller.find("Hello caller")[0], 3)
+        # The sysop's Enter first: a caller's key that arrives in the same pass as a sysop's key
+        # is lost.
+        caller.wait_until(lambda: caller.screen.cursor.y == 3, "the sysop's Enter")
         caller.type("Hi sysop\r")
         sysop.wait_until(lambda: "Hi sysop" in sysop.text(), "the caller's line on the pane")
         caller.type("\x1b")

@@ -32,6 +32,7 @@ class TimeLimit(DoorTest):
         self.assertNotIn("payday", caller.plain_received())
         dropfiles.check_write_back(self, fixture, folder, dropfiles.Window(first, now_minute()))
         self.assertFalse((folder / "RACELOT.USR").exists(), "saved before the caller logged in")
+        harness.check_visit_logged(self, folder, end="time", link="stdio", races=None, cash=None)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 """The sysop's kit as installed binaries: racelot-stable and racelot-admin on real door folders,
-racelot --help and --version, and the install and uninstall rules."""
+every tool's --help, -h and --version, and the install and uninstall rules."""
 
 import os
 import shutil
@@ -17,8 +17,11 @@ BUILD_DIR = BINARY.parent
 INSTALLED = [
     "bin/racelot", "bin/racelot-stable", "bin/racelot-admin",
     "share/racelot/RACELOT.DAT", "share/racelot/stable.txt", "share/racelot/racelot.cfg.sample",
-    "share/man/man1/racelot.1", "share/doc/racelot/SYSOP.md",
+    "share/man/man1/racelot.1", "share/man/man1/racelot-sysop.1",
+    "share/man/man1/racelot-stable.1", "share/man/man1/racelot-admin.1",
+    "share/doc/racelot/SYSOP.md",
 ]
+TOOLS = ["racelot", "racelot-sysop", "racelot-stable", "racelot-admin"]
 
 
 def temp_folder(case):
@@ -72,7 +75,7 @@ class AdminTool(unittest.TestCase):
         tool = BUILD_DIR / "racelot-admin"
         listed = run(tool, "-d", folder, "players")
         self.assertEqual(listed.returncode, 1)
-        self.assertIn("no player file RACELOT.USR", listed.stderr)
+        self.assertIn(f"no player file {folder}/RACELOT.USR: ", listed.stderr)
         built = run(tool, "-d", folder, "rebuild-bulletins")
         self.assertEqual(built.returncode, 0, built.stderr)
         self.assertIn("NO NAME", (Path(folder) / "RACELOT.BLT").read_text(encoding="cp437"))
@@ -82,16 +85,38 @@ class AdminTool(unittest.TestCase):
 
 
 class InformationalArguments(unittest.TestCase):
-    def test_help_and_version_touch_no_file(self):
-        if "HandleInformationalArguments" not in (SOURCE_DIR / "app" / "main.cpp").read_text():
-            self.skipTest("racelot's main does not call app::HandleInformationalArguments yet")
+    def test_every_tool_helps_and_tells_its_version_touching_no_file(self):
         folder = temp_folder(self)
-        helped = run(BINARY, "--help", cwd=folder)
-        self.assertEqual(helped.returncode, 0)
-        self.assertIn("usage: racelot CONFIG-FILE", helped.stdout)
-        versioned = run(BINARY, "--version", cwd=folder)
-        self.assertEqual((versioned.returncode, versioned.stdout), (0, "racelot 1.0\n"))
+        for tool in TOOLS:
+            with self.subTest(tool=tool):
+                for words in (["--help"], ["-h"]):
+                    helped = run(BUILD_DIR / tool, *words, cwd=folder)
+                    self.assertEqual((helped.returncode, helped.stderr), (0, ""))
+                    self.assertTrue(helped.stdout.startswith(f"usage: {tool} "), helped.stdout)
+                versioned = run(BUILD_DIR / tool, "--version", cwd=folder)
+                self.assertEqual((versioned.returncode, versioned.stdout), (0, f"{tool} 1.0\n"))
+        # The tools' options also after the command word.
+        for tool in ("racelot-stable", "racelot-admin"):
+            self.assertEqual(run(BUILD_DIR / tool, "list", "--version").stdout, f"{tool} 1.0\n")
         self.assertEqual(list(folder.iterdir()), [])
+
+    def test_usage_errors_name_the_problem(self):
+        wrong = run(BUILD_DIR / "racelot-sysop")
+        self.assertEqual(wrong.returncode, 2)
+        self.assertTrue(wrong.stderr.startswith("usage: racelot-sysop"), wrong.stderr)
+        wrong = run(BUILD_DIR / "racelot-sysop", "--node")
+        self.assertEqual(wrong.returncode, 2)
+        self.assertTrue(wrong.stderr.startswith("racelot-sysop: unknown option --node"))
+        wrong = run(BUILD_DIR / "racelot-stable", "-d", "/nonexistent/door", "list")
+        self.assertEqual(wrong.returncode, 1)
+        self.assertIn("/nonexistent/door is not a folder", wrong.stderr)
+
+    def test_every_manual_page_names_its_tool(self):
+        for tool in TOOLS:
+            with self.subTest(tool=tool):
+                page = (SOURCE_DIR / "docs" / f"{tool}.1").read_text()
+                name = page.split(".SH NAME\n", 1)[1].split("\n", 1)[0]
+                self.assertTrue(name.startswith(f"{tool} \\- "), name)
 
 
 class InstallAndUninstall(unittest.TestCase):

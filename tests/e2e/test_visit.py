@@ -69,6 +69,12 @@ class Visit(DoorTest):
         # The race counted when its card came up, even though the caller went back with "@".
         self.assertEqual(ledger_records(folder / "RACELOT.USR"),
                          [("JOHN SMITH".ljust(30), result2["cash"], today, 3)])
+        # One line a visit in the session log, the races run and the cash before and after.
+        cash = result2["cash"]
+        self.assertEqual([(v["caller"], v["end"], v["races"], v["cash"])
+                          for v in harness.session_log(folder)],
+                         [("JOHN SMITH", "quit", "2", f"0->{cash}"),
+                          ("JOHN SMITH", "quit", "0", f"{cash}->{cash}")])
 
     def check_stable(self, folder, before, card, result):
         """The five runners' records are rewritten (last finish, wins); no other record moves."""

@@ -97,7 +97,8 @@ platform::LocalTime SessionTime(int iteration) {
 class NoLock final : public platform::FileLock {};
 
 // The real file layer, with the locks switchable off and a spy on the stable file's writes while
-// an auction runs: each write then is a sale, journalled while the stable's lock is still held.
+// an auction runs: each new stable put in place then is a sale, journalled while the stable's lock
+// is still held.
 class StressFiles final : public platform::FileSystem {
 public:
   StressFiles(platform::FileSystem& real, bool locks, int caller)
@@ -118,13 +119,16 @@ public:
   void WriteBytes(std::string_view p, std::string_view bytes) override {
     real_.WriteBytes(p, bytes);
   }
+  std::unique_ptr<platform::Replacement> PrepareReplace(std::string_view p,
+                                                        std::string_view bytes) override {
+    auto replacement = real_.PrepareReplace(p, bytes);
+    if (!recording_sales || p != game::kStableFileName) {
+      return replacement;
+    }
+    return std::make_unique<SaleSpy>(*this, std::move(replacement), bytes);
+  }
   void WriteAt(std::string_view p, std::int64_t offset, std::string_view bytes) override {
     real_.WriteAt(p, offset, bytes);
-    if (recording_sales && p == game::kStableFileName) {
-      const auto record_no = offset / static_cast<std::int64_t>(game::kHorseRecordSize) + 1;
-      real_.Append(kJournal, std::to_string(record_no) + " " + std::to_string(caller_) + "\n");
-      ++sales;
-    }
   }
   void Append(std::string_view p, std::string_view bytes) override { real_.Append(p, bytes); }
   std::int64_t Size(std::string_view p) override { return real_.Size(p); }
@@ -136,6 +140,32 @@ public:
   }
 
 private:
+  // The record whose owner the new stable changes is the horse sold.
+  class SaleSpy final : public platform::Replacement {
+  public:
+    SaleSpy(StressFiles& files, std::unique_ptr<platform::Replacement> inner,
+            std::string_view bytes)
+        : files_(files), inner_(std::move(inner)), after_(bytes) {}
+    void Commit() override {
+      const std::vector<game::HorseRecord> before =
+          game::ParseStable(files_.real_.ReadBytes(game::kStableFileName));
+      inner_->Commit();
+      const std::vector<game::HorseRecord> after = game::ParseStable(after_);
+      for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        if (before[i].Owner != after[i].Owner) {
+          files_.real_.Append(kJournal,
+                              std::to_string(i + 1) + " " + std::to_string(files_.caller_) + "\n");
+          ++files_.sales;
+        }
+      }
+    }
+
+  private:
+    StressFiles& files_;
+    std::unique_ptr<platform::Replacement> inner_;
+    std::string after_;
+  };
+
   platform::FileSystem& real_;
   bool locks_;
   int caller_;

@@ -1,7 +1,8 @@
 // The locking of the files that several nodes share, watched from a spy on the real file layer:
 // every read and write of the player, stable and score files happens while that file's lock is
-// held, the bulletins are written under the score file's lock, the error log is appended under
-// its own, and no lock is held while the door waits for a key.
+// held, the bulletins are put in place under the score file's lock, the error log is appended
+// under its own, and no lock is held while the door waits for a key. A replacement may be
+// written and flushed beside its file without the lock; only putting it in place is a write.
 #include "door/session/door_exit.h"
 #include "game/game_text.h"
 #include "game/ledger.h"
@@ -83,6 +84,21 @@ public:
   void WriteBytes(std::string_view p, std::string_view bytes) override {
     Access("write", p, true);
     real_.WriteBytes(p, bytes);
+  }
+  std::unique_ptr<platform::Replacement> PrepareReplace(std::string_view p,
+                                                        std::string_view bytes) override {
+    struct Spied final : platform::Replacement {
+      Spied(LockSpy& spy, std::string_view path, std::unique_ptr<platform::Replacement> inner)
+          : spy_(spy), path_(path), inner_(std::move(inner)) {}
+      void Commit() override {
+        spy_.Access("put in place", path_, true);
+        inner_->Commit();
+      }
+      LockSpy& spy_;
+      std::string path_;
+      std::unique_ptr<platform::Replacement> inner_;
+    };
+    return std::make_unique<Spied>(*this, p, real_.PrepareReplace(p, bytes));
   }
   void WriteAt(std::string_view p, std::int64_t offset, std::string_view bytes) override {
     Access("write", p, true);
