@@ -31,11 +31,6 @@ const HorseRecord& Runner(const GameState& state, int program_number) {
   return state.Entries[static_cast<std::size_t>(program_number - 1)].Horse;
 }
 
-// The last finish of an unplaced runner, by program number.
-std::string_view UnplacedComment(int program_number) {
-  return kUnplacedComments[static_cast<std::size_t>(program_number - 1)];
-}
-
 // The runners' last finishes and the winner's wins, written back at once and in one step: a
 // race is in the stable whole or not at all. Name and last finish are this race's; owner and wins
 // are taken as they are on disk now, so that a horse sold or a race won on another node meanwhile
@@ -78,6 +73,10 @@ void ShowBrokeNotice(Game& game) {
 }
 
 } // namespace
+
+std::string_view UnplacedComment(int program_number) {
+  return kUnplacedComments[static_cast<std::size_t>(program_number - 1)];
+}
 
 std::int32_t AmountWon(std::int32_t bet, int odds, bool own_horse) {
   std::int64_t amount = static_cast<std::int64_t>(bet) * (static_cast<std::int64_t>(odds) + 1);

@@ -21,5 +21,7 @@ bool PlayAgain(Game& game);
 std::int32_t AmountWon(std::int32_t bet, int odds, bool own_horse);
 // The owner field (20 characters as stored) names the caller: UserName fitted to 20, exactly.
 bool OwnHorse(std::string_view owner_field, std::string_view user_name);
+// The last finish of an unplaced runner, by program number.
+std::string_view UnplacedComment(int program_number);
 
 } // namespace game
