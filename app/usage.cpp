@@ -1,7 +1,7 @@
 // racelot's --help and --version texts, printed before anything else runs.
 #include "app/usage.h"
 
-#include <iostream>
+#include <cstdio>
 #include <string_view>
 
 #ifndef RACELOT_VERSION
@@ -43,24 +43,28 @@ constexpr std::string_view kUsage =
 
 } // namespace
 
-bool HandleInformationalArguments(int argc, char** argv, std::ostream& out) {
+std::string_view InformationalText(int argc, char** argv) {
   if (argc < 2 || argv[1] == nullptr) {
-    return false;
+    return {};
   }
   const std::string_view first = argv[1];
   if (first == "--help" || first == "-h") {
-    out << kUsage;
-  } else if (first == "--version") {
-    out << "racelot " RACELOT_VERSION "\n";
-  } else {
-    return false;
+    return kUsage;
   }
-  out.flush();
-  return true;
+  if (first == "--version") {
+    return "racelot " RACELOT_VERSION "\n";
+  }
+  return {};
 }
 
 bool HandleInformationalArguments(int argc, char** argv) {
-  return HandleInformationalArguments(argc, argv, std::cout);
+  const std::string_view text = InformationalText(argc, argv);
+  if (text.empty()) {
+    return false;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  return true;
 }
 
 } // namespace app

@@ -3,14 +3,17 @@
 // words to a door, so nothing a BBS relies on changes.
 #pragma once
 
-#include <iosfwd>
+#include <string_view>
 
 namespace app {
 
-// True when the first argument is "--help" or "--version" and the text was printed to `out`.
-bool HandleInformationalArguments(int argc, char** argv, std::ostream& out);
-// The same, printing to standard output: main's first line is
+// The text for "--help" (or "-h") or "--version" as the first argument; empty for any other
+// command line.
+std::string_view InformationalText(int argc, char** argv);
+// Prints that text to standard output and returns true when there is one: main's first line is
 //   if (app::HandleInformationalArguments(argc, argv)) return 0;
+// Standard output is written with stdio: the C++ streams would build their locales at start-up,
+// which costs every node's memory.
 bool HandleInformationalArguments(int argc, char** argv);
 
 } // namespace app

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <string>
 #include <vector>
 
 namespace app {
@@ -16,11 +16,8 @@ bool Handle(std::vector<std::string> args, std::string& printed) {
     argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
-  std::ostringstream out;
-  const bool handled =
-      HandleInformationalArguments(static_cast<int>(args.size()), argv.data(), out);
-  printed = out.str();
-  return handled;
+  printed = InformationalText(static_cast<int>(args.size()), argv.data());
+  return !printed.empty();
 }
 
 TEST(HandleInformationalArguments, PrintsOnlyForHelpAndVersion) {

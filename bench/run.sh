@@ -3,7 +3,8 @@
 # table: sh bench/run.sh BUILD_DIR [benchmark options]
 # Each benchmark program's own report and JSON go to BUILD_DIR/bench-results/, with the
 # whole-process figures of the real BUILD_DIR/racelot (bench/session_bench.py: idle, start-up to
-# the title with the caller's terminal answering at once, memory, bytes a race). Extra arguments go
+# the title with the caller's terminal answering at once, memory, bytes a race;
+# bench/memory_bench.py: the memory of each of 16 nodes running at once). Extra arguments go
 # to every benchmark program. RACELOT_BENCH_IDLE_SECONDS (default 60) sets how long the door sits
 # at the main-menu prompt for the idle figures.
 set -eu
@@ -32,6 +33,10 @@ started=$(date +%s)
   --idle-seconds "${RACELOT_BENCH_IDLE_SECONDS:-60}" > "$results/session.txt" 2>&1 ||
   echo "session_bench failed: see $results/session.txt"
 echo "session_bench: $(($(date +%s) - started)) s"
+started=$(date +%s)
+/usr/bin/python3 "$source_dir/bench/memory_bench.py" "$build_dir/racelot" "$results/memory.json" \
+  > "$results/memory.txt" 2>&1 || echo "memory_bench failed: see $results/memory.txt"
+echo "memory_bench: $(($(date +%s) - started)) s"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
   "Linux $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "reports: $results"

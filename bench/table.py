@@ -1,8 +1,8 @@
 """The figures of one `make bench` run against their limits, as one table.
 
 Usage: /usr/bin/python3 bench/table.py RESULTS_DIR
-RESULTS_DIR holds the Google Benchmark JSON of each *_bench program (NAME.json) and session.json
-from bench/session_bench.py. Every ratio is the figure over its limit, both from the same run, so
+RESULTS_DIR holds the Google Benchmark JSON of each *_bench program (NAME.json), session.json
+from bench/session_bench.py and memory.json from bench/memory_bench.py. Every ratio is the figure over its limit, both from the same run, so
 that below 1 meets the target; a limit that is itself measured (the exec of /bin/true, linear
 growth from the 1,000-player time, one node alone) is measured in this run too.
 """
@@ -116,16 +116,31 @@ def start_up_rows(table, session):
               f"10 x exec /bin/true = {human_time(reference)}", run["first_byte_s"] / reference)
 
 
-def memory_rows(table, session):
-    limit_kib = 8 * 1024
-    for key, label in (("session", "peak RSS, whole session"),
+def memory_rows(table, session, memory):
+    """Peak RSS of a whole /FD session, then the memory of each of 16 nodes running at once."""
+    limit_kib = 2 * 1024
+    for key, label in (("session", "peak RSS, whole /FD session"),
                        ("session_100k", "peak RSS, session with 100,000 players")):
         run = session.get(key)
         if not run or "error" in run:
             table.missing(label, (run or {}).get("error", "not measured"))
             continue
-        table.add(label, f"{run['peak_rss_kib'] / 1024:.2f} MiB", "8 MiB",
+        table.add(label, f"{run['peak_rss_kib'] / 1024:.2f} MiB", "2 MiB",
                   run["peak_rss_kib"] / limit_kib)
+    nodes = memory.get("sixteen_nodes")
+    if not nodes or "error" in nodes:
+        table.missing("16 nodes: memory of a node", (nodes or {}).get("error", "not measured"))
+        return
+    node_limit_kib = 1024
+    for key, label in (("uss_kib", "USS, the private memory one more adds"),
+                       ("pss_kib", "PSS, its share of the shared pages included")):
+        figure = nodes[key]
+        table.add(f"{nodes['nodes']} nodes: {label}",
+                  f"{figure['mean']:.0f} KiB a node (most {figure['max']:.0f} KiB)", "1 MiB",
+                  figure["max"] / node_limit_kib)
+    rss = nodes["hwm_kib"]
+    table.add(f"  peak RSS of each of the {nodes['nodes']}",
+              f"{rss['mean'] / 1024:.2f} MiB (most {rss['max'] / 1024:.2f} MiB)", "-", None)
 
 
 def scale_rows(table, runs, path):
@@ -226,10 +241,12 @@ def main():
     results = Path(sys.argv[1])
     session_path = results / "session.json"
     session = json.loads(session_path.read_text()) if session_path.exists() else {}
+    memory_path = results / "memory.json"
+    memory = json.loads(memory_path.read_text()) if memory_path.exists() else {}
     table = Table()
     idle_rows(table, session)
     start_up_rows(table, session)
-    memory_rows(table, session)
+    memory_rows(table, session, memory)
     scale_path = results / "game_scale_bench.json"
     scale_rows(table, load_benchmarks(scale_path), scale_path)
     output_rows(table, session, load_benchmarks(results / "link_pacing_bench.json"))

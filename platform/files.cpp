@@ -165,12 +165,19 @@ void WriteWhole(const Descriptor& file, std::string_view bytes, const std::strin
   }
 }
 
+// Reads straight into the string, sized from the file's length (one byte more, so that the end
+// shows without growing), so that neither a copy nor a buffer on the stack costs memory.
 std::string ReadAll(const std::string& path) {
   Descriptor file(path, O_RDONLY, "open");
-  std::string content;
-  std::array<char, 65536> buffer{};
+  struct stat info {};
+  const bool sized = ::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode);
+  std::string content(sized ? static_cast<std::size_t>(info.st_size) + 1 : 4096, '\0');
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(file.fd(), buffer.data(), buffer.size());
+    if (used == content.size()) {
+      content.resize(content.size() * 2); // the file grew while it was read
+    }
+    const ssize_t n = ::read(file.fd(), content.data() + used, content.size() - used);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -180,8 +187,9 @@ std::string ReadAll(const std::string& path) {
     if (n == 0) {
       break;
     }
-    content.append(buffer.data(), static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
+  content.resize(used);
   return content;
 }
 

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -48,22 +48,53 @@ private:
   int fd_;
 };
 
+// The first word of a small file ("0x3F8\n"); empty when it cannot be read. Plain system calls
+// rather than the C++ streams, whose locales would cost every node's memory.
+std::string FirstWordOf(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return {};
+  }
+  char buffer[64];
+  const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0) {
+    return {};
+  }
+  std::string text(buffer, static_cast<std::size_t>(n));
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) {
+    return {};
+  }
+  const std::size_t end = text.find_first_of(" \t\r\n", start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 // The tty whose I/O port address is `address`, from the kernel's "port" attribute ("0x3F8").
 std::optional<std::string> FindPortByAddress(int address, const std::string& sysfs_tty) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(sysfs_tty, error)) {
-    std::ifstream in(entry.path() / "port");
-    std::string text;
-    if (!(in >> text)) {
+  DIR* dir = opendir(sysfs_tty.c_str());
+  if (dir == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<std::string> found;
+  while (!found) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") {
       continue;
     }
+    const std::string text = FirstWordOf(sysfs_tty + "/" + name + "/port");
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 0);
     if (end != text.c_str() && *end == '\0' && value == address && value != 0) {
-      return "/dev/" + entry.path().filename().string();
+      found = "/dev/" + name;
     }
   }
-  return std::nullopt;
+  closedir(dir);
+  return found;
 }
 
 std::string ComName(int port) {
@@ -360,6 +391,7 @@ SendResult UartLink::SendSome(std::string_view bytes, int wait_ms) {
   // The rest of a character whose spelling a blocked send began goes first.
   spelling_.erase(0, send_spelling(spelling_));
   if (!spelling_.empty() || result.lost) {
+    result.queued = !spelling_.empty();
     return result;
   }
   for (char c : bytes) {
@@ -378,6 +410,7 @@ SendResult UartLink::SendSome(std::string_view bytes, int wait_ms) {
       break;
     }
   }
+  result.queued = !spelling_.empty();
   return result;
 }
 

@@ -5,6 +5,8 @@ set -eu
 packages="build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
   libbenchmark-dev libtelnet-dev python3 python3-pyte tmux socat ansilove time
   inetutils-telnet"
+# The door is linked statically: zlib's archive (libtelnet's needs it) comes from zlib1g-dev.
+packages="$packages zlib1g-dev"
 # The fuzz build (make fuzz): clang with its libFuzzer and sanitizer runtimes.
 packages="$packages clang-14 libclang-rt-14-dev"
 # The style checks of CI (make check-format, make tidy).
