@@ -74,6 +74,18 @@ TEST_F(FilesTest, RelativePathsStartAtTheCurrentDirectory) {
   EXPECT_EQ(dir_.Read("work/SUB.TXT"), "s\r\n");
 }
 
+TEST_F(FilesTest, ARootedFileSystemTakesRelativePathsFromItsRoot) {
+  dir_.Write("Work/Kelvor.err", "old\r\n");
+  const auto rooted = platform::MakeDosFileSystem(environment_, (dir_.path() / "Work/").string());
+  EXPECT_EQ(rooted->Resolve("KELVOR.ERR"), (dir_.path() / "Work/Kelvor.err").string());
+  rooted->Append("kelvor.ERR", "new\r\n");
+  rooted->WriteLines(".\\SUB.TXT", {"s"});
+  EXPECT_EQ(dir_.Read("Work/Kelvor.err"), "old\r\nnew\r\n");
+  EXPECT_EQ(dir_.Read("Work/SUB.TXT"), "s\r\n");
+  EXPECT_EQ(rooted->Resolve("\\NO_SUCH_TOP\\X"), "/NO_SUCH_TOP/X")
+      << "an absolute path ignores the root";
+}
+
 TEST_F(FilesTest, UnmappedDriveIsPathNotFoundNamingTheSetting) {
   try {
     files_->Resolve("D:\\BBS\\DOOR.SYS");
