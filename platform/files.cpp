@@ -87,7 +87,7 @@ std::string BaseOf(const std::string& path) {
                      std::string(operation) + " " + path + ": " + std::strerror(errno_value));
 }
 
-// open(2) without the EINTR retries at every call; -1 with errno on failure.
+// open(2), again when a signal interrupts it; -1 with errno on failure.
 int OpenRaw(const std::string& path, int flags, mode_t mode = 0666) {
   int fd = -1;
   do {
