@@ -734,7 +734,7 @@ std::unique_ptr<Replacement> FileSystem::PrepareReplace(std::string_view dos_pat
 bool ReplaceWhenUnchanged(
     FileSystem& files, std::string_view dos_path, const std::function<std::string()>& read,
     const std::function<std::optional<std::string>(const std::string& current)>& change) {
-  constexpr int kOptimisticRounds = 4;
+  constexpr int kOptimisticRounds = 2;
   for (int round = 1; round <= kOptimisticRounds; ++round) {
     std::string before;
     {
