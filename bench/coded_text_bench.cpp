@@ -2,7 +2,7 @@
 // by ShowText and sent to a recording link, with and without interpreting them in a screen model
 // the way the caller's terminal and the sysop's local screen do.
 #include "door/terminal/show_text.h"
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "platform/screen/screen_model.h"
 
 #include <benchmark/benchmark.h>

@@ -11,6 +11,7 @@
 // slowest mean.
 #include "door/bulletins/top_ten.h"
 #include "door/terminal/door.h"
+#include "door/testing/test_door.h"
 #include "game/game.h"
 #include "game/ledger.h"
 #include "game/player_file.h"
@@ -74,26 +75,17 @@ struct NodeResult {
 };
 
 // The real file system with every Lock call timed from the request to the grant.
-class TimedLocks final : public platform::FileSystem {
+class TimedLocks final : public platform::ForwardingFileSystem {
 public:
   TimedLocks(platform::FileSystem& inner, NodeResult& result, bool unflushed_bulletins)
-      : inner_(inner), result_(result), unflushed_bulletins_(unflushed_bulletins) {}
-  std::string Resolve(std::string_view p) override { return inner_.Resolve(p); }
-  bool Exists(std::string_view p) override { return inner_.Exists(p); }
-  std::vector<std::string> ReadLines(std::string_view p) override { return inner_.ReadLines(p); }
-  std::unique_ptr<platform::TextInput> OpenText(std::string_view p) override {
-    return inner_.OpenText(p);
-  }
+      : ForwardingFileSystem(inner), inner_(inner), result_(result),
+        unflushed_bulletins_(unflushed_bulletins) {}
   void WriteLines(std::string_view p, const std::vector<std::string>& lines) override {
     if (unflushed_bulletins_ && p.ends_with(".BLT")) {
       ReplaceUnflushed(inner_.Resolve(p), lines);
       return;
     }
     inner_.WriteLines(p, lines);
-  }
-  std::string ReadBytes(std::string_view p) override { return inner_.ReadBytes(p); }
-  void WriteBytes(std::string_view p, std::string_view bytes) override {
-    inner_.WriteBytes(p, bytes);
   }
   std::unique_ptr<platform::Replacement> PrepareReplace(std::string_view p,
                                                         std::string_view bytes) override {
@@ -102,11 +94,6 @@ public:
     }
     return inner_.PrepareReplace(p, bytes);
   }
-  void WriteAt(std::string_view p, std::int64_t offset, std::string_view bytes) override {
-    inner_.WriteAt(p, offset, bytes);
-  }
-  void Append(std::string_view p, std::string_view bytes) override { inner_.Append(p, bytes); }
-  std::int64_t Size(std::string_view p) override { return inner_.Size(p); }
   std::unique_ptr<platform::FileLock> Lock(std::string_view p) override {
     const auto start = Clock::now();
     auto lock = inner_.Lock(p);
@@ -161,27 +148,17 @@ std::string CallerName(int node) {
 // One node's session loop until the deadline; the parent reads the result from `out`.
 NodeResult RunNode(int node, int release_fd, double seconds, bool unflushed_bulletins) {
   NodeResult result;
-  platform::testing::FakeClock clock;
-  platform::HeadlessConsole console;
-  platform::testing::ScriptedKeyboard keyboard{clock};
-  platform::testing::RecordingLink link{clock};
-  platform::MapEnvironment environment;
-  platform::testing::FakeProcesses processes;
-  const auto real_files = platform::MakeDosFileSystem(environment);
+  // The nodes share the run's folder, the current directory of every node's process.
+  platform::MapEnvironment no_drives;
+  const auto real_files = platform::MakeDosFileSystem(no_drives);
   TimedLocks files(*real_files, result, unflushed_bulletins);
-  door::Door door{{}, console, keyboard, link, clock, files, environment, processes, nullptr};
+  const auto t = door::testing::MakeTestDoor({.files = &files});
+  door::Door& door = t->door;
   door::SessionInfo& s = door.session;
   s.UserName = CallerName(node);
   s.BbsName = "Night Owl";
   s.GameTitle = "RACELOT";
   s.GameFileName = "RACELOT";
-  s.AnsiDetected = s.ColorOn = s.LocalDisplay = true;
-  s.ConnectRate = "38400";
-  s.CrLf = "\r\n";
-  s.EscChar = "\x1b";
-  s.SpaceChar = " ";
-  s.CursorRow = s.CursorCol = 1;
-  link.Open({});
   platform::SeededRandom random(static_cast<std::uint32_t>(node + 1));
   game::Game g{door, random, {}};
   g.state.DailyRaceLimit = 5;
@@ -196,7 +173,7 @@ NodeResult RunNode(int node, int release_fd, double seconds, bool unflushed_bull
     result.seconds[op] += SecondsSince(start);
     ++result.count[op];
     ++result.operations;
-    link.sent.clear();
+    t->link.sent.clear();
   };
   try {
     while (Clock::now() < deadline) {

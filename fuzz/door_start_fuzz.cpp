@@ -19,12 +19,9 @@
 
 namespace {
 
-const std::filesystem::path& Folder() {
-  return fuzz::RunFolder("start");
-}
-
-void WriteFile(const std::string& name, std::string_view bytes) {
-  std::ofstream out(Folder() / name, std::ios::binary | std::ios::trunc);
+void WriteFile(const std::filesystem::path& folder, const std::string& name,
+               std::string_view bytes) {
+  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -59,10 +56,8 @@ std::string NameOfKind(int kind) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path& folder = Folder();
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::filesystem::remove_all(entry.path());
-  }
+  const auto rig = fuzz::MakeFuzzDoor();
+  const std::filesystem::path& folder = rig->dir.path();
   const std::string_view all(reinterpret_cast<const char*>(data), size);
   const std::size_t tail_end = std::min(all.find('\n'), all.size());
   const std::string tail_words(all.substr(0, tail_end));
@@ -72,26 +67,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config = rest.substr(0, mark + 1);
     drop = rest.substr(mark + 3);
   }
-  WriteFile("RACELOT.CFG", config);
+  WriteFile(folder, "RACELOT.CFG", config);
   const auto config_lines = fuzz::LinesOf(config);
   if (!config_lines.empty()) {
     const std::string name = NameOfKind(door::DropFileKindOf(ascii::Upper(config_lines[0])));
     if (!name.empty()) {
-      WriteFile(name, drop);
+      WriteFile(folder, name, drop);
       if (name == "USERINFO.DAT") {
-        WriteFile("DOOR.SYS", drop);
+        WriteFile(folder, "DOOR.SYS", drop);
       }
     }
   }
 
-  fuzz::FuzzDoor rig;
-  rig.link.Close();
-  rig.environment.values["PCBDRIVE"] = "";
-  rig.environment.values["PCBDIR"] = "";
-  rig.environment.values["PCBNODE"] = "1";
+  rig->link.Close();
+  rig->environment.values["PCBDRIVE"] = "";
+  rig->environment.values["PCBDIR"] = "";
+  rig->environment.values["PCBNODE"] = "1";
   const std::string tail = "RACELOT.CFG " + tail_words;
   try {
-    door::DoorStart(rig.door, tail);
+    door::DoorStart(rig->door, tail);
   } catch (const platform::RuntimeError&) {
     return 0;
   } catch (const door::SessionEnd&) {
@@ -99,13 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const door::ProgramEnd&) {
     return 0;
   }
-  const auto& s = rig.door.session;
-  FUZZ_CHECK(fuzz::CursorOnScreen(rig.door.screen()));
+  const auto& s = rig->door.session;
+  FUZZ_CHECK(fuzz::CursorOnScreen(rig->door.screen()));
   FUZZ_CHECK(s.LocalByCommandLine == (ascii::Upper(tail).find("LOCAL") != std::string::npos));
   if (!s.LocalByCommandLine) {
     FUZZ_CHECK(s.DropFileKind != door::kNoDropFile);
-    FUZZ_CHECK(rig.door.config_file != nullptr);
+    FUZZ_CHECK(rig->door.config_file != nullptr);
   }
-  FUZZ_CHECK(rig.link.IsOpen() == !s.LocalMode);
+  FUZZ_CHECK(rig->link.IsOpen() == !s.LocalMode);
   return 0;
 }

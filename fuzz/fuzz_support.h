@@ -6,9 +6,8 @@
 // libFuzzer program; built with replay_main.cpp it replays a corpus under the unit-test build.
 #pragma once
 
-#include "door/terminal/door.h"
-#include "platform/environment.h"
-#include "platform/testing/fakes.h"
+#include "door/testing/test_door.h"
+#include "platform/screen/screen_model.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,22 +57,19 @@ private:
 };
 
 // Lines as the file layer reads a text file: CR LF or LF ends, a final Ctrl-Z dropped.
-// One folder for the whole run ("racelot-fuzz-<tag>-<pid>" in the temporary folder), the current
-// directory from the first call on, removed when the run ends.
+// One folder for the whole run ("racelot-fuzz-<tag>-<pid>" in the temporary folder), removed when
+// the run ends.
 inline const std::filesystem::path& RunFolder(const std::string& tag) {
   static const std::filesystem::path folder = [&tag] {
     auto path = std::filesystem::temp_directory_path() /
                 ("racelot-fuzz-" + tag + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
-    std::filesystem::current_path(path);
     return path;
   }();
   // Registered once the folder is built, so that it runs before the folder's own destructor.
   static const bool removed_at_exit = [] {
-    // The folder goes when the run ends; it lies outside the current directory by then.
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
       std::filesystem::remove_all(folder, ignored);
     });
     return true;
@@ -103,35 +99,11 @@ inline std::vector<std::string> LinesOf(std::string_view bytes) {
   return lines;
 }
 
-// A door on the test doubles, made fresh for each input so that no state leaks between runs.
-// Files go to the current directory; targets that touch files change to a folder of their own.
-struct FuzzDoor {
-  platform::testing::FakeClock clock;
-  platform::HeadlessConsole console;
-  platform::testing::ScriptedKeyboard keyboard{clock};
-  platform::testing::RecordingLink link{clock};
-  platform::MapEnvironment environment;
-  platform::testing::FakeProcesses processes;
-  std::unique_ptr<platform::FileSystem> files = platform::MakeDosFileSystem(environment);
-  door::Door door{{}, console, keyboard, link, clock, *files, environment, processes, nullptr};
-
-  // A remote ANSI colour caller on an open link, as the door's screens meet one.
-  FuzzDoor() {
-    auto& s = door.session;
-    s.CursorRow = 1;
-    s.CursorCol = 1;
-    s.AnsiDetected = true;
-    s.ColorOn = true;
-    s.LocalDisplay = true;
-    s.ConnectRate = "38400";
-    s.CrLf = "\r\n";
-    s.EscChar = "\x1b";
-    s.SpaceChar = " ";
-    s.MinutesLeft = 60;
-    s.LogonMinutesLeft = 60;
-    link.Open({});
-  }
-};
+// A door on the test doubles, made fresh for each input so that no state leaks between runs: a
+// remote ANSI colour caller on an open link, with an hour left, files in a folder of its own.
+inline std::unique_ptr<door::testing::TestDoor> MakeFuzzDoor() {
+  return door::testing::MakeTestDoor({.minutes_left = 60});
+}
 
 // The cursor of a screen model is on the screen.
 inline bool CursorOnScreen(const platform::ScreenModel& screen) {

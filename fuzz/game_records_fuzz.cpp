@@ -16,18 +16,18 @@
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+const std::filesystem::path& Folder() {
+  return fuzz::RunFolder("records");
+}
+
+std::string ReadAll(std::string_view name) {
+  std::ifstream in(Folder() / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteAll(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+void WriteAll(std::string_view name, std::string_view bytes) {
+  std::ofstream out(Folder() / name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-const std::filesystem::path& Folder() {
-  return fuzz::RunFolder("records");
 }
 
 void Codecs(std::string_view bytes) {
@@ -98,14 +98,13 @@ void UpdateHorse(platform::FileSystem& files, std::string_view bytes, int record
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Folder();
   fuzz::Input input(data, size);
   const int record_no = input.Range(-1, 6);
   const std::string name(input.Rest().substr(0, std::min<std::size_t>(input.Rest().size(), 8)));
   const std::string_view bytes = input.Rest();
   Codecs(bytes);
   platform::MapEnvironment environment;
-  const auto files = platform::MakeDosFileSystem(environment);
+  const auto files = platform::MakeDosFileSystem(environment, Folder().string());
   SavePlayer(*files, bytes, name);
   UpdateHorse(*files, bytes, record_no);
   return 0;

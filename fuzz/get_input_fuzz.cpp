@@ -16,24 +16,24 @@ struct Params {
 
 // The line read, or nothing when the session ended.
 std::optional<std::string> Read(const Params& p, std::string_view typed, std::int64_t spacing_ms) {
-  fuzz::FuzzDoor rig;
+  const auto rig = fuzz::MakeFuzzDoor();
   if (spacing_ms == 0) {
-    rig.link.Receive(std::string(typed));
+    rig->link.Receive(std::string(typed));
   } else {
     for (std::size_t i = 0; i < typed.size(); ++i) {
-      rig.link.Receive(std::string(1, typed[i]), static_cast<std::int64_t>(i) * spacing_ms);
+      rig->link.Receive(std::string(1, typed[i]), static_cast<std::int64_t>(i) * spacing_ms);
     }
   }
-  rig.link.drop_carrier_after = p.drop_after;
-  rig.door.session.CarrierEventArmed = true;
+  rig->link.drop_carrier_after = p.drop_after;
+  rig->door.session.CarrierEventArmed = true;
   std::optional<std::string> line;
   try {
-    door::GetInput(rig.door, p.max_length, p.timeout, 15, 0, p.auto_enter, "Your choice: ", 14, 0,
+    door::GetInput(rig->door, p.max_length, p.timeout, 15, 0, p.auto_enter, "Your choice: ", 14, 0,
                    p.row, p.col, p.echo);
-    line = rig.door.session.LastInput;
+    line = rig->door.session.LastInput;
   } catch (const door::SessionEnd&) {
   }
-  FUZZ_CHECK(fuzz::CursorOnScreen(rig.door.screen()));
+  FUZZ_CHECK(fuzz::CursorOnScreen(rig->door.screen()));
   if (line && *line != "-1") {
     for (const char c : *line) {
       FUZZ_CHECK(c >= 32 && c <= 127);

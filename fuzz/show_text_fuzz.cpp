@@ -58,15 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string shown[2];
   std::string sent[2];
   for (int colour = 0; colour < 2; ++colour) {
-    fuzz::FuzzDoor rig;
-    rig.door.session.ColorOn = colour == 1;
+    const auto rig = fuzz::MakeFuzzDoor();
+    rig->door.session.ColorOn = colour == 1;
     std::string argument = text;
-    ShowText(rig.door, argument, call.foreground, call.background, call.blink, call.beep, call.row,
+    ShowText(rig->door, argument, call.foreground, call.background, call.blink, call.beep, call.row,
              call.col, call.newline, call.centre, call.case_mode, call.codes);
-    const auto& s = rig.door.session;
+    const auto& s = rig->door.session;
     FUZZ_CHECK(s.CursorRow >= 1 && s.CursorRow <= 23);
     FUZZ_CHECK(s.CursorCol >= 1 && s.CursorCol <= 80);
-    FUZZ_CHECK(fuzz::CursorOnScreen(rig.door.screen()));
+    FUZZ_CHECK(fuzz::CursorOnScreen(rig->door.screen()));
     // Only the letter case may change in the text handed back.
     FUZZ_CHECK(argument.size() == text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(argument[i] == text[i] || (call.case_mode != 0 && same_letter));
     }
     shown[colour] = argument;
-    sent[colour] = rig.link.sent;
+    sent[colour] = rig->link.sent;
   }
 
   // For well-formed markup the two callers' screens hold the same characters.

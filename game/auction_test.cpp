@@ -1,7 +1,7 @@
 // The horse auction against a headless screen, a scripted caller and a real stable file.
 #include "game/menu_actions.h"
 
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "game/game_text.h"
 #include "game/stable_file.h"
 #include "platform/screen/cp437.h"

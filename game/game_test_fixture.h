@@ -1,10 +1,10 @@
 // The game's test context: a door wired to the test doubles (headless console, a clock the test
-// moves, a recording link, real files in a temporary folder that is the current directory), a
+// moves, a recording link, real files in a temporary folder of its own), a
 // seeded generator and the game record, with a remote ANSI colour caller "John Smith" of the
 // "Night Owl" BBS whose typing arrives on the link. Rows and columns count from 1.
 #pragma once
 
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "game/game.h"
 #include "game/player_file.h"
 #include "game/stable_file.h"
@@ -23,7 +23,9 @@ struct TestGame : door::testing::TestDoor {
   Game game{door, random, {}};
   GameState& state = game.state;
 
-  explicit TestGame(std::uint32_t seed = 20261220u) : random(seed) {
+  explicit TestGame(std::uint32_t seed = 20261220u,
+                    const door::testing::TestDoorOptions& options = {})
+      : door::testing::TestDoor(options), random(seed) {
     session.UserName = "John Smith";
     session.BbsName = "Night Owl";
     session.GameTitle = "RACELOT";

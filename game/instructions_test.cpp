@@ -1,7 +1,7 @@
 // The instructions and the About screen as the caller's screen shows them.
 #include "game/menu_actions.h"
 
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "platform/screen/cp437.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "game/leaving.h"
 
 #include "door/terminal/input.h"
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "game/game_text.h"
 #include "game/menu_actions.h"
 #include "game/player_file.h"

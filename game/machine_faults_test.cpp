@@ -77,7 +77,7 @@ Ending VisitInChild(const fs::path& folder, const ChildOptions& options) {
     try {
       // Made as root, so that the game's own temporary folder lies wherever TMPDIR says (a
       // folder "nobody" may not enter included) and is removed again as root.
-      testing::TestGame t;
+      testing::TestGame t(20261220u, {.folder = "."});
       fs::current_path(folder);
       const ActAsNobody as_nobody(options.as_nobody && Root());
       const Ending ending = testing::Visit(t);

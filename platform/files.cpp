@@ -527,7 +527,12 @@ private:
 class DosFileSystem final : public FileSystem {
 public:
   // The drive settings are read on every use, so a setting made after start-up counts.
-  explicit DosFileSystem(const Environment& environment) : environment_(environment) {}
+  DosFileSystem(const Environment& environment, std::string root)
+      : environment_(environment), root_(std::move(root)) {
+    while (root_.size() > 1 && root_.back() == '/') {
+      root_.pop_back();
+    }
+  }
 
   std::string Resolve(std::string_view dos_path) override {
     std::string path(dos_path);
@@ -553,6 +558,8 @@ public:
       rest.remove_prefix(2);
     } else if (!path.empty() && path[0] == '/') {
       resolved = "/";
+    } else {
+      resolved = root_;
     }
     bool matching = true;
     while (!rest.empty()) {
@@ -711,6 +718,8 @@ public:
 
 private:
   const Environment& environment_;
+  // The folder relative paths are taken from; empty for the current directory.
+  std::string root_;
 };
 
 } // namespace
@@ -765,8 +774,9 @@ bool ReplaceWhenUnchanged(
   return true;
 }
 
-std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment& environment) {
-  return std::make_unique<DosFileSystem>(environment);
+std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment& environment,
+                                              std::string_view root) {
+  return std::make_unique<DosFileSystem>(environment, std::string(root));
 }
 
 } // namespace platform

@@ -101,8 +101,46 @@ bool ReplaceWhenUnchanged(
     FileSystem& files, std::string_view dos_path, const std::function<std::string()>& read,
     const std::function<std::optional<std::string>(const std::string& current)>& change);
 
-// The real file system. Relative paths are taken from the current directory. The environment
-// (read for the drive settings on every use) must outlive it.
-std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment& environment);
+// Passes every call on to another file system: the base of a file system that changes a few
+// calls of the real one (a test's spy, a benchmark's timer), so that each overrides only those.
+class ForwardingFileSystem : public FileSystem {
+public:
+  explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  std::string Resolve(std::string_view p) override { return inner_.Resolve(p); }
+  bool Exists(std::string_view p) override { return inner_.Exists(p); }
+  std::vector<std::string> ReadLines(std::string_view p) override { return inner_.ReadLines(p); }
+  std::unique_ptr<TextInput> OpenText(std::string_view p) override { return inner_.OpenText(p); }
+  void WriteLines(std::string_view p, const std::vector<std::string>& lines) override {
+    inner_.WriteLines(p, lines);
+  }
+  std::string ReadBytes(std::string_view p) override { return inner_.ReadBytes(p); }
+  std::string ReadAt(std::string_view p, std::int64_t offset, std::size_t length) override {
+    return inner_.ReadAt(p, offset, length);
+  }
+  void WriteBytes(std::string_view p, std::string_view bytes) override {
+    inner_.WriteBytes(p, bytes);
+  }
+  std::unique_ptr<Replacement> PrepareReplace(std::string_view p, std::string_view bytes) override {
+    return inner_.PrepareReplace(p, bytes);
+  }
+  void WriteAt(std::string_view p, std::int64_t offset, std::string_view bytes) override {
+    inner_.WriteAt(p, offset, bytes);
+  }
+  void Append(std::string_view p, std::string_view bytes) override { inner_.Append(p, bytes); }
+  std::int64_t Size(std::string_view p) override { return inner_.Size(p); }
+  std::unique_ptr<FileLock> Lock(std::string_view p) override { return inner_.Lock(p); }
+
+protected:
+  FileSystem& inner() { return inner_; }
+
+private:
+  FileSystem& inner_;
+};
+
+// The real file system. Relative paths are taken from `root` when it is given, else from the
+// current directory. The environment (read for the drive settings on every use) must outlive it.
+std::unique_ptr<FileSystem> MakeDosFileSystem(const Environment& environment,
+                                              std::string_view root = {});
 
 } // namespace platform

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -74,6 +76,18 @@ TEST_F(FilesTest, RelativePathsStartAtTheCurrentDirectory) {
   EXPECT_EQ(dir_.Read("work/SUB.TXT"), "s\r\n");
 }
 
+TEST_F(FilesTest, ARootedFileSystemTakesRelativePathsFromItsRoot) {
+  dir_.Write("Work/Kelvor.err", "old\r\n");
+  const auto rooted = platform::MakeDosFileSystem(environment_, (dir_.path() / "Work/").string());
+  EXPECT_EQ(rooted->Resolve("KELVOR.ERR"), (dir_.path() / "Work/Kelvor.err").string());
+  rooted->Append("kelvor.ERR", "new\r\n");
+  rooted->WriteLines(".\\SUB.TXT", {"s"});
+  EXPECT_EQ(dir_.Read("Work/Kelvor.err"), "old\r\nnew\r\n");
+  EXPECT_EQ(dir_.Read("Work/SUB.TXT"), "s\r\n");
+  EXPECT_EQ(rooted->Resolve("\\NO_SUCH_TOP\\X"), "/NO_SUCH_TOP/X")
+      << "an absolute path ignores the root";
+}
+
 TEST_F(FilesTest, UnmappedDriveIsPathNotFoundNamingTheSetting) {
   try {
     files_->Resolve("D:\\BBS\\DOOR.SYS");
@@ -128,6 +142,39 @@ TEST_F(FilesTest, ReplacingWritesCrLfKeepsTheModeAndLeavesNoTemporaryFile) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"DATA.BIN", "SCORES.TXT"}));
+}
+
+// A whole-file read is sized from the file's length; a file that reports none (a pipe) or grows
+// while it is read still comes back whole.
+TEST_F(FilesTest, ReadBytesReturnsWholeFilesOfAnySize) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{65536}, std::size_t{200001}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<char>('A' + i % 23);
+    }
+    dir_.Write("WHOLE.BIN", bytes);
+    EXPECT_EQ(files_->ReadBytes("C:\\WHOLE.BIN"), bytes) << size << " bytes";
+  }
+
+  const std::string fifo = dir_.path().string() + "/PIPE.BIN";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string piped(10000, 'p');
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    std::size_t done = 0;
+    while (fd >= 0 && done < piped.size()) {
+      const ssize_t n =
+          ::write(fd, piped.data() + done, std::min<std::size_t>(1000, piped.size() - done));
+      if (n <= 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  EXPECT_EQ(files_->ReadBytes("C:\\PIPE.BIN"), piped);
+  writer.join();
 }
 
 TEST_F(FilesTest, WriteAtChangesRecordsInPlaceAndAppendGrows) {

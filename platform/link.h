@@ -39,6 +39,7 @@ struct SendResult {
   std::size_t taken = 0; // bytes of the text the link took: on the line, or next to go
   bool moved = false;    // something went onto the line meanwhile
   bool lost = false;     // the carrier is gone; the rest of the text is dropped
+  bool queued = false;   // some of what was taken still waits for the line: call again
 };
 
 class Link {
@@ -52,6 +53,7 @@ public:
   virtual bool IsOpen() const = 0;
   // Sends what the line takes of `bytes`, waiting for room on the line (or for the caller's XON
   // after an XOFF) no longer than about wait_ms in all; pacing to the connect rate is not a wait.
+  // Bytes taken may still wait in the link (`queued`): a call with nothing new sends them on.
   // Stops after the current byte when the carrier is lost. No wait of a link lasts longer than
   // this: whoever sends decides between calls whether the session may go on waiting.
   virtual SendResult SendSome(std::string_view bytes, int wait_ms) = 0;

@@ -47,14 +47,16 @@ void DoorLink::Close() {
 }
 
 bool Link::Send(std::string_view bytes) {
-  while (!bytes.empty()) {
+  for (;;) {
     const SendResult result = SendSome(bytes, kSendStepMs);
     if (result.lost) {
       return false;
     }
     bytes.remove_prefix(result.taken);
+    if (bytes.empty() && !result.queued) {
+      return true;
+    }
   }
-  return true;
 }
 
 std::unique_ptr<Link> MakeLink(const Environment& environment) {

@@ -28,7 +28,7 @@ public:
   void Close() override;
   bool IsOpen() const override { return current_ != nullptr && current_->IsOpen(); }
   SendResult SendSome(std::string_view bytes, int wait_ms) override {
-    return IsOpen() ? current_->SendSome(bytes, wait_ms) : SendResult{bytes.size(), false, false};
+    return IsOpen() ? current_->SendSome(bytes, wait_ms) : SendResult{.taken = bytes.size()};
   }
   int ReadChar() override { return IsOpen() ? current_->ReadChar() : 0; }
   bool CharWaiting() override { return IsOpen() && current_->CharWaiting(); }

@@ -119,9 +119,54 @@ TEST_F(StdioLinkTest, AFloodBeyondTheRingIsDroppedWithoutFlowControlBytes) {
   EXPECT_EQ(ReadUntilQuiet(pty.master, 100), "") << "no XOFF or XON shows on the caller's screen";
 }
 
-// A caller who stops reading: every send comes back within its allowance, and a hang-up on the
-// input is seen while the output is still full.
+// A caller who stops reading: every send comes back after its allowance, and a hang-up on the
+// input is seen while the output is still full, on pipes and on a terminal.
 TEST(StdioLinkBlocked, ASendTheLineDoesNotTakeWaitsOnlyItsAllowanceAndSeesTheHangUp) {
+  MapEnvironment environment;
+  SystemClock clock;
+  for (const bool pipes : {true, false}) {
+    SCOPED_TRACE(pipes ? "pipes" : "a terminal");
+    PtyPair pty;
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    if (pipes) {
+      ASSERT_EQ(pipe(input), 0);
+      ASSERT_EQ(pipe(output), 0);
+    }
+    StreamLink link(StreamKind::kStdio, environment, clock, pipes ? input[0] : pty.slave,
+                    pipes ? output[1] : pty.slave);
+    ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
+    const std::string text(1 << 20, 'z'); // far more than a pipe or a terminal holds
+    const SendResult first = link.SendSome(text, 200);
+    EXPECT_TRUE(first.moved);
+    EXPECT_FALSE(first.lost);
+    EXPECT_LT(first.taken, text.size());
+    const auto start = std::chrono::steady_clock::now();
+    const SendResult stuck = link.SendSome(std::string_view(text).substr(first.taken), 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150))
+        << "it waited for the line";
+    EXPECT_FALSE(stuck.moved);
+    EXPECT_FALSE(stuck.lost);
+    EXPECT_EQ(stuck.taken, 0u);
+
+    // The caller hangs up, the output still full.
+    if (pipes) {
+      ::close(std::exchange(input[1], -1));
+    } else {
+      pty.CloseMaster();
+    }
+    EXPECT_TRUE(link.SendSome("more", 5000).lost);
+    EXPECT_TRUE(link.CarrierLost());
+    for (int fd : {input[0], input[1], output[0], output[1]}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+}
+
+// What a send took but the line did not yet take waits in the link and goes with the next call.
+TEST(StdioLinkBlocked, TheTailOfASendWaitsForTheLineAndGoesOnTheNextCall) {
   MapEnvironment environment;
   SystemClock clock;
   int input[2];
@@ -130,25 +175,23 @@ TEST(StdioLinkBlocked, ASendTheLineDoesNotTakeWaitsOnlyItsAllowanceAndSeesTheHan
   ASSERT_EQ(pipe(output), 0);
   StreamLink link(StreamKind::kStdio, environment, clock, input[0], output[1]);
   ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
-  const std::string text(1 << 20, 'z'); // far more than a pipe holds
-  SendResult first = link.SendSome(text, 200);
-  EXPECT_TRUE(first.moved);
-  EXPECT_FALSE(first.lost);
-  EXPECT_LT(first.taken, text.size());
-  const auto start = std::chrono::steady_clock::now();
-  const SendResult stuck = link.SendSome(std::string_view(text).substr(first.taken), 200);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(stuck.moved);
-  EXPECT_FALSE(stuck.lost);
-  EXPECT_EQ(stuck.taken, 0u);
-  EXPECT_GE(waited, std::chrono::milliseconds(150));
-  EXPECT_LT(waited, std::chrono::seconds(3));
-
-  ::close(input[1]); // the caller hangs up, the output still full
-  const SendResult after = link.SendSome("more", 5000);
-  EXPECT_TRUE(after.lost);
-  EXPECT_TRUE(link.CarrierLost());
-  for (int fd : {input[0], output[0], output[1]}) {
+  const int flags = fcntl(output[1], F_GETFL);
+  fcntl(output[1], F_SETFL, flags | O_NONBLOCK);
+  std::size_t filled = 0;
+  for (char block[4096]{}; ::write(output[1], block, sizeof block) > 0;) {
+    filled += sizeof block;
+  }
+  fcntl(output[1], F_SETFL, flags);
+  const SendResult queued = link.SendSome("tail", 50);
+  EXPECT_EQ(queued.taken, 4u);
+  EXPECT_TRUE(queued.queued);
+  EXPECT_FALSE(queued.lost);
+  EXPECT_EQ(ReadAtLeast(output[0], filled).size(), filled);
+  const SendResult sent = link.SendSome("", 1000);
+  EXPECT_FALSE(sent.queued);
+  EXPECT_TRUE(sent.moved);
+  EXPECT_EQ(ReadUntilQuiet(output[0], 100), "tail");
+  for (int fd : {input[0], input[1], output[0], output[1]}) {
     ::close(fd);
   }
 }

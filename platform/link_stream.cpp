@@ -158,7 +158,8 @@ void StreamLink::Queue(std::string_view wire) {
 
 bool StreamLink::WriteQueued() {
   bool moved = false;
-  while (!queued_.empty() && !Lost()) {
+  // The caller's XOFF holds everything, the text already queued included.
+  while (!queued_.empty() && !ring_.Held() && !Lost()) {
     const ssize_t n = WriteWithoutWaiting(out_fd_, kind_ == StreamKind::kSocket, queued_);
     if (n > 0) {
       queued_.erase(0, static_cast<std::size_t>(n));
@@ -208,7 +209,7 @@ SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     Pump(); // the caller's XOFF, or a hang-up, may be waiting
-    if (!ring_.Held() && WriteQueued()) {
+    if (WriteQueued()) {
       result.moved = true;
     }
     if (Lost()) {
@@ -237,6 +238,7 @@ SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
                             std::chrono::steady_clock::now() - start)
                             .count();
     if (waited >= wait_ms) {
+      result.queued = !queued_.empty();
       return result;
     }
     WaitForLine(!ring_.Held(), static_cast<int>(std::min<std::int64_t>(wait_ms - waited, 100)));

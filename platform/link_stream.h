@@ -65,7 +65,8 @@ private:
   void Absorb(std::string_view wire);
   // Queues protocol bytes (TELNET answers) out of the pacing and writes what the line takes now.
   void Queue(std::string_view wire);
-  // Writes what the line takes of the queue without waiting; true when anything went.
+  // Writes what the line takes of the queue without waiting, unless the caller's XOFF holds the
+  // output; true when anything went.
   bool WriteQueued();
   // The door's bytes as the caller's terminal takes them: themselves for CP437, else their UTF-8
   // in `utf8`. After the pacing has counted them.

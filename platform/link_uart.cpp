@@ -391,6 +391,7 @@ SendResult UartLink::SendSome(std::string_view bytes, int wait_ms) {
   // The rest of a character whose spelling a blocked send began goes first.
   spelling_.erase(0, send_spelling(spelling_));
   if (!spelling_.empty() || result.lost) {
+    result.queued = !spelling_.empty();
     return result;
   }
   for (char c : bytes) {
@@ -409,6 +410,7 @@ SendResult UartLink::SendSome(std::string_view bytes, int wait_ms) {
       break;
     }
   }
+  result.queued = !spelling_.empty();
   return result;
 }
 

@@ -2,7 +2,7 @@
 #include "tools/admin_tool.h"
 
 #include "door/bulletins/top_ten.h"
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "game/player_file.h"
 
 #include <gtest/gtest.h>

@@ -245,10 +245,8 @@ TEST_F(StableToolTest, ResetRewritesOneFieldOfEveryHorse) {
 TEST_F(StableToolTest, WaitsForTheGamesLockOnTheStable) {
   CreateFive();
   // The game locks the stable by its plain name from the door directory.
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  auto game_lock = files->Lock(game::kStableFileName);
-  std::filesystem::current_path(previous);
+  const auto game_files = platform::MakeDosFileSystem(environment, dir.path().string());
+  auto game_lock = game_files->Lock(game::kStableFileName);
   int result = -1;
   std::thread tool([&] { result = Run({"add", "Lucky Byte | | | 0"}); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -4,7 +4,7 @@
 // high: a line that ran past column 80 would wrap and add a row. Skipped without ansilove.
 #include "door/bulletins/top_ten.h"
 
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The scoreboard's operations on real files in a temporary folder.
 #include "door/bulletins/top_ten.h"
 
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "platform/runtime_error.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The scoreboard viewer against a headless screen and a scripted caller.
 #include "door/bulletins/top_ten.h"
 
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "platform/runtime_error.h"
 
 #include <gtest/gtest.h>

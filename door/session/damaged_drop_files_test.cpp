@@ -6,7 +6,7 @@
 #include "door/session/damage_support.h"
 #include "door/session/door_start.h"
 #include "door/session/drop_test_support.h"
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 
 #include <gtest/gtest.h>
 

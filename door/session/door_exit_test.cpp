@@ -2,7 +2,7 @@
 // write-back, the error screen and the error log, and the top level that catches every end.
 #include "door/session/door_exit.h"
 
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "platform/runtime_error.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "door/session/door_start.h"
 
 #include "door/session/door_exit.h"
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/screen_model.h"
 

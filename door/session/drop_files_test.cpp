@@ -5,7 +5,7 @@
 #include "door/session/drop_doorsys.h"
 #include "door/session/drop_dorinfo.h"
 #include "door/session/drop_test_support.h"
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "platform/runtime_error.h"
 
 #include <gtest/gtest.h>

@@ -23,7 +23,7 @@ namespace door {
 
 inline constexpr std::string_view kSessionLog = "RACELOT.LOG";
 inline constexpr std::string_view kOldSessionLog = "RACELOT.LOG.1";
-inline constexpr std::int64_t kSessionLogLimit = 1024 * 1024;
+inline constexpr std::int64_t kSessionLogLimit = std::int64_t{1024} * 1024;
 
 // How a visit ended, as the log tells it.
 struct VisitEnd {

@@ -5,7 +5,7 @@
 
 #include "door/session/door_exit.h"
 #include "door/session/door_start.h"
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 #include "platform/runtime_error.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,7 @@ TEST(SessionLog, EveryEndOfAVisitLeavesItsLine) {
     testing::TestDoor td;
     Visit(td);
     RunDoorSession(td.door, [&] {
-      td.clock.Advance(12 * 60 * 1000);
+      td.clock.Advance(std::int64_t{12} * 60 * 1000);
       c.body(td);
     });
     const std::string line = OnlyLine(td);

@@ -5,7 +5,7 @@
 #include "door/terminal/input.h"
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 
 #include <gtest/gtest.h>
 

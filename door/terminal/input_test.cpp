@@ -1,7 +1,7 @@
 // Tests of key decoding and the line editor behind GetInput.
 #include "door/terminal/input.h"
 
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 
 #include <gtest/gtest.h>
 

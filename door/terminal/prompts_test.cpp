@@ -1,7 +1,7 @@
 // Tests of the press-Enter pause on ANSI and plain terminals.
 #include "door/terminal/prompts.h"
 
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 
 #include <gtest/gtest.h>
 

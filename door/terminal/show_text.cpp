@@ -395,7 +395,7 @@ void LinkSend(Door& door, std::string_view bytes) {
       }
       return;
     }
-    if (bytes.empty()) {
+    if (bytes.empty() && !result.queued) {
       return;
     }
     const std::int64_t now = door.clock.MonotonicMs();

@@ -4,7 +4,7 @@
 
 #include "door/terminal/guards.h"
 #include "door/terminal/status_line.h"
-#include "door/terminal/test_door.h"
+#include "door/testing/test_door.h"
 
 #include <gtest/gtest.h>
 

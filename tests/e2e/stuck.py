@@ -20,9 +20,9 @@ from harness import Caller, TelnetCaller, door_dir, now_minute, write_config, wr
 FLOOD = b"I\r" * 2048
 
 
-def align_to_minute(latest_second=40):
+def align_to_minute(latest_second=15):
     """Waits until the minute has at least 60 - `latest_second` seconds to run, so that a caller
-    with 2 minutes left keeps them long enough to reach the main menu."""
+    with 2 minutes left keeps them long enough to reach the main menu on a loaded machine."""
     deadline = time.monotonic() + 65
     while datetime.datetime.now().second > latest_second and time.monotonic() < deadline:
         time.sleep(0.2)

@@ -24,7 +24,7 @@ struct DoorFolder {
 };
 
 std::string ScreenRow(stress::NodeSession& node, int row) {
-  return node.console.Screen().RowText(row);
+  return node.test_door->console.Screen().RowText(row);
 }
 
 TEST(AuctionRace, TheSecondYesForAHorseJustSoldElsewhereBuysNothing) {

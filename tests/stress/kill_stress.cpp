@@ -90,22 +90,13 @@ std::string Trimmed(const std::string& text) {
 
 // The real file layer with a short pause around each write, so that a kill lands inside a
 // sequence of writes often enough to show a sequence that a kill can tear.
-class PausingFiles final : public platform::FileSystem {
+class PausingFiles final : public platform::ForwardingFileSystem {
 public:
-  PausingFiles(platform::FileSystem& real, unsigned seed) : real_(real), chance_(seed) {}
-  std::string Resolve(std::string_view p) override { return real_.Resolve(p); }
-  bool Exists(std::string_view p) override { return real_.Exists(p); }
-  std::vector<std::string> ReadLines(std::string_view p) override { return real_.ReadLines(p); }
-  std::unique_ptr<platform::TextInput> OpenText(std::string_view p) override {
-    return real_.OpenText(p);
-  }
+  PausingFiles(platform::FileSystem& real, unsigned seed)
+      : ForwardingFileSystem(real), real_(real), chance_(seed) {}
   void WriteLines(std::string_view p, const std::vector<std::string>& lines) override {
     Pause();
     real_.WriteLines(p, lines);
-  }
-  std::string ReadBytes(std::string_view p) override { return real_.ReadBytes(p); }
-  std::string ReadAt(std::string_view p, std::int64_t offset, std::size_t length) override {
-    return real_.ReadAt(p, offset, length);
   }
   void WriteBytes(std::string_view p, std::string_view bytes) override {
     Pause();
@@ -138,8 +129,6 @@ public:
     Pause();
     real_.Append(p, bytes);
   }
-  std::int64_t Size(std::string_view p) override { return real_.Size(p); }
-  std::unique_ptr<platform::FileLock> Lock(std::string_view p) override { return real_.Lock(p); }
 
 private:
   void Pause() { ::usleep(std::uniform_int_distribution<useconds_t>(0, 300)(chance_)); }

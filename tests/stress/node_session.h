@@ -5,6 +5,7 @@
 #pragma once
 
 #include "door/terminal/door.h"
+#include "door/testing/test_door.h"
 #include "game/game.h"
 #include "game/game_state.h"
 #include "game/race_card.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -51,36 +53,26 @@ private:
 // A remote ANSI caller on an open link, with time to spare and a daily limit that a test run
 // never reaches.
 struct NodeSession {
-  platform::testing::FakeClock clock;
-  platform::HeadlessConsole console;
   AnsweringKeyboard keyboard;
-  platform::testing::RecordingLink link{clock};
-  platform::MapEnvironment environment;
-  platform::testing::FakeProcesses processes;
-  door::Door door;
+  std::unique_ptr<door::testing::TestDoor> test_door;
+  door::Door& door;
+  platform::testing::FakeClock& clock;
   platform::SeededRandom random;
   game::Game game{door, random, {}};
 
   NodeSession(platform::FileSystem& files, const std::string& caller, platform::LocalTime when,
               std::uint32_t seed)
-      : clock(when), door{{},    console,     keyboard,  link,   clock,
-                          files, environment, processes, nullptr},
-        random(seed) {
+      : test_door(door::testing::MakeTestDoor(
+            {.start = when, .minutes_left = 600, .keyboard = &keyboard, .files = &files})),
+        door(test_door->door), clock(test_door->clock), random(seed) {
     door::SessionInfo& s = door.session;
     s.UserName = caller;
     s.BbsName = "Stress Test";
     s.GameTitle = "RACELOT";
     s.GameFileName = "RACELOT";
     s.GameVersion = " 1.0";
-    s.MinutesLeft = s.LogonMinutesLeft = s.TimeAllowed = 600;
+    s.TimeAllowed = 600;
     s.StartMinute = s.LogonMinute = when.hour * 60 + when.minute;
-    s.CursorRow = s.CursorCol = 1;
-    s.AnsiDetected = s.ColorOn = s.LocalDisplay = true;
-    s.ConnectRate = "38400";
-    s.CrLf = "\r\n";
-    s.EscChar = "\x1b";
-    s.SpaceChar = " ";
-    link.Open({});
     game.state.DailyRaceLimit = 99;
     game.state.TrackCondition = " FAST!";
   }

@@ -100,26 +100,13 @@ class NoLock final : public platform::FileLock {};
 // The real file layer, with the locks switchable off and a spy on the stable file's writes while
 // an auction runs: each new stable put in place then is a sale, journalled while the stable's lock
 // is still held.
-class StressFiles final : public platform::FileSystem {
+class StressFiles final : public platform::ForwardingFileSystem {
 public:
   StressFiles(platform::FileSystem& real, bool locks, int caller)
-      : real_(real), locks_(locks), caller_(caller) {}
+      : ForwardingFileSystem(real), real_(real), locks_(locks), caller_(caller) {}
   bool recording_sales = false;
   int sales = 0;
 
-  std::string Resolve(std::string_view p) override { return real_.Resolve(p); }
-  bool Exists(std::string_view p) override { return real_.Exists(p); }
-  std::vector<std::string> ReadLines(std::string_view p) override { return real_.ReadLines(p); }
-  std::unique_ptr<platform::TextInput> OpenText(std::string_view p) override {
-    return real_.OpenText(p);
-  }
-  void WriteLines(std::string_view p, const std::vector<std::string>& lines) override {
-    real_.WriteLines(p, lines);
-  }
-  std::string ReadBytes(std::string_view p) override { return real_.ReadBytes(p); }
-  void WriteBytes(std::string_view p, std::string_view bytes) override {
-    real_.WriteBytes(p, bytes);
-  }
   std::unique_ptr<platform::Replacement> PrepareReplace(std::string_view p,
                                                         std::string_view bytes) override {
     auto replacement = real_.PrepareReplace(p, bytes);
@@ -128,11 +115,6 @@ public:
     }
     return std::make_unique<SaleSpy>(*this, std::move(replacement), bytes);
   }
-  void WriteAt(std::string_view p, std::int64_t offset, std::string_view bytes) override {
-    real_.WriteAt(p, offset, bytes);
-  }
-  void Append(std::string_view p, std::string_view bytes) override { real_.Append(p, bytes); }
-  std::int64_t Size(std::string_view p) override { return real_.Size(p); }
   std::unique_ptr<platform::FileLock> Lock(std::string_view p) override {
     if (!locks_) {
       return std::make_unique<NoLock>();

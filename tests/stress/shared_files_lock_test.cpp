@@ -43,9 +43,9 @@ const std::map<std::string, Guard> kGuards = {
     {"RACELOTG.BLT", {"RACELOT.BUL", false}}, {"KELVOR.ERR", {"KELVOR.ERR", false}},
 };
 
-class LockSpy final : public platform::FileSystem {
+class LockSpy final : public platform::ForwardingFileSystem {
 public:
-  explicit LockSpy(platform::FileSystem& real) : real_(real) {}
+  explicit LockSpy(platform::FileSystem& real) : ForwardingFileSystem(real), real_(real) {}
   std::vector<std::string> violations;
   std::set<std::string> touched;
   int key_waits = 0;
@@ -60,7 +60,6 @@ public:
     }
   }
 
-  std::string Resolve(std::string_view p) override { return real_.Resolve(p); }
   bool Exists(std::string_view p) override {
     Access("exists", p, false);
     return real_.Exists(p);
@@ -80,6 +79,10 @@ public:
   std::string ReadBytes(std::string_view p) override {
     Access("read", p, false);
     return real_.ReadBytes(p);
+  }
+  std::string ReadAt(std::string_view p, std::int64_t offset, std::size_t length) override {
+    Access("read", p, false);
+    return real_.ReadAt(p, offset, length);
   }
   void WriteBytes(std::string_view p, std::string_view bytes) override {
     Access("write", p, true);
@@ -145,8 +148,6 @@ private:
 
 TEST(SharedFilesLocking, EveryStepOfASessionTouchesTheSharedFilesOnlyUnderTheirLocks) {
   platform::testing::TempDir dir;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
   std::string stable;
   for (int n = 1; n <= 6; ++n) {
     const auto record = game::EncodeHorseRecord({game::FitText("Horse " + std::to_string(n), 20),
@@ -157,7 +158,7 @@ TEST(SharedFilesLocking, EveryStepOfASessionTouchesTheSharedFilesOnlyUnderTheirL
   dir.Write("RACELOT.DAT", stable);
 
   platform::MapEnvironment environment;
-  const auto real = platform::MakeDosFileSystem(environment);
+  const auto real = platform::MakeDosFileSystem(environment, dir.path().string());
   LockSpy spy(*real);
   // A new player's first session, then the same caller again: both paths of the log-in and the
   // save, a race, a sale, the scoreboard viewed and updated at leaving, and an error logged.
@@ -179,7 +180,6 @@ TEST(SharedFilesLocking, EveryStepOfASessionTouchesTheSharedFilesOnlyUnderTheirL
     door::DoorError(node.door, 57, 1);
     EXPECT_THROW(game::LeaveGame(g), door::SessionEnd);
   }
-  std::filesystem::current_path(previous);
 
   EXPECT_EQ(spy.violations, std::vector<std::string>{});
   EXPECT_GT(spy.key_waits, 0) << "the door never waited for a key";
