@@ -32,14 +32,17 @@ format:
 
 # The style checks that CI runs: every C++ file as clang-format writes it, and clang-tidy's checks
 # (.clang-tidy) over the test build's compile commands. The GCC-only warning flags of those
-# commands mean nothing to clang and are passed over.
+# commands mean nothing to clang and are passed over. clang 14 itself crashes on five game
+# screens (a local std::string made from a "..."_cp437 literal; GCC builds them), so those five
+# are left out until a newer clang-tidy runs here.
 check-format:
 	find platform door game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format --dry-run -Werror
 
 tidy: setup
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DRACELOT_SANITIZE=ON > /dev/null
 	run-clang-tidy-14 -p build-test -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
-	  '$(CURDIR)/(app|bench|door|fuzz|game|platform|tests|tools)/' > build-test/clang-tidy.log 2>&1 \
+	  '$(CURDIR)/(?!game/(auction|instructions|leaving|race_card|wager_race)\.cpp)(app|bench|door|fuzz|game|platform|tests|tools)/' \
+	  > build-test/clang-tidy.log 2>&1 \
 	  || { grep -E -A3 'error:|warning:' build-test/clang-tidy.log; exit 1; }
 
 clean:

@@ -3,12 +3,17 @@
 
 namespace game {
 
+namespace {
+
+// The time of day in hundredths of a second since midnight.
 std::int32_t HundredthsOfDay(platform::Clock& clock) {
   const platform::LocalTime now = clock.Now();
   const int seconds = now.hour * 3600 + now.minute * 60 + now.second;
   // The clock's date and time have whole seconds; the monotonic clock gives the hundredths.
   return seconds * 100 + static_cast<int>((clock.MonotonicMs() / 10) % 100);
 }
+
+} // namespace
 
 void Reseed(Game& game) {
   // The running state, as the generator's next draw taken to 32 bits.

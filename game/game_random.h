@@ -8,8 +8,6 @@
 
 namespace game {
 
-// The time of day in hundredths of a second since midnight.
-std::int32_t HundredthsOfDay(platform::Clock& clock);
 // Mixes the time of day into the generator's running state: two re-seeds within one tick of the
 // clock still give different draws, because the state has moved on between them.
 void Reseed(Game& game);

@@ -29,17 +29,7 @@ void ApplyCashCeiling(GameState& state) {
   }
 }
 
-// The closing screen from the scoreboard on: the board gets the cash on hand, the colour flag goes
-// back to what the BBS handed over, and the door's exit follows.
-[[noreturn]] void FinishLeaving(Game& game) {
-  ShowClosingScreen(game);
-  door::TopTenUpdate(game.door, game.state.Cash);
-  game.session().ColorOn = game.state.ColorAtEntry;
-  throw door::SessionEnd{door::EndReason::kQuit};
-}
-
-} // namespace
-
+// The closing screen: the game's lettering, its version line and "Updating Scoreboard!".
 void ShowClosingScreen(Game& game) {
   door::Door& door = game.door;
   const door::SessionInfo& s = door.session;
@@ -65,6 +55,17 @@ void ShowClosingScreen(Game& game) {
         {.fg = line.colour, .bg = 0, .row = line.row, .col = 1, .newline = true, .centre = true});
   }
 }
+
+// The closing screen from the scoreboard on: the board gets the cash on hand, the colour flag goes
+// back to what the BBS handed over, and the door's exit follows.
+[[noreturn]] void FinishLeaving(Game& game) {
+  ShowClosingScreen(game);
+  door::TopTenUpdate(game.door, game.state.Cash);
+  game.session().ColorOn = game.state.ColorAtEntry;
+  throw door::SessionEnd{door::EndReason::kQuit};
+}
+
+} // namespace
 
 void ViewScores(Game& game) {
   door::ClearScreen(game.door, 0);

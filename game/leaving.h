@@ -13,9 +13,6 @@ namespace game {
 // Cash of this much or more is reset to 0 when the player leaves; 2,000,000,000 stays.
 inline constexpr std::int32_t kCashCeiling = 2000000001;
 
-// The closing screen: the game's lettering, its version line and "Updating Scoreboard!".
-void ShowClosingScreen(Game& game);
-
 // For every orderly end of the session (Quit, lost carrier, expired time, inactivity, the sysop's
 // end key) once the caller has logged in: the ledger entry is saved with the cash ceiling
 // applied, so that hanging up neither loses the day's races nor undoes a losing race. Saves at

@@ -17,6 +17,34 @@ namespace {
 constexpr std::size_t kNameKeySize = 30;
 constexpr int kRacesTodayMax = 32767; // the file's 16-bit field
 
+void ShowBrokeScreen(Game& game) {
+  door::ClearScreen(game.door, 0);
+  ShowBrokeBanner(game.door, 10);
+  door::PressEnter(game.door);
+}
+
+void ShowClosedForToday(Game& game) {
+  door::Door& door = game.door;
+  door::ClearScreen(door, 0);
+  door::Show(
+      door, "Sorry, " + game.session().BbsName + " International Racecourse is closed for today!",
+      {.fg = 14, .bg = 0, .row = 12, .col = 1, .newline = true, .centre = true, .codes = true});
+  door::Show(
+      door, "Call back tommorow for more fast pace racing!",
+      {.fg = 13, .bg = 0, .row = 14, .col = 1, .newline = true, .centre = true, .codes = true});
+  door::PressEnter(door);
+}
+
+void ShowPaydayScreen(Game& game) {
+  door::Door& door = game.door;
+  door::ClearScreen(door, 0);
+  door::Show(door, "Good news! Today was payday.",
+             {.fg = 14, .bg = 0, .row = 9, .col = 1, .centre = true});
+  door::Show(door, "So you cash your $1000 check and head to the racetrack!",
+             {.fg = 10, .bg = 0, .row = 11, .col = 1, .centre = true});
+  door::PressEnter(door);
+}
+
 } // namespace
 
 std::string NameKey(std::string_view user_name) {
@@ -28,16 +56,6 @@ std::string TodayText(platform::Clock& clock) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
   return text;
-}
-
-void ShowPaydayScreen(Game& game) {
-  door::Door& door = game.door;
-  door::ClearScreen(door, 0);
-  door::Show(door, "Good news! Today was payday.",
-             {.fg = 14, .bg = 0, .row = 9, .col = 1, .centre = true});
-  door::Show(door, "So you cash your $1000 check and head to the racetrack!",
-             {.fg = 10, .bg = 0, .row = 11, .col = 1, .centre = true});
-  door::PressEnter(door);
 }
 
 void PlayerLogIn(Game& game) {
@@ -94,6 +112,13 @@ void PlayerLogIn(Game& game) {
   state.LoggedIn = true;
 }
 
+void ShowBrokeBanner(door::Door& door, int top_row) {
+  door::Show(door, Repeat("▄"_cp437, 48), {.fg = 4, .bg = 0, .row = top_row, .col = 19});
+  door::Show(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437,
+             {.fg = 4, .bg = 1, .row = top_row + 1, .col = 19, .codes = true});
+  door::Show(door, Repeat("▀"_cp437, 48), {.fg = 4, .bg = 0, .row = top_row + 2, .col = 19});
+}
+
 bool RaceEntryCheck(Game& game) {
   if (game.state.DailyRaceLimit < game.state.RacesToday) {
     ShowClosedForToday(game);
@@ -117,28 +142,6 @@ bool CountRace(Game& game) {
     return false;
   }
   return true;
-}
-
-void ShowClosedForToday(Game& game) {
-  door::Door& door = game.door;
-  door::ClearScreen(door, 0);
-  door::Show(
-      door, "Sorry, " + game.session().BbsName + " International Racecourse is closed for today!",
-      {.fg = 14, .bg = 0, .row = 12, .col = 1, .newline = true, .centre = true, .codes = true});
-  door::Show(
-      door, "Call back tommorow for more fast pace racing!",
-      {.fg = 13, .bg = 0, .row = 14, .col = 1, .newline = true, .centre = true, .codes = true});
-  door::PressEnter(door);
-}
-
-void ShowBrokeScreen(Game& game) {
-  door::Door& door = game.door;
-  door::ClearScreen(door, 0);
-  door::Show(door, Repeat("▄"_cp437, 48), {.fg = 4, .bg = 0, .row = 10, .col = 19});
-  door::Show(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437,
-             {.fg = 4, .bg = 1, .row = 11, .col = 19, .codes = true});
-  door::Show(door, Repeat("▀"_cp437, 48), {.fg = 4, .bg = 0, .row = 12, .col = 19});
-  door::PressEnter(door);
 }
 
 void PlayerSave(Game& game) {

@@ -30,9 +30,7 @@ bool RaceEntryCheck(Game& game);
 bool CountRace(Game& game);
 // Writes the working state (name key, cash, today's date, races today) into the player file.
 void PlayerSave(Game& game);
-
-void ShowPaydayScreen(Game& game);
-void ShowClosedForToday(Game& game);
-void ShowBrokeScreen(Game& game);
+// The three-row "Sorry, You are broke!" banner from top_row down, in red at column 19.
+void ShowBrokeBanner(door::Door& door, int top_row);
 
 } // namespace game

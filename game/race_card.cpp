@@ -57,6 +57,15 @@ bool StableCanRace(const std::vector<HorseRecord>& horses) {
   return DistinctNames(horses) >= kRunners;
 }
 
+// "│ 1 │ " + name + " │ " + owner + "  │ " + last finish + "  │" + wins + " │ 1/" + odds + " │".
+std::string EntryLine(int program_number, const HorseRecord& horse, int odds) {
+  return std::string(kEntryLeadIns[static_cast<std::size_t>(program_number - 1)]) +
+         FitText(horse.Name, 20) + std::string(" │ "_cp437) + FitText(horse.Owner, 20) +
+         std::string("  │ "_cp437) + FitText(horse.LastFinish, 10) + std::string("  │"_cp437) +
+         FitText(horse.Wins, 5) + std::string(" │ 1/"_cp437) + std::to_string(odds) +
+         std::string(" │"_cp437);
+}
+
 } // namespace
 
 void PlayRaces(Game& game) {
@@ -125,14 +134,6 @@ void DrawRunners(Game& game, const std::vector<HorseRecord>& horses) {
       }
     }
   }
-}
-
-std::string EntryLine(int program_number, const HorseRecord& horse, int odds) {
-  return std::string(kEntryLeadIns[static_cast<std::size_t>(program_number - 1)]) +
-         FitText(horse.Name, 20) + std::string(" │ "_cp437) + FitText(horse.Owner, 20) +
-         std::string("  │ "_cp437) + FitText(horse.LastFinish, 10) + std::string("  │"_cp437) +
-         FitText(horse.Wins, 5) + std::string(" │ 1/"_cp437) + std::to_string(odds) +
-         std::string(" │"_cp437);
 }
 
 bool RaceCardPrepare(Game& game) {

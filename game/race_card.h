@@ -22,7 +22,5 @@ bool RaceCardPrepare(Game& game);
 // The five runners: for each program number a record drawn again until its name differs from
 // the runners already chosen. The stable must hold at least five different names.
 void DrawRunners(Game& game, const std::vector<HorseRecord>& horses);
-// "│ 1 │ " + name + " │ " + owner + "  │ " + last finish + "  │" + wins + " │ 1/" + odds + " │".
-std::string EntryLine(int program_number, const HorseRecord& horse, int odds);
 
 } // namespace game

@@ -7,6 +7,7 @@
 #include "door/terminal/screen_primitives.h"
 #include "door/terminal/show_text.h"
 #include "game/game_text.h"
+#include "game/ledger.h"
 #include "game/stable_file.h"
 #include "platform/screen/cp437.h"
 #include "platform/text/ascii.h"
@@ -67,14 +68,15 @@ void WriteRunnerRecords(Game& game) {
 void ShowBrokeNotice(Game& game) {
   door::Door& door = game.door;
   door::CLRSOL(door, 23, 36, 0);
-  door::Show(door, Repeat("▄"_cp437, 48), {.fg = 4, .bg = 0, .row = 16, .col = 19});
-  door::Show(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437,
-             {.fg = 4, .bg = 1, .row = 17, .col = 19, .codes = true});
-  door::Show(door, Repeat("▀"_cp437, 48), {.fg = 4, .bg = 0, .row = 18, .col = 19});
+  ShowBrokeBanner(door, 16);
   door::PressEnter(door);
 }
 
 } // namespace
+
+std::string_view UnplacedComment(int program_number) {
+  return kUnplacedComments[static_cast<std::size_t>(program_number - 1)];
+}
 
 std::int32_t AmountWon(std::int32_t bet, int odds, bool own_horse) {
   std::int64_t amount = static_cast<std::int64_t>(bet) * (static_cast<std::int64_t>(odds) + 1);
@@ -86,10 +88,6 @@ std::int32_t AmountWon(std::int32_t bet, int odds, bool own_horse) {
 
 bool OwnHorse(std::string_view owner_field, std::string_view user_name) {
   return owner_field == FitText(user_name, 20);
-}
-
-std::string_view UnplacedComment(int program_number) {
-  return kUnplacedComments[static_cast<std::size_t>(program_number - 1)];
 }
 
 bool SettleRace(Game& game) {

@@ -39,6 +39,7 @@ bool HangupSignalled() {
   return hangup_signalled != 0;
 }
 
+// Declared for the tests in platform/link_testing.h.
 void ClearHangupSignalForTesting() {
   hangup_signalled = 0;
 }

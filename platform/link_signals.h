@@ -10,7 +10,5 @@ namespace platform {
 void InstallHangupSignals();
 // True once SIGHUP or SIGTERM arrived.
 bool HangupSignalled();
-// Forgets an earlier signal; for tests that raise one.
-void ClearHangupSignalForTesting();
 
 } // namespace platform

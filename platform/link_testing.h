@@ -16,6 +16,11 @@
 #include <thread>
 #include <unistd.h>
 
+namespace platform {
+// Forgets an earlier hang-up signal (platform/link_signals.cpp); for tests that raise one.
+void ClearHangupSignalForTesting();
+} // namespace platform
+
 namespace platform::testing {
 
 // master: the caller's side; slave: the side the door uses.

@@ -18,8 +18,8 @@ bool IsAsciiLetter(char c) {
 // The suffixes as the letter-case pass leaves them.
 constexpr std::array<std::string_view, 3> kRomanSuffixes = {" Ii", " Iii", " Iv"};
 
-} // namespace
-
+// Letter-case pass: an ASCII letter is upper case at the start of a word and lower case inside
+// it; every other byte (blanks, digits, apostrophes, hyphens, bytes above 127) ends the word.
 void CapitalizeWords(std::string& name) {
   bool in_word = false;
   for (char& c : name) {
@@ -31,6 +31,8 @@ void CapitalizeWords(std::string& name) {
     }
   }
 }
+
+} // namespace
 
 void ProperCaseName(std::string& name) {
   CapitalizeWords(name);

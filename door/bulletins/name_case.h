@@ -5,12 +5,9 @@
 
 namespace door {
 
-// Letter-case pass: an ASCII letter is upper case at the start of a word and lower case inside
-// it; every other byte (blanks, digits, apostrophes, hyphens, bytes above 127) ends the word.
-void CapitalizeWords(std::string& name);
-
-// CapitalizeWords, then a Roman-numeral suffix II, III or IV is put back in capitals when the
-// name has at least two blanks (a first name, a last name and the suffix).
+// Each word with its first letter in upper case and the rest in lower case, then a Roman-numeral
+// suffix II, III or IV put back in capitals when the name has at least two blanks (a first name,
+// a last name and the suffix).
 void ProperCaseName(std::string& name);
 
 } // namespace door

@@ -79,6 +79,11 @@ std::string CursorForward(int columns) {
   return std::string(kEsc) + "[" + std::to_string(columns > 0 ? columns : 0) + "C";
 }
 
+// The signed decimal form of the door's number output: " 500 ", "-7 ".
+std::string SignedDecimal(std::int32_t value) {
+  return (value >= 0 ? " " : "") + std::to_string(value) + " ";
+}
+
 } // namespace
 
 std::string ScoreFileName(std::string_view game_file_name) {
@@ -109,10 +114,6 @@ void ParseScoreFile(const std::vector<std::string>& lines, std::string& bulletin
   for (int i = 0; i < kTopTenEntries; ++i) {
     entries[static_cast<std::size_t>(i)] = ParseScoreEntry(lines[static_cast<std::size_t>(i) + 1]);
   }
-}
-
-std::string SignedDecimal(std::int32_t value) {
-  return (value >= 0 ? " " : "") + std::to_string(value) + " ";
 }
 
 bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score) {

@@ -45,8 +45,6 @@ void ParseScoreFile(const std::vector<std::string>& lines, std::string& bulletin
 // "score,name": split at the first comma; the text before it is read as a number (blanks around
 // it ignored, the longest numeric prefix, 0 without one); a line without a comma is 0 and "".
 TopTenEntry ParseScoreEntry(std::string_view line);
-// The signed decimal form of the door's number output: " 500 ", "-7 ".
-std::string SignedDecimal(std::int32_t value);
 
 // Enters the caller's score by the best-score rule: a name (matched case-blind) appears at most
 // once with its best score, a score equal to a listed one ranks below it, entries below the new

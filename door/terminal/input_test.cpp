@@ -301,5 +301,48 @@ TEST_F(WrapTest, TwentyFirstRowKeepsEveryCharacter) {
   EXPECT_EQ(t.session.LastInput, text + "end");
 }
 
+// GetInput by named fields reads and shows as the positional call does: a prompt at a place in
+// its colours, the typed line in the input colours, auto-enter and echo where they belong.
+TEST(GetInputByNamedFields, EachFieldReachesItsPlace) {
+  struct NamedCase {
+    const char* name;
+    int max_length;
+    bool auto_enter;
+    bool echo;
+  };
+  const NamedCase cases[] = {
+      {"a full line ends by itself", 2, true, true},
+      {"a full line waits for Enter", 2, false, true},
+      {"no echo", 4, false, false},
+  };
+  for (const NamedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestDoor named;
+    testing::TestDoor positional;
+    for (testing::TestDoor* t : {&named, &positional}) {
+      t->session.LogonMinutesLeft = t->session.MinutesLeft = 60;
+      t->session.StartMinute = t->session.LogonMinute = 14 * 60 + 5;
+    }
+    named.link.Receive("123\r");
+    positional.link.Receive("123\r");
+    GetInput(named.door, {.max_length = c.max_length,
+                          .timeout = 30,
+                          .input_fg = 14,
+                          .input_bg = 1,
+                          .auto_enter = c.auto_enter,
+                          .text = "Bet }?} ",
+                          .prompt_fg = 11,
+                          .prompt_bg = 4,
+                          .row = 20,
+                          .col = 10,
+                          .echo = c.echo});
+    GetInput(positional.door, c.max_length, 30, 14, 1, c.auto_enter ? 1 : 0, "Bet }?} ", 11, 4, 20,
+             10, c.echo ? 1 : 0);
+    EXPECT_EQ(named.session.LastInput, positional.session.LastInput);
+    EXPECT_EQ(named.link.sent, positional.link.sent);
+    EXPECT_EQ(named.door.screen().RowText(20), positional.door.screen().RowText(20));
+  }
+}
+
 } // namespace
 } // namespace door

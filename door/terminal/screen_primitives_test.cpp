@@ -339,5 +339,36 @@ TEST(Attributes, PackAndUnpack) {
   }
 }
 
+// BOXIT by named fields draws what the positional call draws: every field of the Box, fill
+// character and shadow included, reaches its own place.
+TEST(BOXIT, NamedFieldsDrawAsThePositionalCall) {
+  DottedDoor named;
+  DottedDoor positional;
+  BOXIT(named.door, {.top = 3,
+                     .left = 5,
+                     .bottom = 8,
+                     .right = 30,
+                     .style = 3,
+                     .frame_fg = 14,
+                     .frame_bg = 1,
+                     .fill_fg = 7,
+                     .fill_bg = 2,
+                     .fill_char = 176,
+                     .shadow_bg = 0,
+                     .title = "Odds",
+                     .title_fg = 0,
+                     .title_bg = 7});
+  BOXIT(positional.door, 3, 5, 8, 30, 3, 14, 1, 7, 2, 176, 0, "Odds", 0, 7);
+  EXPECT_EQ(named.link.sent, positional.link.sent);
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      ASSERT_EQ(named.screen.CellAt(row, col).attr, positional.screen.CellAt(row, col).attr)
+          << row << "," << col;
+      ASSERT_EQ(named.screen.CellAt(row, col).ch, positional.screen.CellAt(row, col).ch)
+          << row << "," << col;
+    }
+  }
+}
+
 } // namespace
 } // namespace door

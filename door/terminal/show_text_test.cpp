@@ -460,5 +460,48 @@ TEST(LinkSend, ClosedLinkSendsNothing) {
   EXPECT_EQ(t.link.sent, "");
 }
 
+// Show passes each named field to ShowText in its own place: a field that went to a neighbour's
+// place would change what the caller receives or where the cursor ends.
+TEST(Show, EachNamedFieldReachesItsPlace) {
+  struct NamedCase {
+    const char* name;
+    Style style;
+    int positional[10]; // fg, bg, blink, beep, row, col, newline, centre, case, codes
+  };
+  const NamedCase cases[] = {
+      {"colours and position", {.fg = 14, .bg = 1, .row = 3, .col = 7}, {14, 1, 0, 0, 3, 7}},
+      {"blink", {.fg = 12, .bg = 2, .blink = true, .row = 4, .col = 9}, {12, 2, 1, 0, 4, 9}},
+      {"beep", {.fg = 11, .bg = 3, .beep = true, .row = 5, .col = 2}, {11, 3, 0, 1, 5, 2}},
+      {"newline", {.fg = 10, .bg = 4, .row = 6, .col = 3, .newline = true}, {10, 4, 0, 0, 6, 3, 1}},
+      {"centre", {.fg = 9, .bg = 5, .row = 7, .col = 4, .centre = true}, {9, 5, 0, 0, 7, 4, 0, 1}},
+      {"upper case",
+       {.fg = 13, .bg = 6, .row = 8, .col = 5, .letter_case = Case::kUpper},
+       {13, 6, 0, 0, 8, 5, 0, 0, 1}},
+      {"lower case",
+       {.fg = 7, .bg = 0, .row = 9, .col = 6, .letter_case = Case::kLower},
+       {7, 0, 0, 0, 9, 6, 0, 0, -1}},
+      {"codes",
+       {.fg = 15, .bg = 1, .row = 2, .col = 8, .codes = true},
+       {15, 1, 0, 0, 2, 8, 0, 0, 0, 1}},
+  };
+  for (const NamedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor named;
+    TestDoor positional;
+    std::string named_text = "Pick }Q}uit or *^X^";
+    std::string positional_text = named_text;
+    Show(named.door, named_text, c.style);
+    const int* p = c.positional;
+    ShowText(positional.door, positional_text, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8],
+             p[9]);
+    EXPECT_EQ(named.link.sent, positional.link.sent);
+    EXPECT_EQ(named_text, positional_text) << "the case conversion is written back alike";
+    EXPECT_EQ(named.session.CursorRow, positional.session.CursorRow);
+    EXPECT_EQ(named.session.CursorCol, positional.session.CursorCol);
+    EXPECT_EQ(named.door.screen().RowText(c.style.row),
+              positional.door.screen().RowText(c.style.row));
+  }
+}
+
 } // namespace
 } // namespace door
