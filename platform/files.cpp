@@ -87,7 +87,7 @@ std::string BaseOf(const std::string& path) {
                      std::string(operation) + " " + path + ": " + std::strerror(errno_value));
 }
 
-// open(2) without the EINTR retries at every call; -1 with errno on failure.
+// open(2), again when a signal interrupts it; -1 with errno on failure.
 int OpenRaw(const std::string& path, int flags, mode_t mode = 0666) {
   int fd = -1;
   do {
@@ -743,7 +743,7 @@ std::unique_ptr<Replacement> FileSystem::PrepareReplace(std::string_view dos_pat
 bool ReplaceWhenUnchanged(
     FileSystem& files, std::string_view dos_path, const std::function<std::string()>& read,
     const std::function<std::optional<std::string>(const std::string& current)>& change) {
-  constexpr int kOptimisticRounds = 4;
+  constexpr int kOptimisticRounds = 2;
   for (int round = 1; round <= kOptimisticRounds; ++round) {
     std::string before;
     {

@@ -5,6 +5,8 @@
 // RACELOT_DRIVE_C (an unmapped drive is a clear error), and a name that does not exist exactly
 // is looked up component by component without regard to letter case. New files get the name as
 // given. Text files are written with CR LF; reading accepts CR LF, a bare LF and a final Ctrl-Z.
+// A link at a path the door writes is followed only when it belongs to the door's own user or to
+// root; other links are replaced by a plain file or refused (run-time error 70), never followed.
 // Every failure is a platform::RuntimeError with the matching run-time error code.
 #pragma once
 

@@ -30,6 +30,7 @@
 #include "platform/runtime_error.h"
 #include "platform/testing/fakes.h"
 #include "tests/stress/node_session.h"
+#include "tests/stress/shared_files_check.h"
 
 #include <algorithm>
 #include <array>
@@ -221,28 +222,8 @@ void Prepare(const fs::path& dir) {
   std::ofstream(dir / game::kStableFileName, std::ios::binary) << bytes;
 }
 
-std::string ReadWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::vector<std::string> CrLfLines(const std::string& text, std::vector<std::string>& faults,
-                                   const std::string& name) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto end = text.find("\r\n", at);
-    if (end == std::string::npos) {
-      faults.push_back(name + ": a last line without CR LF");
-      break;
-    }
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
+using stress::CrLfLines;
+using stress::ReadWhole;
 
 std::set<std::string> Callers(const Options& options) {
   std::set<std::string> names = {std::string(kVisitor)};
@@ -377,8 +358,7 @@ void CheckStable(const fs::path& dir, const Options& options, const RaceCounts& 
 }
 
 void CheckScoreboard(const fs::path& dir, std::vector<std::string>& faults) {
-  const std::vector<std::string> score_lines =
-      CrLfLines(ReadWhole(dir / "RACELOT.BUL"), faults, "RACELOT.BUL");
+  const std::vector<std::string> score_lines = CrLfLines(ReadWhole(dir / "RACELOT.BUL"));
   std::string bulletin_path;
   door::TopTen entries;
   try {
@@ -387,27 +367,9 @@ void CheckScoreboard(const fs::path& dir, std::vector<std::string>& faults) {
     faults.push_back(std::string("RACELOT.BUL does not parse: ") + e.what());
     return;
   }
-  const door::TopTenFiles rendered =
-      door::RenderTopTen("RACELOT", {2026, 4, 1, 12, 0, 0}, bulletin_path, entries);
-  if (score_lines != rendered.score_file) {
-    faults.push_back("RACELOT.BUL is not in its written form");
-  }
-  const struct {
-    std::string file;
-    const std::vector<std::string>& expected;
-  } bulletins[] = {{bulletin_path, rendered.plain_bulletin},
-                   {door::ColourBulletinPath(bulletin_path), rendered.colour_bulletin}};
-  for (const auto& bulletin : bulletins) {
-    std::vector<std::string> lines =
-        CrLfLines(ReadWhole(dir / bulletin.file), faults, bulletin.file);
-    if (lines.size() != bulletin.expected.size()) {
-      faults.push_back(bulletin.file + ": " + std::to_string(lines.size()) + " lines");
-      continue;
-    }
-    lines[1] = bulletin.expected[1]; // the "Last updated" line
-    if (lines != bulletin.expected) {
-      faults.push_back(bulletin.file + " does not match the score file");
-    }
+  for (const std::string& fault :
+       stress::ScoreboardOutOfStep(dir, score_lines, bulletin_path, entries)) {
+    faults.push_back(fault);
   }
 }
 
@@ -417,7 +379,7 @@ void CheckErrorLog(const fs::path& dir, const Options& options, std::vector<std:
     std::string head = door::ErrorLogLine(kLoggedErrorCode, node + 1, {});
     heads.push_back(head.substr(0, head.find(" ON ") + 4));
   }
-  for (const std::string& line : CrLfLines(ReadWhole(dir / "KELVOR.ERR"), faults, "KELVOR.ERR")) {
+  for (const std::string& line : CrLfLines(ReadWhole(dir / "KELVOR.ERR"))) {
     const bool whole = std::any_of(heads.begin(), heads.end(), [&](const std::string& head) {
       return line.size() == head.size() + 22 && line.starts_with(head) &&
              line.compare(head.size() + 10, 4, " AT ") == 0;
@@ -428,14 +390,10 @@ void CheckErrorLog(const fs::path& dir, const Options& options, std::vector<std:
   }
 }
 
-// Only the lock companions may stay; every temporary file of a killed writer is gone once the
-// next writer of its file has been.
+// Every temporary file of a killed writer is gone once the next writer of its file has been.
 void CheckLeftovers(const fs::path& dir, std::vector<std::string>& faults) {
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".") && !name.ends_with(".lock")) {
-      faults.push_back("a temporary file stayed: " + name);
-    }
+  for (const std::string& name : stress::TemporaryFilesLeft(dir)) {
+    faults.push_back("a temporary file stayed: " + name);
   }
 }
 

@@ -33,6 +33,7 @@
 #include "platform/runtime_error.h"
 #include "platform/testing/fakes.h"
 #include "tests/stress/node_session.h"
+#include "tests/stress/shared_files_check.h"
 
 #include <algorithm>
 #include <chrono>
@@ -377,28 +378,8 @@ void Prepare(const fs::path& dir) {
   std::ofstream(dir / game::kStableFileName, std::ios::binary) << bytes;
 }
 
-std::string ReadWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    auto end = text.find("\r\n", at);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(at));
-      lines.back() += " <no CR LF at the end>";
-      break;
-    }
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
+using stress::CrLfLines;
+using stress::ReadWhole;
 
 struct Findings {
   std::vector<std::string> faults;
@@ -508,7 +489,7 @@ void CheckStable(const fs::path& dir, const std::vector<Model>& models, Findings
 }
 
 void CheckScoreboard(const fs::path& dir, const std::vector<Model>& models, Findings& out) {
-  const std::vector<std::string> score_lines = Lines(ReadWhole(dir / "RACELOT.BUL"));
+  const std::vector<std::string> score_lines = CrLfLines(ReadWhole(dir / "RACELOT.BUL"));
   std::string bulletin_path;
   door::TopTen entries;
   try {
@@ -545,35 +526,12 @@ void CheckScoreboard(const fs::path& dir, const std::vector<Model>& models, Find
               e.name + ", expected " + std::to_string(best[i].score) + " " + best[i].name);
     }
   }
-  // The file's written form and both bulletins, rendered again from the entries read: all three
-  // must come from one update (the "Last updated" line aside).
-  const door::TopTenFiles rendered =
-      door::RenderTopTen("RACELOT", SessionTime(0), bulletin_path, entries);
-  if (score_lines != rendered.score_file) {
-    out.Add("RACELOT.BUL is not in its written form");
+  const std::vector<std::string> out_of_step =
+      stress::ScoreboardOutOfStep(dir, score_lines, bulletin_path, entries);
+  for (const std::string& fault : out_of_step) {
+    out.Add(fault);
   }
-  const struct {
-    std::string file;
-    const std::vector<std::string>& expected;
-  } bulletins[] = {{bulletin_path, rendered.plain_bulletin},
-                   {door::ColourBulletinPath(bulletin_path), rendered.colour_bulletin}};
-  int torn = 0;
-  for (const auto& bulletin : bulletins) {
-    std::vector<std::string> lines = Lines(ReadWhole(dir / bulletin.file));
-    if (lines.size() != bulletin.expected.size()) {
-      out.Add(bulletin.file + ": " + std::to_string(lines.size()) + " lines");
-      ++torn;
-      continue;
-    }
-    if (lines[1].find("Last updated on ") == std::string::npos) {
-      out.Add(bulletin.file + ": no \"Last updated\" line");
-    }
-    lines[1] = bulletin.expected[1];
-    if (lines != bulletin.expected) {
-      ++torn;
-      out.Add(bulletin.file + " does not match the score file");
-    }
-  }
+  const auto torn = out_of_step.size();
   if (lost_scores + torn > 0) {
     out.Add("scoreboard: " + std::to_string(lost_scores) + " ranks wrong, " + std::to_string(torn) +
             " bulletins out of step with the score file");
@@ -581,7 +539,7 @@ void CheckScoreboard(const fs::path& dir, const std::vector<Model>& models, Find
 }
 
 void CheckErrorLog(const fs::path& dir, const std::vector<Model>& models, Findings& out) {
-  const std::vector<std::string> lines = Lines(ReadWhole(dir / "KELVOR.ERR"));
+  const std::vector<std::string> lines = CrLfLines(ReadWhole(dir / "KELVOR.ERR"));
   std::map<int, int> by_caller;
   for (const std::string& line : lines) {
     bool whole = false;
@@ -608,13 +566,9 @@ void CheckErrorLog(const fs::path& dir, const std::vector<Model>& models, Findin
   }
 }
 
-// Files replaced by rename leave nothing behind; only the lock companions stay.
 void CheckLeftovers(const fs::path& dir, Findings& out) {
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".") && !name.ends_with(".lock")) {
-      out.Add("a temporary file was left behind: " + name);
-    }
+  for (const std::string& name : stress::TemporaryFilesLeft(dir)) {
+    out.Add("a temporary file was left behind: " + name);
   }
 }
 
