@@ -27,7 +27,6 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/random.h"
-#include "platform/runtime_error.h"
 #include "platform/testing/fakes.h"
 #include "tests/stress/node_session.h"
 #include "tests/stress/shared_files_check.h"
@@ -41,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -358,17 +358,12 @@ void CheckStable(const fs::path& dir, const Options& options, const RaceCounts& 
 }
 
 void CheckScoreboard(const fs::path& dir, std::vector<std::string>& faults) {
-  const std::vector<std::string> score_lines = CrLfLines(ReadWhole(dir / "RACELOT.BUL"));
-  std::string bulletin_path;
-  door::TopTen entries;
-  try {
-    door::ParseScoreFile(score_lines, bulletin_path, entries);
-  } catch (const platform::RuntimeError& e) {
-    faults.push_back(std::string("RACELOT.BUL does not parse: ") + e.what());
+  const std::optional<stress::Scoreboard> board = stress::ReadScoreboard(dir, faults);
+  if (!board) {
     return;
   }
   for (const std::string& fault :
-       stress::ScoreboardOutOfStep(dir, score_lines, bulletin_path, entries)) {
+       stress::ScoreboardOutOfStep(dir, board->score_lines, board->bulletin_path, board->entries)) {
     faults.push_back(fault);
   }
 }

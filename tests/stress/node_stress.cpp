@@ -44,6 +44,7 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -489,15 +490,11 @@ void CheckStable(const fs::path& dir, const std::vector<Model>& models, Findings
 }
 
 void CheckScoreboard(const fs::path& dir, const std::vector<Model>& models, Findings& out) {
-  const std::vector<std::string> score_lines = CrLfLines(ReadWhole(dir / "RACELOT.BUL"));
-  std::string bulletin_path;
-  door::TopTen entries;
-  try {
-    door::ParseScoreFile(score_lines, bulletin_path, entries);
-  } catch (const platform::RuntimeError& e) {
-    out.Add(std::string("RACELOT.BUL does not parse: ") + e.what());
+  const std::optional<stress::Scoreboard> board = stress::ReadScoreboard(dir, out.faults);
+  if (!board) {
     return;
   }
+  const auto& [score_lines, bulletin_path, entries] = *board;
   if (score_lines.size() != 11 || bulletin_path != "RACELOT.BLT") {
     out.Add("RACELOT.BUL: " + std::to_string(score_lines.size()) + " lines, bulletin path \"" +
             bulletin_path + "\"");

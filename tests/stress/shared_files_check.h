@@ -3,9 +3,11 @@
 #pragma once
 
 #include "door/bulletins/top_ten.h"
+#include "platform/runtime_error.h"
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +36,27 @@ inline std::vector<std::string> CrLfLines(const std::string& text) {
     at = end + 2;
   }
   return lines;
+}
+
+// RACELOT.BUL as read: its lines and what they parse to.
+struct Scoreboard {
+  std::vector<std::string> score_lines;
+  std::string bulletin_path;
+  door::TopTen entries;
+};
+
+// Reads RACELOT.BUL from `dir`; nothing, with the fault added, when it does not parse.
+inline std::optional<Scoreboard> ReadScoreboard(const std::filesystem::path& dir,
+                                                std::vector<std::string>& faults) {
+  Scoreboard board;
+  board.score_lines = CrLfLines(ReadWhole(dir / "RACELOT.BUL"));
+  try {
+    door::ParseScoreFile(board.score_lines, board.bulletin_path, board.entries);
+  } catch (const platform::RuntimeError& e) {
+    faults.push_back(std::string("RACELOT.BUL does not parse: ") + e.what());
+    return std::nullopt;
+  }
+  return board;
 }
 
 // The score file's written form and both bulletins, rendered again from the entries read: all
