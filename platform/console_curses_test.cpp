@@ -2,6 +2,7 @@
 #include "platform/console_curses.h"
 
 #include "platform/console.h"
+#include "platform/console_testing.h"
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <ncursesw/curses.h>
 
 #include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -192,37 +191,16 @@ namespace {
 class PtyConsole : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(slave_, TIOCSWINSZ, &size);
-    setenv("TERM", "xterm-256color", 1);
-    local_ = OpenLocalConsole(slave_, slave_);
+    local_ = OpenLocalConsole(terminal_.slave, terminal_.slave);
     ASSERT_TRUE(local_.console->HasTerminal());
     Drain();
   }
-  void TearDown() override {
-    local_ = {};
-    close(master_);
-    close(slave_);
-  }
+  void TearDown() override { local_ = {}; }
   // Reads what curses sent to the terminal so that its output never blocks.
-  std::string Drain() {
-    std::string out;
-    char buffer[4096];
-    pollfd fd{master_, POLLIN, 0};
-    while (poll(&fd, 1, 50) > 0) {
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) {
-        break;
-      }
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
+  std::string Drain() const { return terminal_.Drain(); }
   void Type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(terminal_.master, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
   }
   // The keys that arrive, waiting on the descriptor as the idle loop does.
   std::vector<std::string> Keys(std::size_t count) {
@@ -237,8 +215,7 @@ protected:
     }
     return keys;
   }
-  int master_ = -1;
-  int slave_ = -1;
+  testing::ConsoleTerminal terminal_;
   LocalConsole local_;
 };
 
