@@ -44,15 +44,6 @@ constexpr std::string_view kUsage =
     "characters. A player who is in the door while this runs saves the old state\n"
     "when leaving.\n";
 
-struct Failure {
-  std::string message;
-  int exit_code = 1;
-};
-
-[[noreturn]] void Fail(std::string message, int exit_code = 1) {
-  throw Failure{std::move(message), exit_code};
-}
-
 // The full path of a file of the door directory, for the messages.
 std::string FullPath(door::Door& door, const std::string& name) {
   std::error_code ignored;
@@ -196,67 +187,48 @@ int RunAdminTool(const std::vector<std::string>& args, std::ostream& out, std::o
                  door::Door& door) {
   door.session.names.GameTitle = "RACELOT";
   door.session.names.GameFileName = "RACELOT";
-  try {
-    const ToolArguments parsed = ParseToolArguments(args, {"--races", "--payday"});
-    if (parsed.help) {
-      out << kUsage;
-      return 0;
-    }
-    if (parsed.version) {
-      out << VersionLine("racelot-admin");
-      return 0;
-    }
-    if (!parsed.error.empty()) {
-      Fail(parsed.error + "\n" + std::string(kUsage), 2);
-    }
-    if (parsed.words.empty()) {
-      Fail(std::string(kUsage), 2);
-    }
-    if (parsed.dir) {
-      std::error_code error;
-      std::filesystem::current_path(*parsed.dir, error);
-      if (error) {
-        Fail("cannot change to the door directory " + *parsed.dir + ": " + error.message());
-      }
-    }
-    const std::string command = parsed.words.front();
-    const std::vector<std::string> rest(parsed.words.begin() + 1, parsed.words.end());
-    auto usage_error = [&] {
-      Fail("wrong arguments for " + command + "\n" + std::string(kUsage), 2);
-    };
-    if (command == "players" && rest.empty()) {
-      ListPlayers(door, out);
-    } else if (command == "scores" && rest.empty()) {
-      ListScores(door, out);
-    } else if (command == "reset-player" && (rest.size() == 1 || rest.size() == 2)) {
-      if (rest.size() == 2 && rest[1] != "--races") {
-        usage_error();
-      }
-      ResetPlayer(door, rest[0], rest.size() == 2, out);
-    } else if (command == "reset-day" && rest.size() <= 1) {
-      if (rest.size() == 1 && rest[0] != "--payday") {
-        usage_error();
-      }
-      ResetDay(door, rest.size() == 1, out);
-    } else if (command == "reset-scores" && rest.empty()) {
-      WriteScoreboard(door, true, out);
-    } else if (command == "rebuild-bulletins" && rest.empty()) {
-      WriteScoreboard(door, false, out);
-    } else if (command == "players" || command == "scores" || command == "reset-player" ||
-               command == "reset-day" || command == "reset-scores" ||
-               command == "rebuild-bulletins") {
-      usage_error();
-    } else {
-      Fail("unknown command '" + command + "'\n" + std::string(kUsage), 2);
-    }
-    return 0;
-  } catch (const Failure& failure) {
-    err << "racelot-admin: " << failure.message << (failure.message.ends_with('\n') ? "" : "\n");
-    return failure.exit_code;
-  } catch (const platform::RuntimeError& error) {
-    err << "racelot-admin: " << platform::InPlainWords(error.what()) << "\n";
-    return 1;
-  }
+  return RunTool(
+      "racelot-admin", kUsage, args, {"--races", "--payday"}, out, err,
+      [&](const ToolArguments& parsed) {
+        if (parsed.dir) {
+          std::error_code error;
+          std::filesystem::current_path(*parsed.dir, error);
+          if (error) {
+            Fail("cannot change to the door directory " + *parsed.dir + ": " + error.message());
+          }
+        }
+        const std::string command = parsed.words.front();
+        const std::vector<std::string> rest(parsed.words.begin() + 1, parsed.words.end());
+        auto usage_error = [&] {
+          Fail("wrong arguments for " + command + "\n" + std::string(kUsage), 2);
+        };
+        if (command == "players" && rest.empty()) {
+          ListPlayers(door, out);
+        } else if (command == "scores" && rest.empty()) {
+          ListScores(door, out);
+        } else if (command == "reset-player" && (rest.size() == 1 || rest.size() == 2)) {
+          if (rest.size() == 2 && rest[1] != "--races") {
+            usage_error();
+          }
+          ResetPlayer(door, rest[0], rest.size() == 2, out);
+        } else if (command == "reset-day" && rest.size() <= 1) {
+          if (rest.size() == 1 && rest[0] != "--payday") {
+            usage_error();
+          }
+          ResetDay(door, rest.size() == 1, out);
+        } else if (command == "reset-scores" && rest.empty()) {
+          WriteScoreboard(door, true, out);
+        } else if (command == "rebuild-bulletins" && rest.empty()) {
+          WriteScoreboard(door, false, out);
+        } else if (command == "players" || command == "scores" || command == "reset-player" ||
+                   command == "reset-day" || command == "reset-scores" ||
+                   command == "rebuild-bulletins") {
+          usage_error();
+        } else {
+          Fail("unknown command '" + command + "'\n" + std::string(kUsage), 2);
+        }
+        return 0;
+      });
 }
 
 } // namespace tools

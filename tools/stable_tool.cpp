@@ -54,15 +54,6 @@ constexpr std::string_view kUsage =
     "up to 20, last finish up to 10, wins 0 to 9999. Add and remove renumber the\n"
     "records: change the stable while nobody is racing.\n";
 
-struct Failure {
-  std::string message;
-  int exit_code = 1;
-};
-
-[[noreturn]] void Fail(std::string message, int exit_code = 1) {
-  throw Failure{std::move(message), exit_code};
-}
-
 std::string Quoted(std::string_view cp437_text) {
   return "'" + cp437::ToUtf8(Trim(cp437_text)) + "'";
 }
@@ -435,70 +426,51 @@ std::vector<std::string> CheckStable(std::string_view bytes) {
 
 int RunStableTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   platform::FileSystem& files) {
-  try {
-    const ToolArguments parsed = ParseToolArguments(args, {"--force"});
-    if (parsed.help) {
-      out << kUsage;
-      return 0;
-    }
-    if (parsed.version) {
-      out << VersionLine("racelot-stable");
-      return 0;
-    }
-    if (!parsed.error.empty()) {
-      Fail(parsed.error + "\n" + std::string(kUsage), 2);
-    }
-    if (parsed.words.empty()) {
-      Fail(std::string(kUsage), 2);
-    }
-    const std::string dir = parsed.dir.value_or("");
-    if (!dir.empty() && !std::filesystem::is_directory(dir)) {
-      Fail("the door directory " + dir + " is not a folder that can be entered");
-    }
-    const std::string command = parsed.words.front();
-    const std::vector<std::string> rest(parsed.words.begin() + 1, parsed.words.end());
-    const std::string path = StablePath(dir);
-    auto want = [&](std::size_t least, std::size_t most) {
-      if (rest.size() < least || rest.size() > most) {
-        Fail("wrong number of arguments for " + command + "\n" + std::string(kUsage), 2);
-      }
-    };
-    if (command == "list") {
-      want(0, 0);
-      List(files, path, out);
-    } else if (command == "check") {
-      want(0, 0);
-      return Check(files, path, out);
-    } else if (command == "export") {
-      want(0, 0);
-      Export(files, path, out);
-    } else if (command == "create") {
-      want(1, 2);
-      const bool force = rest.size() == 2 && rest[1] == "--force";
-      if (rest.size() == 2 && !force) {
-        Fail("create takes a text file and, to replace a stable, --force", 2);
-      }
-      Create(files, path, rest[0], force, out);
-    } else if (command == "add") {
-      want(1, 1);
-      Add(files, path, rest[0], out);
-    } else if (command == "remove") {
-      want(1, 1);
-      Remove(files, path, rest[0], out);
-    } else if (command == "reset") {
-      want(1, 2);
-      Reset(files, path, rest[0], rest.size() == 2 ? std::optional(rest[1]) : std::nullopt, out);
-    } else {
-      Fail("unknown command '" + command + "'\n" + std::string(kUsage), 2);
-    }
-    return 0;
-  } catch (const Failure& failure) {
-    err << "racelot-stable: " << failure.message << (failure.message.ends_with('\n') ? "" : "\n");
-    return failure.exit_code;
-  } catch (const platform::RuntimeError& error) {
-    err << "racelot-stable: " << platform::InPlainWords(error.what()) << "\n";
-    return 1;
-  }
+  return RunTool(
+      "racelot-stable", kUsage, args, {"--force"}, out, err, [&](const ToolArguments& parsed) {
+        const std::string dir = parsed.dir.value_or("");
+        if (!dir.empty() && !std::filesystem::is_directory(dir)) {
+          Fail("the door directory " + dir + " is not a folder that can be entered");
+        }
+        const std::string command = parsed.words.front();
+        const std::vector<std::string> rest(parsed.words.begin() + 1, parsed.words.end());
+        const std::string path = StablePath(dir);
+        auto want = [&](std::size_t least, std::size_t most) {
+          if (rest.size() < least || rest.size() > most) {
+            Fail("wrong number of arguments for " + command + "\n" + std::string(kUsage), 2);
+          }
+        };
+        if (command == "list") {
+          want(0, 0);
+          List(files, path, out);
+        } else if (command == "check") {
+          want(0, 0);
+          return Check(files, path, out);
+        } else if (command == "export") {
+          want(0, 0);
+          Export(files, path, out);
+        } else if (command == "create") {
+          want(1, 2);
+          const bool force = rest.size() == 2 && rest[1] == "--force";
+          if (rest.size() == 2 && !force) {
+            Fail("create takes a text file and, to replace a stable, --force", 2);
+          }
+          Create(files, path, rest[0], force, out);
+        } else if (command == "add") {
+          want(1, 1);
+          Add(files, path, rest[0], out);
+        } else if (command == "remove") {
+          want(1, 1);
+          Remove(files, path, rest[0], out);
+        } else if (command == "reset") {
+          want(1, 2);
+          Reset(files, path, rest[0], rest.size() == 2 ? std::optional(rest[1]) : std::nullopt,
+                out);
+        } else {
+          Fail("unknown command '" + command + "'\n" + std::string(kUsage), 2);
+        }
+        return 0;
+      });
 }
 
 } // namespace tools

@@ -1,6 +1,7 @@
 // The sysop's tools' text helpers: UTF-8 and code page 437, and columns of screen characters.
 #include "tools/tool_text.h"
 
+#include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
 
 #include <algorithm>
@@ -45,6 +46,39 @@ ToolArguments ParseToolArguments(const std::vector<std::string>& args,
 
 std::string VersionLine(std::string_view tool) {
   return std::string(tool) + " " RACELOT_VERSION "\n";
+}
+
+void Fail(std::string message, int exit_code) {
+  throw ToolFailure{std::move(message), exit_code};
+}
+
+int RunTool(std::string_view tool, std::string_view usage, const std::vector<std::string>& args,
+            const std::vector<std::string_view>& command_flags, std::ostream& out,
+            std::ostream& err, const std::function<int(const ToolArguments&)>& command) {
+  try {
+    const ToolArguments parsed = ParseToolArguments(args, command_flags);
+    if (parsed.help) {
+      out << usage;
+      return 0;
+    }
+    if (parsed.version) {
+      out << VersionLine(tool);
+      return 0;
+    }
+    if (!parsed.error.empty()) {
+      Fail(parsed.error + "\n" + std::string(usage), 2);
+    }
+    if (parsed.words.empty()) {
+      Fail(std::string(usage), 2);
+    }
+    return command(parsed);
+  } catch (const ToolFailure& failure) {
+    err << tool << ": " << failure.message << (failure.message.ends_with('\n') ? "" : "\n");
+    return failure.exit_code;
+  } catch (const platform::RuntimeError& error) {
+    err << tool << ": " << platform::InPlainWords(error.what()) << "\n";
+    return 1;
+  }
 }
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {

@@ -5,7 +5,9 @@
 
 #include "platform/text/ascii.h"
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,21 @@ ToolArguments ParseToolArguments(const std::vector<std::string>& args,
 
 // The tools' version line: "racelot-stable 1.0".
 std::string VersionLine(std::string_view tool);
+
+// A tool's failure: the message for standard error and the exit code (2: the words were wrong).
+struct ToolFailure {
+  std::string message;
+  int exit_code = 1;
+};
+[[noreturn]] void Fail(std::string message, int exit_code = 1);
+
+// A tool's run: -h/--help prints `usage` and --version the version line; an unknown option or
+// no command word is a usage error (exit code 2, the usage after the reason). Otherwise `command`
+// runs with the arguments and gives the exit code. A ToolFailure or a run-time error is printed
+// on `err` as "TOOL: message".
+int RunTool(std::string_view tool, std::string_view usage, const std::vector<std::string>& args,
+            const std::vector<std::string_view>& command_flags, std::ostream& out,
+            std::ostream& err, const std::function<int(const ToolArguments&)>& command);
 
 // A table of CP437 cells printed as UTF-8: a header row, a rule, then the rows; each column as
 // wide as its widest cell. Columns listed in `right_aligned` (from 0) align right.
