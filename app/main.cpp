@@ -53,11 +53,12 @@ int main(int argc, char** argv) {
   // Filled in below, once the door exists: the session record tells whose the terminal is.
   const door::SessionInfo* session = nullptr;
   const auto terminal_owner = [&session] {
-    if (session == nullptr || !session->LinkChosen) {
+    if (session == nullptr || !session->connection.LinkChosen) {
       return platform::TerminalOwner::kUnknown;
     }
-    return session->UseFossil && !session->LocalByCommandLine ? platform::TerminalOwner::kCaller
-                                                              : platform::TerminalOwner::kSysop;
+    return session->connection.UseFossil && !session->connection.LocalByCommandLine
+               ? platform::TerminalOwner::kCaller
+               : platform::TerminalOwner::kSysop;
   };
   platform::LocalConsole local = platform::OfferSysopConsole(
       command_line.local ? platform::OpenLocalConsole(0, 1)
@@ -76,9 +77,9 @@ int main(int argc, char** argv) {
   // cannot (a live session holds the socket, the folder is not the door user's private one), the
   // session log says why.
   platform::ListenForSysopOnceNodeKnown(
-      *local.console, [&door] { return door.session.NodeNumber; },
+      *local.console, [&door] { return door.session.connection.NodeNumber; },
       [&door](const std::string& why) {
-        door.session.LogNotes.push_back("no sysop console: " + why);
+        door.session.visit.LogNotes.push_back("no sysop console: " + why);
       });
   // The game re-seeds from the time of day before its draws; the start state is arbitrary.
   platform::SeededRandom random(static_cast<std::uint32_t>(clock.MonotonicMs()));

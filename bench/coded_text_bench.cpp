@@ -56,7 +56,7 @@ void ShowScreen(door::Door& door) {
 // ShowText alone: coded text to ANSI bytes on the link, no local screen.
 void BM_EncodeScreen(benchmark::State& state) {
   door::testing::TestDoor t;
-  t.session.LocalDisplay = false;
+  t.session.terminal.LocalDisplay = false;
   std::size_t sent = 0;
   for (auto _ : state) {
     t.link.sent.clear();
@@ -74,7 +74,7 @@ BENCHMARK(BM_EncodeScreen);
 // The caller's side: the bytes sent for a screen interpreted by a screen model.
 void BM_EncodeAndInterpretScreen(benchmark::State& state) {
   door::testing::TestDoor t;
-  t.session.LocalDisplay = false;
+  t.session.terminal.LocalDisplay = false;
   platform::ScreenModel terminal;
   for (auto _ : state) {
     t.link.sent.clear();

@@ -155,10 +155,10 @@ NodeResult RunNode(int node, int release_fd, double seconds, bool unflushed_bull
   const auto t = door::testing::MakeTestDoor({.files = &files});
   door::Door& door = t->door;
   door::SessionInfo& s = door.session;
-  s.UserName = CallerName(node);
-  s.BbsName = "Night Owl";
-  s.GameTitle = "RACELOT";
-  s.GameFileName = "RACELOT";
+  s.drop.UserName = CallerName(node);
+  s.names.BbsName = "Night Owl";
+  s.names.GameTitle = "RACELOT";
+  s.names.GameFileName = "RACELOT";
   platform::SeededRandom random(static_cast<std::uint32_t>(node + 1));
   game::Game g{door, random, {}};
   g.state.DailyRaceLimit = 5;

@@ -53,15 +53,15 @@ void BM_PasteIntoAFullLine(benchmark::State& state) {
   platform::StreamLink link(platform::StreamKind::kStdio, environment, clock, input[0], output[1]);
   door::Door door{{}, console, keyboard, link, clock, *files, environment, processes, nullptr};
   door::SessionInfo& s = door.session;
-  s.AnsiDetected = s.ColorOn = true;
-  s.ConnectRate = rate;
-  s.CrLf = "\r\n";
-  s.EscChar = "\x1b";
-  s.SpaceChar = " ";
-  s.LogonMinutesLeft = s.MinutesLeft = 600;
+  s.terminal.AnsiDetected = s.terminal.ColorOn = true;
+  s.connection.ConnectRate = rate;
+  s.terminal.CrLf = "\r\n";
+  s.terminal.EscChar = "\x1b";
+  s.terminal.SpaceChar = " ";
+  s.time.LogonMinutesLeft = s.time.MinutesLeft = 600;
   const platform::LocalTime now = clock.Now();
-  s.StartMinute = s.LogonMinute = now.hour * 60 + now.minute;
-  s.CursorRow = s.CursorCol = 1;
+  s.time.StartMinute = s.time.LogonMinute = now.hour * 60 + now.minute;
+  s.terminal.CursorRow = s.terminal.CursorCol = 1;
 
   double seconds = 0;
   long back = 0;

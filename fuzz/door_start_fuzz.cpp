@@ -95,11 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto& s = rig->door.session;
   FUZZ_CHECK(fuzz::CursorOnScreen(rig->door.screen()));
-  FUZZ_CHECK(s.LocalByCommandLine == (ascii::Upper(tail).find("LOCAL") != std::string::npos));
-  if (!s.LocalByCommandLine) {
-    FUZZ_CHECK(s.DropFileKind != door::kNoDropFile);
+  FUZZ_CHECK(s.connection.LocalByCommandLine ==
+             (ascii::Upper(tail).find("LOCAL") != std::string::npos));
+  if (!s.connection.LocalByCommandLine) {
+    FUZZ_CHECK(s.connection.DropFileKind != door::kNoDropFile);
     FUZZ_CHECK(rig->door.config_file != nullptr);
   }
-  FUZZ_CHECK(rig->link.IsOpen() == !s.LocalMode);
+  FUZZ_CHECK(rig->link.IsOpen() == !s.connection.LocalMode);
   return 0;
 }

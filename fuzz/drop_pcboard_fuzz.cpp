@@ -26,7 +26,7 @@ void RoundTrip(const Parse& parse, const Write& write, const door::RecordBytes& 
   } catch (const platform::RuntimeError&) {
     return;
   }
-  first.MinutesLeft = first.LogonMinutesLeft;
+  first.time.MinutesLeft = first.time.LogonMinutesLeft;
   door::RecordBytes written;
   try {
     written = write(first);
@@ -37,18 +37,18 @@ void RoundTrip(const Parse& parse, const Write& write, const door::RecordBytes& 
   parse(second, written);
   // The language extension goes back without its blanks.
   door::SessionInfo first_trimmed = first, second_trimmed = second;
-  first_trimmed.LanguageExt = door::drop::Trim(first.LanguageExt);
-  second_trimmed.LanguageExt = door::drop::Trim(second.LanguageExt);
+  first_trimmed.drop.LanguageExt = door::drop::Trim(first.drop.LanguageExt);
+  second_trimmed.drop.LanguageExt = door::drop::Trim(second.drop.LanguageExt);
   const std::string a = fuzz::Dump(first_trimmed, fuzz::kHandedBackFields);
   const std::string b = fuzz::Dump(second_trimmed, fuzz::kHandedBackFields);
   if (a != b) {
     std::fprintf(stderr, "%s\n", fuzz::FirstDifference(a, b).c_str());
   }
   FUZZ_CHECK(a == b);
-  second.MinutesLeft = second.LogonMinutesLeft;
+  second.time.MinutesLeft = second.time.LogonMinutesLeft;
   const door::RecordBytes again = write(second);
   for (std::size_t i = 0; i < std::min(again.size(), written.size()); ++i) {
-    if (again[i] != written[i] && fuzz::DateShaped(first.LastDateOn)) {
+    if (again[i] != written[i] && fuzz::DateShaped(first.drop.LastDateOn)) {
       std::fprintf(stderr, "first written differently at offset %zu: %d then %d\n", i, written[i],
                    again[i]);
       break;
@@ -56,7 +56,7 @@ void RoundTrip(const Parse& parse, const Write& write, const door::RecordBytes& 
   }
   // Known and left as it is: a user record whose last-call date is not six digits gets the
   // date's dashes written into it, and they move on with every write.
-  FUZZ_CHECK(again == written || !fuzz::DateShaped(first.LastDateOn));
+  FUZZ_CHECK(again == written || !fuzz::DateShaped(first.drop.LastDateOn));
 }
 
 } // namespace

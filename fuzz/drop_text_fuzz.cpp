@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Format format = FormatFor(selector, dorinfo_path);
 
   door::SessionInfo as_read;
-  as_read.UseFossil = fossil;
+  as_read.connection.UseFossil = fossil;
   try {
     format.parse(as_read, lines);
   } catch (const platform::RuntimeError&) {
@@ -76,17 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> padded = lines;
   padded.resize(format.format(as_read).size());
   door::SessionInfo first;
-  first.UseFossil = fossil;
+  first.connection.UseFossil = fossil;
   try {
     format.parse(first, padded);
   } catch (const platform::RuntimeError&) {
     return 0;
   }
   // The status line's first pass: all the time handed over is left.
-  first.MinutesLeft = first.LogonMinutesLeft;
+  first.time.MinutesLeft = first.time.LogonMinutesLeft;
   const auto written = format.format(first);
   door::SessionInfo second;
-  second.UseFossil = fossil;
+  second.connection.UseFossil = fossil;
   format.parse(second, written); // a file the door wrote is never refused
   const std::string a = fuzz::Dump(first, fuzz::kHandedBackFields);
   const std::string b = fuzz::Dump(second, fuzz::kHandedBackFields);
@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "format %u: %s\n", selector % 8, fuzz::FirstDifference(a, b).c_str());
   }
   FUZZ_CHECK(a == b);
-  second.MinutesLeft = second.LogonMinutesLeft;
+  second.time.MinutesLeft = second.time.LogonMinutesLeft;
   const auto again = format.format(second);
   for (std::size_t i = 0; i < std::min(again.size(), written.size()); ++i) {
-    if (again[i] != written[i] && fuzz::DateShaped(first.LastDateOn)) {
+    if (again[i] != written[i] && fuzz::DateShaped(first.drop.LastDateOn)) {
       std::fprintf(stderr, "line %zu written as \"%s\", then as \"%s\"\n", i + 1,
                    written[i].c_str(), again[i].c_str());
       break;
@@ -105,6 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Known and left as it is: a date of the last call that is not MM-DD-YY or MM/DD/YY is
   // rewritten with more dashes on every write.
-  FUZZ_CHECK(again == written || !fuzz::DateShaped(first.LastDateOn));
+  FUZZ_CHECK(again == written || !fuzz::DateShaped(first.drop.LastDateOn));
   return 0;
 }

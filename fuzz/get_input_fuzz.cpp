@@ -25,12 +25,12 @@ std::optional<std::string> Read(const Params& p, std::string_view typed, std::in
     }
   }
   rig->link.drop_carrier_after = p.drop_after;
-  rig->door.session.CarrierEventArmed = true;
+  rig->door.session.connection.CarrierEventArmed = true;
   std::optional<std::string> line;
   try {
     door::GetInput(rig->door, p.max_length, p.timeout, 15, 0, p.auto_enter, "Your choice: ", 14, 0,
                    p.row, p.col, p.echo);
-    line = rig->door.session.LastInput;
+    line = rig->door.session.terminal.LastInput;
   } catch (const door::SessionEnd&) {
   }
   FUZZ_CHECK(fuzz::CursorOnScreen(rig->door.screen()));

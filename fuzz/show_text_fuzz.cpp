@@ -59,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string sent[2];
   for (int colour = 0; colour < 2; ++colour) {
     const auto rig = fuzz::MakeFuzzDoor();
-    rig->door.session.ColorOn = colour == 1;
+    rig->door.session.terminal.ColorOn = colour == 1;
     std::string argument = text;
     ShowText(rig->door, argument, call.foreground, call.background, call.blink, call.beep, call.row,
              call.col, call.newline, call.centre, call.case_mode, call.codes);
     const auto& s = rig->door.session;
-    FUZZ_CHECK(s.CursorRow >= 1 && s.CursorRow <= 23);
-    FUZZ_CHECK(s.CursorCol >= 1 && s.CursorCol <= 80);
+    FUZZ_CHECK(s.terminal.CursorRow >= 1 && s.terminal.CursorRow <= 23);
+    FUZZ_CHECK(s.terminal.CursorCol >= 1 && s.terminal.CursorCol <= 80);
     FUZZ_CHECK(fuzz::CursorOnScreen(rig->door.screen()));
     // Only the letter case may change in the text handed back.
     FUZZ_CHECK(argument.size() == text.size());

@@ -126,7 +126,7 @@ int DrawHorseForSale(Game& game, const std::vector<HorseRecord>& horses) {
     if (attempts >= kDrawLimit) {
       return 0;
     }
-    if (!OwnedBy(horses[static_cast<std::size_t>(record_no - 1)], game.session().UserName)) {
+    if (!OwnedBy(horses[static_cast<std::size_t>(record_no - 1)], game.session().drop.UserName)) {
       return record_no;
     }
   }
@@ -148,7 +148,7 @@ bool SellHorse(Game& game, int record_no, const HorseRecord& offered, const std:
 
 void Purchase(Game& game, int record_no, const HorseRecord& offered) {
   door::Door& door = game.door;
-  const std::string owner = FitText(game.session().UserName, 20);
+  const std::string owner = FitText(game.session().drop.UserName, 20);
   // The horse is the buyer's on disk before anything else happens, so that a hang-up during the
   // screens that follow cannot take the price without handing over the horse. Only the owner
   // field is the sale's own: the other fields stay as they are on disk now.
@@ -197,11 +197,11 @@ void HorseAuction(Game& game) {
                                .prompt_bg = 0,
                                .row = 19,
                                .col = 24});
-    if (s.LastInput == "Y" || s.LastInput == "y") {
+    if (s.terminal.LastInput == "Y" || s.terminal.LastInput == "y") {
       Purchase(game, record_no, horses[static_cast<std::size_t>(record_no - 1)]);
       return;
     }
-    if (s.LastInput == "N" || s.LastInput == "n") {
+    if (s.terminal.LastInput == "N" || s.terminal.LastInput == "n") {
       return;
     }
   }

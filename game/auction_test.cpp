@@ -23,14 +23,14 @@ struct Auction {
   game::Game game{t.door, random, {}};
 
   explicit Auction(std::uint32_t seed = 1, const std::string& user = "JOHN") : random(seed) {
-    t.session.UserName = user;
-    t.session.GameTitle = "RACELOT";
-    t.session.GameFileName = "RACELOT";
+    t.session.drop.UserName = user;
+    t.session.names.GameTitle = "RACELOT";
+    t.session.names.GameFileName = "RACELOT";
 
     // An hour left, so that the time guard lets the caller type.
-    t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5; // the fake clock's start
-    t.session.LogonMinutesLeft = 60;
-    t.session.MinutesLeft = 60;
+    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5; // the fake clock's start
+    t.session.time.LogonMinutesLeft = 60;
+    t.session.time.MinutesLeft = 60;
   }
   void WriteStable(const std::vector<HorseRecord>& horses) {
     std::string bytes;

@@ -63,7 +63,7 @@ constexpr std::array<TitleRow, 3> kMenuMakerRows = {{
 constexpr std::array<std::string_view, kMenuItems> kMenuKeys = {"P", "B", "V", "I", "A", "Q"};
 
 std::string TitleAndVersion(const door::SessionInfo& session) {
-  return session.GameTitle + " Version" + session.GameVersion;
+  return session.names.GameTitle + " Version" + session.names.GameVersion;
 }
 
 void ShowTitleScreen(Game& game) {
@@ -124,8 +124,8 @@ void AskForColour(Game& game) {
                         .row = 6,
                         .col = 16});
   // Anything but N, an empty answer too, switches colour on.
-  if (ascii::Upper(door.session.LastInput) != "N") {
-    door.session.ColorOn = true;
+  if (ascii::Upper(door.session.terminal.LastInput) != "N") {
+    door.session.terminal.ColorOn = true;
   }
 }
 
@@ -195,9 +195,9 @@ void ReadDailyRaceLimit(Game& game) {
 void GameMain(Game& game, std::string_view command_tail) {
   door::Door& door = game.door;
   door::SessionInfo& session = door.session;
-  session.GameTitle = "RACELOT";
-  session.GameFileName = "RACELOT";
-  session.GameVersion = " 1.0";
+  session.names.GameTitle = "RACELOT";
+  session.names.GameFileName = "RACELOT";
+  session.names.GameVersion = " 1.0";
 
   door::DoorStart(door, command_tail);
   ReadDailyRaceLimit(game);
@@ -209,17 +209,17 @@ void GameStart(Game& game) {
   door::SessionInfo& session = door.session;
   door::DetectAnsi(door);
 
-  if (!session.AnsiDetected) {
+  if (!session.terminal.AnsiDetected) {
     TurnAwayWithoutAnsi(game);
   }
-  game.state.ColorAtEntry = session.ColorOn;
-  if (!session.ColorOn) {
+  game.state.ColorAtEntry = session.terminal.ColorOn;
+  if (!session.terminal.ColorOn) {
     AskForColour(game);
   }
 
   game.state.MenuItems = {
-      "}P}lay " + session.GameTitle,  "}B}uy a Race Horse", "}V}iew Scores", "}I}nstructions",
-      "}A}bout " + session.GameTitle, "}Q}uit to BBS"};
+      "}P}lay " + session.names.GameTitle,  "}B}uy a Race Horse", "}V}iew Scores", "}I}nstructions",
+      "}A}bout " + session.names.GameTitle, "}Q}uit to BBS"};
   ShowTitleScreen(game);
   door::PressEnter(door);
 
@@ -246,7 +246,7 @@ void MainMenu(Game& game) {
                             .prompt_bg = 0,
                             .row = 20,
                             .col = 30});
-      const std::string key = ascii::Upper(door.session.LastInput);
+      const std::string key = ascii::Upper(door.session.terminal.LastInput);
       redraw = true;
       if (key == kMenuKeys[0]) {
         PlayRaces(game);

@@ -161,7 +161,7 @@ TEST(Visit, NoAfterTheRaceRedrawsTheMenuAndTheNextRaceIsCountedOnFromThere) {
 
 TEST(GameStart, ACallerWithoutAnsiIsTurnedAway) {
   TestGame t;
-  t.session.AnsiDetected = false;
+  t.session.terminal.AnsiDetected = false;
   EXPECT_EQ(t.RunUntilSessionEnds([&] { GameStart(t.game); }), "Y");
   EXPECT_EQ(t.Cells(1, 1, 42), "This Door requires ANSI.SYS compatibility!");
   EXPECT_EQ(t.Cells(2, 1, 24), "Returning you to the BBS");
@@ -178,14 +178,14 @@ TEST(GameStart, TheColourQuestionKeepsColourOffOnlyForN) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     TestGame t;
-    t.session.ColorOn = false;
-    t.session.AnsiDetected = false;
+    t.session.terminal.ColorOn = false;
+    t.session.terminal.AnsiDetected = false;
     t.link.Receive("\x1b[1;1R", 100); // the terminal answers the ANSI check
     t.link.Receive(c.answer, 5000);
     t.link.Receive("\r\r", 6000); // title, payday
     EXPECT_EQ(t.RunUntilSessionEnds([&] { GameStart(t.game); }), "Y");
-    EXPECT_TRUE(t.session.AnsiDetected);
-    EXPECT_EQ(t.session.ColorOn, c.colour);
+    EXPECT_TRUE(t.session.terminal.AnsiDetected);
+    EXPECT_EQ(t.session.terminal.ColorOn, c.colour);
     EXPECT_FALSE(t.state.ColorAtEntry);
     EXPECT_NE(t.link.sent.find("This Program works better in color mode!"), std::string::npos);
     EXPECT_NE(t.link.sent.find("PRESENTS"), std::string::npos);

@@ -26,15 +26,15 @@ struct TestGame : door::testing::TestDoor {
   explicit TestGame(std::uint32_t seed = 20261220u,
                     const door::testing::TestDoorOptions& options = {})
       : door::testing::TestDoor(options), random(seed) {
-    session.UserName = "John Smith";
-    session.BbsName = "Night Owl";
-    session.GameTitle = "RACELOT";
-    session.GameFileName = "RACELOT";
-    session.GameVersion = " 1.0";
-    session.MinutesLeft = 60;
-    session.LogonMinutesLeft = 60;
-    session.TimeAllowed = 60;
-    session.StartMinute = session.LogonMinute = 14 * 60 + 5; // the fake clock's 14:05
+    session.drop.UserName = "John Smith";
+    session.names.BbsName = "Night Owl";
+    session.names.GameTitle = "RACELOT";
+    session.names.GameFileName = "RACELOT";
+    session.names.GameVersion = " 1.0";
+    session.time.MinutesLeft = 60;
+    session.time.LogonMinutesLeft = 60;
+    session.time.TimeAllowed = 60;
+    session.time.StartMinute = session.time.LogonMinute = 14 * 60 + 5; // the fake clock's 14:05
     state.DailyRaceLimit = 5;
     state.TrackCondition = " FAST!";
     state.MenuItems = {"}P}lay RACELOT", "}B}uy a Race Horse", "}V}iew Scores",

@@ -72,7 +72,7 @@ void ShowAbout(Game& game) {
       {7, 1, 14, std::string("╚══════ ╚═════╝    ╩   "_cp437)},
       {8, 1, 13, std::string(78, '\xDF')}, // ▀
       {10, 1, 12,
-       s.GameFileName + ".EXE Version" + s.GameVersion +
+       s.names.GameFileName + ".EXE Version" + s.names.GameVersion +
            " is a horse racing door for bulletin boards."},
       {11, 1, 9, "Five horses run in every race, and chance alone decides the winner."},
       {12, 1, 11, "Bet on one horse to win, or buy a horse at auction to double your winnings."},

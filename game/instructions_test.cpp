@@ -14,13 +14,13 @@ struct StaticScreens : ::testing::Test {
   game::Game game{t.door, random, {}};
 
   StaticScreens() {
-    t.session.GameTitle = "RACELOT";
-    t.session.GameFileName = "RACELOT";
-    t.session.GameVersion = " 1.0";
+    t.session.names.GameTitle = "RACELOT";
+    t.session.names.GameFileName = "RACELOT";
+    t.session.names.GameVersion = " 1.0";
     // An hour left, so that the time guard lets the caller type.
-    t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5; // the fake clock's start
-    t.session.LogonMinutesLeft = 60;
-    t.session.MinutesLeft = 60;
+    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5; // the fake clock's start
+    t.session.time.LogonMinutesLeft = 60;
+    t.session.time.MinutesLeft = 60;
     t.link.Receive("\r");
   }
   std::string Row(int row) { return t.console.Screen().RowText(row); }

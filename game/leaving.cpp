@@ -43,7 +43,7 @@ void ShowClosingScreen(Game& game) {
       {6, 9, std::string("█▀▄ █▀█ █▄▄ ██▄ █▄▄ █▄█  █ "_cp437)},
       {7, 14, "The racecourse door for bulletin board systems"},
       {8, 15, ""},
-      {9, 11, s.GameFileName + ".EXE Version" + s.GameVersion},
+      {9, 11, s.names.GameFileName + ".EXE Version" + s.names.GameVersion},
       {10, 15, "Thank you for a day at the races!"},
       {11, 13, "Your stable and your cash wait for your next visit."},
       {13, 12, "Updating Scoreboard!"},
@@ -61,7 +61,7 @@ void ShowClosingScreen(Game& game) {
 [[noreturn]] void FinishLeaving(Game& game) {
   ShowClosingScreen(game);
   door::TopTenUpdate(game.door, game.state.Cash);
-  game.session().ColorOn = game.state.ColorAtEntry;
+  game.session().terminal.ColorOn = game.state.ColorAtEntry;
   throw door::SessionEnd{door::EndReason::kQuit};
 }
 

@@ -21,14 +21,14 @@ struct Leaving : ::testing::Test {
   game::Game game{t.door, random, {}};
 
   Leaving() {
-    t.session.UserName = "JO RAY";
-    t.session.GameTitle = "RACELOT";
-    t.session.GameFileName = "RACELOT";
-    t.session.GameVersion = " 1.0";
+    t.session.drop.UserName = "JO RAY";
+    t.session.names.GameTitle = "RACELOT";
+    t.session.names.GameFileName = "RACELOT";
+    t.session.names.GameVersion = " 1.0";
     // An hour left, so that the time guard lets the caller type.
-    t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5; // the fake clock's start
-    t.session.LogonMinutesLeft = 60;
-    t.session.MinutesLeft = 60;
+    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5; // the fake clock's start
+    t.session.time.LogonMinutesLeft = 60;
+    t.session.time.MinutesLeft = 60;
     // As after the log-in of a new player.
     game.state.LoggedIn = true;
     game.state.Cash = 1000;
@@ -85,9 +85,9 @@ TEST_F(Leaving, QuitSavesTheLedgerAndEntersTheScoreWithTheCashCeiling) {
 
 TEST_F(Leaving, TheClosingScreenAndTheColourFlagHandedBack) {
   game.state.ColorAtEntry = false;
-  t.session.ColorOn = true; // switched on by the caller inside the game
+  t.session.terminal.ColorOn = true; // switched on by the caller inside the game
   EXPECT_THROW(game::LeaveGame(game), door::SessionEnd);
-  EXPECT_FALSE(t.session.ColorOn);
+  EXPECT_FALSE(t.session.terminal.ColorOn);
   EXPECT_EQ(Row(9).find("RACELOT.EXE Version 1.0"), 27u); // centred: column 28
   EXPECT_NE(Row(13).find("Updating Scoreboard!"), std::string::npos);
   EXPECT_EQ(Row(8).find_first_not_of(' '), std::string::npos);
@@ -107,7 +107,7 @@ TEST_F(Leaving, AnOrderlyEndInTheMiddleOfAVisitSavesTheLedger) {
   game.state.Cash = 350;
   game.state.RacesToday = 2;
   t.link.carrier_lost = true;
-  t.session.CarrierEventArmed = true;
+  t.session.connection.CarrierEventArmed = true;
   EXPECT_EQ(EndOf([&] {
               // The caller hangs up while the door waits at a prompt.
               door::GetInput(t.door, {.max_length = 1,

@@ -27,7 +27,8 @@ void ShowClosedForToday(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
   door::Show(
-      door, "Sorry, " + game.session().BbsName + " International Racecourse is closed for today!",
+      door,
+      "Sorry, " + game.session().names.BbsName + " International Racecourse is closed for today!",
       {.fg = 14, .bg = 0, .row = 12, .col = 1, .newline = true, .centre = true, .codes = true});
   door::Show(
       door, "Call back tommorow for more fast pace racing!",
@@ -60,13 +61,13 @@ std::string TodayText(platform::Clock& clock) {
 
 void PlayerLogIn(Game& game) {
   GameState& state = game.state;
-  const std::string key = NameKey(game.session().UserName);
+  const std::string key = NameKey(game.session().drop.UserName);
   const std::string today = TodayText(game.door.clock);
   const PlayerLookup lookup = LookUpPlayer(game.door.files, key);
   const int slot = lookup.slot;
 
   // The session log tells the cash in the player file before and after the visit.
-  game.session().CashBefore = slot == 0 ? 0 : lookup.record.Cash;
+  game.session().visit.CashBefore = slot == 0 ? 0 : lookup.record.Cash;
   if (slot == 0) {
     state.Slot = 0;
     state.Found = false;
@@ -146,10 +147,10 @@ bool CountRace(Game& game) {
 
 void PlayerSave(Game& game) {
   GameState& state = game.state;
-  state.Entry = PlayerRecord{NameKey(game.session().UserName), state.Cash,
+  state.Entry = PlayerRecord{NameKey(game.session().drop.UserName), state.Cash,
                              TodayText(game.door.clock), state.RacesToday};
   state.Slot = SavePlayerRecord(game.door.files, state.Slot, state.Entry);
-  game.session().CashAfter = state.Cash;
+  game.session().visit.CashAfter = state.Cash;
 }
 
 } // namespace game

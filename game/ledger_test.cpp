@@ -62,7 +62,7 @@ TEST(PlayerLogIn, FindsOrCreatesTheCallersEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestGame t;
-    t.session.UserName = c.user_name;
+    t.session.drop.UserName = c.user_name;
     if (!c.players.empty()) {
       t.WritePlayers(c.players);
     }
@@ -95,14 +95,14 @@ TEST(PlayerLogIn, AFileOfThousandsIsSearchedAcrossItsReadChunks) {
     SCOPED_TRACE(wanted);
     TestGame t;
     t.WritePlayers(players);
-    t.session.UserName = "Player " + std::to_string(wanted);
+    t.session.drop.UserName = "Player " + std::to_string(wanted);
     PlayerLogIn(t.game);
     EXPECT_EQ(t.state.Slot, wanted);
     EXPECT_EQ(t.state.Cash, wanted);
   }
   TestGame t;
   t.WritePlayers(players);
-  t.session.UserName = "Newcomer";
+  t.session.drop.UserName = "Newcomer";
   t.Type("\r");
   PlayerLogIn(t.game);
   EXPECT_EQ(t.state.Slot, 0);

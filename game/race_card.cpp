@@ -84,7 +84,7 @@ void PlayRaces(Game& game) {
       return;
     }
     game.state.RaceUnderWay = true;
-    ++game.session().RacesRun; // for the session log
+    ++game.session().visit.RacesRun; // for the session log
     RunRace(game);
     if (!SettleRace(game) || !PlayAgain(game)) {
       return;
@@ -110,7 +110,7 @@ void RaceCardLayout(Game& game) {
   }
   door::Show(
       door,
-      std::string("-=≡[ "_cp437) + game.session().BbsName +
+      std::string("-=≡[ "_cp437) + game.session().names.BbsName +
           std::string(" International Racecourse ]≡=-"_cp437),
       {.fg = 12, .bg = 1, .row = 2, .col = 1, .newline = true, .centre = true, .codes = true});
   ShowOnCard(game, SignedText(game.state.Cash), 8, 59);

@@ -101,8 +101,9 @@ bool SettleRace(Game& game) {
     state.ResultText = "LOSE";
   } else {
     const auto index = static_cast<std::size_t>(winner - 1);
-    state.AmountWon = AmountWon(state.Bet, state.Odds[index],
-                                OwnHorse(state.Entries[index].Horse.Owner, door.session.UserName));
+    state.AmountWon =
+        AmountWon(state.Bet, state.Odds[index],
+                  OwnHorse(state.Entries[index].Horse.Owner, door.session.drop.UserName));
     state.Cash = Clamp32(static_cast<std::int64_t>(state.Cash) + state.AmountWon);
     state.ResultText = "%*^WIN!^";
   }
@@ -159,7 +160,7 @@ bool PlayAgain(Game& game) {
     door::CLRMOL(door, 5, 66, 13, 1);
     door::CLRSOL(door, 23, 36, 0);
     door::Show(door, "", {.fg = 15, .bg = 0, .row = 23, .col = 0});
-    const std::string answer = ascii::Upper(door.session.LastInput);
+    const std::string answer = ascii::Upper(door.session.terminal.LastInput);
     if (answer == "Y") {
       return true;
     }

@@ -106,7 +106,7 @@ bool PlaceWager(Game& game) {
                             .prompt_bg = 0,
                             .row = 22,
                             .col = 1});
-      const std::string answer = door.session.LastInput;
+      const std::string answer = door.session.terminal.LastInput;
       const double value = NumericValue(answer);
       horse = static_cast<int>(RoundHalfEven(value));
       if (answer == "@") {
@@ -132,7 +132,7 @@ bool PlaceWager(Game& game) {
                     .row = 22,
                     .col = 1});
     door::CLRSOL(door, 22, 45, 0);
-    const std::string answer = door.session.LastInput;
+    const std::string answer = door.session.terminal.LastInput;
     const double value = NumericValue(answer);
     if (answer == "@") {
       return false;
@@ -214,7 +214,7 @@ void RunRace(Game& game) {
     }
     // The caller's connect rate paces the race; fast links are paced by the link alone.
     if (++state.StepCounter == 3) {
-      if (PacedRate(door.session.ConnectRate)) {
+      if (PacedRate(door.session.connection.ConnectRate)) {
         door::WaitSeconds(door, 1);
       }
       state.StepCounter = 0;

@@ -195,7 +195,7 @@ TEST(RunRace, PausesASecondEveryThirdStepUnlessAModemBelow9600PacesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     TestGame t;
-    t.session.ConnectRate = c.rate;
+    t.session.connection.ConnectRate = c.rate;
     const std::int64_t start = t.clock.MonotonicMs();
     RunRace(t.game);
     const std::int64_t elapsed = t.clock.MonotonicMs() - start;

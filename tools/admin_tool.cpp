@@ -145,7 +145,7 @@ void ResetDay(door::Door& door, bool payday, std::ostream& out) {
 // The score file's name and bulletin path as the door reads them; a missing or damaged file
 // is a clear failure (the door itself would replace it with a new scoreboard).
 void ReadScores(door::Door& door, std::string& bulletin_path, door::TopTen& entries) {
-  const std::string name = door::ScoreFileName(door.session.GameFileName);
+  const std::string name = door::ScoreFileName(door.session.names.GameFileName);
   const auto size = door.files.Size(name);
   if (size < 0) {
     Fail("no score file " + FullPath(door, name) +
@@ -173,7 +173,7 @@ void ListScores(door::Door& door, std::ostream& out) {
 }
 
 void WriteScoreboard(door::Door& door, bool fresh, std::ostream& out) {
-  const std::string name = door::ScoreFileName(door.session.GameFileName);
+  const std::string name = door::ScoreFileName(door.session.names.GameFileName);
   const auto lock = door.files.Lock(name);
   std::string score_file_name;
   std::string bulletin_path;
@@ -181,7 +181,7 @@ void WriteScoreboard(door::Door& door, bool fresh, std::ostream& out) {
   door::TopTenLoad(door, score_file_name, bulletin_path, entries);
   if (fresh) {
     std::string template_path; // the sysop's bulletin path stays
-    door::ParseScoreFile(door::NewScoreFileLines(door.session.GameFileName), template_path,
+    door::ParseScoreFile(door::NewScoreFileLines(door.session.names.GameFileName), template_path,
                          entries);
   }
   door::TopTenWrite(door, score_file_name, bulletin_path, entries);
@@ -194,8 +194,8 @@ void WriteScoreboard(door::Door& door, bool fresh, std::ostream& out) {
 
 int RunAdminTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                  door::Door& door) {
-  door.session.GameTitle = "RACELOT";
-  door.session.GameFileName = "RACELOT";
+  door.session.names.GameTitle = "RACELOT";
+  door.session.names.GameFileName = "RACELOT";
   try {
     const ToolArguments parsed = ParseToolArguments(args, {"--races", "--payday"});
     if (parsed.help) {

@@ -36,15 +36,15 @@ TEST(TopTenColourBulletin, RendersAsEightyColumnsByFourteenRows) {
       std::filesystem::current_path() / "top_ten_colour_bulletin.png";
   // The scoreboard as callers leave it: the colour bulletin comes from the real file layer.
   door::testing::TestDoor t;
-  t.session.GameTitle = "RACELOT";
-  t.session.GameFileName = "RACELOT";
+  t.session.names.GameTitle = "RACELOT";
+  t.session.names.GameFileName = "RACELOT";
   const std::pair<const char*, std::int32_t> callers[] = {{"ALEXANDRA WORTHINGTON", 2000000000},
                                                           {"JOHN SMITH III", 15250},
                                                           {"mary-jane o'neil", 15250},
                                                           {"BOB", 1200},
                                                           {"SAM {TILDE} LEE", 1}};
   for (const auto& [name, cash] : callers) {
-    t.session.UserName = name;
+    t.session.drop.UserName = name;
     door::TopTenUpdate(t.door, cash);
   }
   const std::string input = (t.dir.path() / "RACELOTG.BLT").string();

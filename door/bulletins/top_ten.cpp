@@ -219,10 +219,10 @@ TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime&
 
 void TopTenLoad(Door& door, std::string& score_file_name, std::string& bulletin_path,
                 TopTen& entries) {
-  score_file_name = ScoreFileName(door.session.GameFileName);
+  score_file_name = ScoreFileName(door.session.names.GameFileName);
   // Missing, or too short to hold anything: start again from the template.
   if (door.files.Size(score_file_name) < 10) {
-    door.files.WriteLines(score_file_name, NewScoreFileLines(door.session.GameFileName));
+    door.files.WriteLines(score_file_name, NewScoreFileLines(door.session.names.GameFileName));
   }
   ParseScoreFile(door.files.ReadLines(score_file_name), bulletin_path, entries);
   door.session.BulletinPath = bulletin_path;
@@ -231,7 +231,7 @@ void TopTenLoad(Door& door, std::string& score_file_name, std::string& bulletin_
 void TopTenWrite(Door& door, const std::string& score_file_name, const std::string& bulletin_path,
                  const TopTen& entries) {
   const TopTenFiles files =
-      RenderTopTen(door.session.GameTitle, door.clock.Now(), bulletin_path, entries);
+      RenderTopTen(door.session.names.GameTitle, door.clock.Now(), bulletin_path, entries);
   door.files.WriteLines(bulletin_path, files.plain_bulletin);
   door.files.WriteLines(score_file_name, files.score_file);
   door.files.WriteLines(ColourBulletinPath(bulletin_path), files.colour_bulletin);
@@ -262,7 +262,7 @@ std::vector<std::string> SplitCrLf(std::string_view text) {
 // new file that takes its place.
 std::string ScoreFileText(Door& door, const std::string& score_file_name) {
   if (door.files.Size(score_file_name) < 10) {
-    return JoinCrLf(NewScoreFileLines(door.session.GameFileName));
+    return JoinCrLf(NewScoreFileLines(door.session.names.GameFileName));
   }
   return JoinCrLf(door.files.ReadLines(score_file_name));
 }
@@ -276,7 +276,7 @@ struct PreparedBulletins {
 PreparedBulletins PrepareBulletins(Door& door, const std::string& bulletin_path,
                                    const TopTen& entries) {
   const TopTenFiles files =
-      RenderTopTen(door.session.GameTitle, door.clock.Now(), bulletin_path, entries);
+      RenderTopTen(door.session.names.GameTitle, door.clock.Now(), bulletin_path, entries);
   PreparedBulletins prepared;
   prepared.plain = door.files.PrepareReplace(bulletin_path, JoinCrLf(files.plain_bulletin));
   prepared.colour =
@@ -293,23 +293,23 @@ void TopTenUpdate(Door& door, std::int32_t score) {
   // that cannot be written leaves the scores alone) and go in place, under the lock, only while
   // the score file still holds their scoreboard: an update that came later writes its own, so the
   // bulletins never go back to an older board.
-  const std::string score_file_name = ScoreFileName(door.session.GameFileName);
+  const std::string score_file_name = ScoreFileName(door.session.names.GameFileName);
   const auto read = [&] { return ScoreFileText(door, score_file_name); };
   std::string bulletin_path;
   TopTen entries;
   std::string score_text;
   PreparedBulletins bulletins;
-  platform::ReplaceWhenUnchanged(
-      door.files, score_file_name, read,
-      [&](const std::string& current) -> std::optional<std::string> {
-        ParseScoreFile(SplitCrLf(current), bulletin_path, entries);
-        EnterScore(entries, door.session.UserName, score);
-        bulletins = PrepareBulletins(door, bulletin_path, entries);
-        score_text =
-            JoinCrLf(RenderTopTen(door.session.GameTitle, door.clock.Now(), bulletin_path, entries)
-                         .score_file);
-        return score_text;
-      });
+  platform::ReplaceWhenUnchanged(door.files, score_file_name, read,
+                                 [&](const std::string& current) -> std::optional<std::string> {
+                                   ParseScoreFile(SplitCrLf(current), bulletin_path, entries);
+                                   EnterScore(entries, door.session.drop.UserName, score);
+                                   bulletins = PrepareBulletins(door, bulletin_path, entries);
+                                   score_text = JoinCrLf(RenderTopTen(door.session.names.GameTitle,
+                                                                      door.clock.Now(),
+                                                                      bulletin_path, entries)
+                                                             .score_file);
+                                   return score_text;
+                                 });
   door.session.BulletinPath = bulletin_path;
   {
     const auto lock = door.files.Lock(score_file_name);

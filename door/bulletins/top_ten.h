@@ -75,7 +75,7 @@ void TopTenLoad(Door& door, std::string& score_file_name, std::string& bulletin_
 // replaced whole.
 void TopTenWrite(Door& door, const std::string& score_file_name, const std::string& bulletin_path,
                  const TopTen& entries);
-// Enters session.UserName with the score and writes all three files, also when nothing changed
+// Enters session.drop.UserName with the score and writes all three files, also when nothing changed
 // (the "Last updated" line then shows this update). Shows nothing.
 void TopTenUpdate(Door& door, std::int32_t score);
 // Shows the plain bulletin to the caller, asking first when `ask` is "Y" (either case); ends with

@@ -32,9 +32,9 @@ std::string Joined(const std::vector<std::string>& lines) {
 struct ScoreboardFiles : ::testing::Test {
   door::testing::TestDoor t;
   ScoreboardFiles() {
-    t.session.GameTitle = "RACELOT";
-    t.session.GameFileName = "RACELOT";
-    t.session.UserName = "JO RAY";
+    t.session.names.GameTitle = "RACELOT";
+    t.session.names.GameFileName = "RACELOT";
+    t.session.drop.UserName = "JO RAY";
   }
   std::vector<std::string> ScoreLines() { return Lines(t.dir.Read("RACELOT.BUL")); }
 };

@@ -36,14 +36,14 @@ void TopTenShow(Door& door, std::string_view ask) {
                     .prompt_bg = 0,
                     .row = 0,
                     .col = 0});
-    if (door.session.LastInput == "N" || door.session.LastInput == "n") {
+    if (door.session.terminal.LastInput == "N" || door.session.terminal.LastInput == "n") {
       return;
     }
   }
 
   bool damaged = false;
   {
-    const std::string score_file_name = ScoreFileName(door.session.GameFileName);
+    const std::string score_file_name = ScoreFileName(door.session.names.GameFileName);
     const auto lock = door.files.Lock(score_file_name);
     if (door.files.Exists(score_file_name)) {
       if (door.files.Size(score_file_name) < 10) {

@@ -11,14 +11,14 @@ namespace {
 struct ScoreboardViewer : ::testing::Test {
   door::testing::TestDoor t;
   ScoreboardViewer() {
-    t.session.GameTitle = "RACELOT";
-    t.session.GameFileName = "RACELOT";
-    t.session.UserName = "JO RAY";
+    t.session.names.GameTitle = "RACELOT";
+    t.session.names.GameFileName = "RACELOT";
+    t.session.drop.UserName = "JO RAY";
 
     // An hour left, so that the time guard lets the caller type.
-    t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5; // the fake clock's start
-    t.session.LogonMinutesLeft = 60;
-    t.session.MinutesLeft = 60;
+    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5; // the fake clock's start
+    t.session.time.LogonMinutesLeft = 60;
+    t.session.time.MinutesLeft = 60;
   }
   std::string Row(int row) { return t.console.Screen().RowText(row); }
   int Foreground(int row, int col) { return t.console.Screen().CellAt(row, col).attr & 0x0F; }
@@ -41,9 +41,9 @@ TEST_F(ScoreboardViewer, ACallerWhoDeclinesSeesNothingMore) {
 }
 
 TEST_F(ScoreboardViewer, ShowsThePlainBulletinInTheBulletinsColours) {
-  t.session.UserName = "{SAM} ^LEE^"; // colour-code characters stay literal
+  t.session.drop.UserName = "{SAM} ^LEE^"; // colour-code characters stay literal
   door::TopTenUpdate(t.door, 900);
-  t.session.UserName = "JO RAY";
+  t.session.drop.UserName = "JO RAY";
   door::TopTenUpdate(t.door, 500);
   t.link.Receive("Y\r"); // any answer but N goes on; Enter ends the pause
   door::TopTenShow(t.door, "Y");

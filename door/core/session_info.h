@@ -1,7 +1,9 @@
 // The session record: who the caller is, how the caller is connected, what the caller's terminal
 // shows, how much time is left, and every value of the BBS's drop file that goes back to the BBS
 // when the door ends. One record lives for the whole run, starts zero-filled, and is reached
-// through the door's context object.
+// through the door's context object. It is grouped into parts (the drop file's image, the names,
+// the connection, the terminal, the visit's log figures, the time account), so that a routine's
+// use of `session.time` or `session.drop` shows what it touches.
 //
 // Texts are CP437 byte strings. The BBS's 16-bit and 32-bit numbers are held as int and
 // std::int32_t; flags are bool.
@@ -31,8 +33,9 @@ enum DropFileKindCode : int {
   kDoor32Sys = 11,
 };
 
-struct SessionInfo {
-  // Caller identity and account.
+// The caller's account as the BBS's drop file gave it: identity, counters, and the record
+// images and lines carried only so that the write-back puts them back as read.
+struct DropImage {
   std::string UserName;
   std::string FirstName;
   std::string LastName;
@@ -93,8 +96,14 @@ struct SessionInfo {
   std::vector<std::uint8_t> PcbSysRecord;   // 128 bytes as read
   std::vector<std::uint8_t> PcbUserRecord;  // 400 bytes as read
   std::vector<std::uint8_t> UsersSysRecord; // 258 or 285 bytes as read
+  // Lines of the drop file that a reader keeps only so that its writer can put them back,
+  // keyed by the format's own name and line ("DOOR.SYS:25"). Only that format's reader fills
+  // its slots and only its writer reads them.
+  std::map<std::string, std::string> Carried;
+};
 
-  // The BBS and the door itself.
+// The BBS's and the sysop's names, and the game's own title, file base name and version.
+struct DoorNames {
   std::string BbsName;
   std::string SysopFirstName;
   std::string SysopLastName;
@@ -102,8 +111,11 @@ struct SessionInfo {
   std::string GameTitle;
   std::string GameFileName;
   std::string GameVersion;
+};
 
-  // Connection and node.
+// How the caller is connected: the command line, the drop file's port and rate, the node, and
+// the link as start-up opened it.
+struct Connection {
   std::string CommandTail;
   int CommandLineNode = 0; // "/N<number>" on the command line; 0 without
   std::string DropFilePath;
@@ -131,8 +143,13 @@ struct SessionInfo {
   // Start-up has chosen the link: from then on UseFossil without LocalByCommandLine says that the
   // door's own terminal is the caller's, never the sysop's.
   bool LinkChosen = false;
+  bool CarrierEventArmed = false;  // a lost carrier found by the link ends the session
+  bool CarrierLostRunning = false; // the carrier-lost exit is under way: not delivered again
+};
 
-  // Terminal and sysop toggles.
+// What the caller's terminal can do and shows, the sysop's toggles, and the line editor's
+// state.
+struct TerminalState {
   bool AnsiDetected = false;
   // The caller's terminal's character set, chosen with the ANSI detection (RACELOT_CHARSET).
   platform::Charset Charset = platform::Charset::kCp437;
@@ -147,19 +164,33 @@ struct SessionInfo {
   std::string CrLf;
   std::string EscChar;
   std::string SpaceChar;
-
-  // Terminal state kept with the session.
   std::string LastInput;
   int LastKeyCode = 0;
   bool NoFinalNewLine = false;
   bool ChatActive = false;
   bool HelpLineShown = false;
+};
+
+// What the visit did, for the session log (RACELOT.LOG). The game fills its own figures here,
+// so that the door logs them without knowing the game: the races run this visit, and the
+// caller's cash in the player file when the visit began and when it was last saved (-1 until
+// known).
+struct VisitLog {
+  int RacesRun = 0;
+  std::int64_t CashBefore = -1;
+  std::int64_t CashAfter = -1;
+  // Why start-up gave up where no run-time error says so, in plain words ("configuration line 1
+  // names no drop file the door knows: ...").
+  std::string StartFailure;
+  // Remarks of the door's parts for the visit's log line, one note="..." each.
+  std::vector<std::string> LogNotes;
+};
+
+// The caller's time: minutes left and used, the log-on clock, the last key and the inactivity
+// limit (minutes since midnight are 0..1439).
+struct TimeAccount {
   int KeyTimeout = 0;
   int MinutesInDoor = 0;
-  bool CarrierEventArmed = false;  // a lost carrier found by the link ends the session
-  bool CarrierLostRunning = false; // the carrier-lost exit is under way: not delivered again
-
-  // Time (minutes since midnight are 0..1439).
   int LogonMinutesLeft = 0;
   std::string LogonTime;
   int LogonMinute = 0;
@@ -172,26 +203,19 @@ struct SessionInfo {
   int ElapsedToday = 0;
   int TimeAllowed = 0;
   std::string SecondsLeftText;
+};
 
-  // Lines of the drop file that a reader keeps only so that its writer can put them back,
-  // keyed by the format's own name and line ("DOOR.SYS:25"). Only that format's reader fills
-  // its slots and only its writer reads them.
-  std::map<std::string, std::string> Carried;
+// The one session record: its parts say who touches what.
+struct SessionInfo {
+  DropImage drop;
+  DoorNames names;
+  Connection connection;
+  TerminalState terminal;
+  VisitLog visit;
+  TimeAccount time;
 
   // Scoreboard: the plain bulletin's path as last read from the score file (empty until then).
   std::string BulletinPath;
-
-  // The session log (RACELOT.LOG). The game fills its own figures here, so that the door logs
-  // them without knowing the game: the races run this visit, and the caller's cash in the player
-  // file when the visit began and when it was last saved (-1 until known).
-  int RacesRun = 0;
-  std::int64_t CashBefore = -1;
-  std::int64_t CashAfter = -1;
-  // Why start-up gave up where no run-time error says so, in plain words ("configuration line 1
-  // names no drop file the door knows: ...").
-  std::string StartFailure;
-  // Remarks of the door's parts for the visit's log line, one note="..." each.
-  std::vector<std::string> LogNotes;
 };
 
 } // namespace door

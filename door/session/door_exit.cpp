@@ -41,7 +41,7 @@ int CentringBlanks(std::size_t plain_length) {
 // plain text.
 void ClosingLine(Door& door, const std::string& coded, std::string_view plain, int foreground,
                  bool newline) {
-  if (door.session.AnsiDetected) {
+  if (door.session.terminal.AnsiDetected) {
     Show(door, coded,
          {.fg = foreground,
           .bg = 0,
@@ -58,10 +58,10 @@ void ClosingLine(Door& door, const std::string& coded, std::string_view plain, i
 
 void ClosingMessages(Door& door) {
   const SessionInfo& s = door.session;
-  const std::string bbs_name = drop::Trim(s.BbsName);
+  const std::string bbs_name = drop::Trim(s.names.BbsName);
   NewLines(door, 1);
-  ClosingLine(door, "Thank you for using ^" + s.GameTitle + "^",
-              "Thank YOU FOR USING " + s.GameTitle, 14, true);
+  ClosingLine(door, "Thank you for using ^" + s.names.GameTitle + "^",
+              "Thank YOU FOR USING " + s.names.GameTitle, 14, true);
   NewLines(door, 1);
   ClosingLine(door, "Please wait while |" + bbs_name + "| reloads.",
               "PLEASE WAIT WHILE " + bbs_name + " RELOADS.", 11, false);
@@ -180,9 +180,9 @@ void PauseUnlessKey(Door& door, int seconds) {
 
 void DoorExit(Door& door, std::string_view mode) {
   SessionInfo& s = door.session;
-  s.CarrierEventArmed = false;
+  s.connection.CarrierEventArmed = false;
   door.config_file.reset();
-  if (s.LocalByCommandLine) {
+  if (s.connection.LocalByCommandLine) {
     auto& screen = door.screen();
     screen.WritePlain("\r\n");
     screen.WritePlain("Returning you to DOS\r\n");
@@ -193,13 +193,13 @@ void DoorExit(Door& door, std::string_view mode) {
     ClosingMessages(door);
   }
   WriteDropFile(door);
-  if (!s.LocalMode) {
+  if (!s.connection.LocalMode) {
     door.link.Close();
   }
 }
 
 void DoorError(Door& door, int error_code, int line, std::string_view detail) {
-  door.session.CarrierEventArmed = false;
+  door.session.connection.CarrierEventArmed = false;
   door.config_file.reset();
   ShowErrorScreen(door, error_code, detail);
   PauseUnlessKey(door, 2);
@@ -232,7 +232,8 @@ int RunDoorSession(Door& door, const std::function<void()>& body) {
     } catch (const ProgramEnd&) {
       // Start-up gave up and has said why on the local screen.
       end = {VisitEnd::Kind::kError, 0, 0,
-             door.session.StartFailure.empty() ? "start-up ended" : door.session.StartFailure};
+             door.session.visit.StartFailure.empty() ? "start-up ended"
+                                                     : door.session.visit.StartFailure};
     } catch (const std::exception& fault) {
       // A fault of the program itself still ends as a logged run-time error, never as a crash
       // that leaves the BBS without its line.

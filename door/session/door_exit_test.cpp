@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 // A remote DOOR.SYS session whose drop file is written back to DOOR.SYS in the test folder.
 void DoorSysSession(testing::TestDoor& td) {
-  td.session.GameTitle = "RACELOT";
-  td.session.BbsName = "  Mudville BBS ";
-  td.session.DropFileKind = kDoorSys;
-  td.session.DropFilePath = "DOOR.SYS";
-  td.session.CarrierEventArmed = true;
+  td.session.names.GameTitle = "RACELOT";
+  td.session.names.BbsName = "  Mudville BBS ";
+  td.session.connection.DropFileKind = kDoorSys;
+  td.session.connection.DropFilePath = "DOOR.SYS";
+  td.session.connection.CarrierEventArmed = true;
 }
 
 bool DropFileWritten(const testing::TestDoor& td) {
@@ -64,7 +64,7 @@ TEST(DoorExit, ClosingMessagesOnlyForYButTheDropFileAlways) {
     SCOPED_TRACE("mode \"" + c.mode + "\"" + (c.local_mode ? " local" : ""));
     testing::TestDoor td;
     DoorSysSession(td);
-    td.session.LocalMode = c.local_mode;
+    td.session.connection.LocalMode = c.local_mode;
     td.door.config_file = std::make_unique<platform::TextInput>(std::vector<std::string>{"5"});
     DoorExit(td.door, c.mode);
     EXPECT_EQ(ScreenHas(td, "Thank you for using RACELOT"), c.closing);
@@ -75,7 +75,7 @@ TEST(DoorExit, ClosingMessagesOnlyForYButTheDropFileAlways) {
     EXPECT_TRUE(DropFileWritten(td));
     EXPECT_EQ(td.link.IsOpen(), c.local_mode) << "the link is closed unless local";
     EXPECT_EQ(td.door.config_file, nullptr) << "every file is closed";
-    EXPECT_FALSE(td.session.CarrierEventArmed);
+    EXPECT_FALSE(td.session.connection.CarrierEventArmed);
   }
 }
 
@@ -83,8 +83,8 @@ TEST(DoorExit, LocalByCommandLineOnlyReturnsToDos) {
   testing::TestDoor td;
   DoorSysSession(td);
   td.link.Close();
-  td.session.LocalByCommandLine = true;
-  td.session.LocalMode = true;
+  td.session.connection.LocalByCommandLine = true;
+  td.session.connection.LocalMode = true;
   DoorExit(td.door, "Y");
   EXPECT_TRUE(ScreenHas(td, "Returning you to DOS"));
   EXPECT_FALSE(ScreenHas(td, "Thank you"));
@@ -108,10 +108,10 @@ TEST(DoorExit, PlainTerminalGetsBlanksThatCentreTheClosingLines) {
     SCOPED_TRACE(c.title + " / " + c.bbs_name);
     testing::TestDoor td;
     DoorSysSession(td);
-    td.session.AnsiDetected = false;
-    td.session.ColorOn = false;
-    td.session.GameTitle = c.title;
-    td.session.BbsName = c.bbs_name;
+    td.session.terminal.AnsiDetected = false;
+    td.session.terminal.ColorOn = false;
+    td.session.names.GameTitle = c.title;
+    td.session.names.BbsName = c.bbs_name;
     DoorExit(td.door, "Y");
     EXPECT_EQ(BlanksBefore(td.link.sent, "Thank you for using " + c.title), c.thank_you_blanks);
     EXPECT_EQ(BlanksBefore(td.link.sent, "Please wait while "), c.reload_blanks);
@@ -208,7 +208,7 @@ TEST(RunDoorSession, EveryEndIsCaughtAndTheExitCodeIsZero) {
        "Kelvor: ERROR #  5 ", true},
       {"error while exiting",
        [](testing::TestDoor& td) {
-         td.session.DropFilePath = "Q:\\DOOR.SYS";
+         td.session.connection.DropFilePath = "Q:\\DOOR.SYS";
          throw SessionEnd{EndReason::kSysop};
        },
        false, "Kelvor: ERROR #  76 ", true},

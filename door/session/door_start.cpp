@@ -50,7 +50,7 @@ void LocalLine(Door& door, std::string_view text) {
 } // namespace
 
 void TellCallerAtStart(Door& door, std::initializer_list<std::string_view> lines) {
-  if (!door.session.UseFossil) {
+  if (!door.session.connection.UseFossil) {
     return;
   }
   try {
@@ -106,30 +106,30 @@ void CheckSystemVersion(Door& door, DosVersionNumber version) {
 void StartLocalSession(Door& door) {
   SessionInfo& s = door.session;
   const platform::LocalTime now = door.clock.Now();
-  s.LocalByCommandLine = true;
-  s.UserName = "SysOp";
-  s.FirstName = "SysOp";
-  s.LogonMinutesLeft = 999;
-  s.TimesOn = 1;
-  s.BbsName = "Local";
-  s.ComPort = 1;
-  s.LocalMode = true;
-  s.NodeNumber = 1;
-  s.LocalDisplay = true;
-  s.LogonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
-  s.LogonMinute = now.hour * 60 + now.minute;
-  s.LastDateOn = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year);
-  s.ConnectRate = "LOCAL";
-  s.PortRate = "LOCAL";
-  s.AnsiDetected = true;
-  s.ColorOn = true;
+  s.connection.LocalByCommandLine = true;
+  s.drop.UserName = "SysOp";
+  s.drop.FirstName = "SysOp";
+  s.time.LogonMinutesLeft = 999;
+  s.drop.TimesOn = 1;
+  s.names.BbsName = "Local";
+  s.connection.ComPort = 1;
+  s.connection.LocalMode = true;
+  s.connection.NodeNumber = 1;
+  s.terminal.LocalDisplay = true;
+  s.time.LogonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  s.time.LogonMinute = now.hour * 60 + now.minute;
+  s.drop.LastDateOn = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year);
+  s.connection.ConnectRate = "LOCAL";
+  s.connection.PortRate = "LOCAL";
+  s.terminal.AnsiDetected = true;
+  s.terminal.ColorOn = true;
 }
 
 // Each BBS variable replaces the first occurrence of its token; the value goes in as it is.
 // %NODE% (every occurrence) is the node number of the command line's "/N<number>"; without one
 // it stays, so that the path the door reports shows what is missing.
 void SubstituteTokens(Door& door, std::string& path) {
-  if (const int node = door.session.CommandLineNode; node > 0) {
+  if (const int node = door.session.connection.CommandLineNode; node > 0) {
     static constexpr std::string_view kNodeToken = "%NODE%";
     const std::string number = std::to_string(node);
     for (auto at = path.find(kNodeToken); at != std::string::npos;
@@ -147,8 +147,8 @@ void SubstituteTokens(Door& door, std::string& path) {
 }
 
 void UnknownDropFile(Door& door) {
-  door.session.StartFailure =
-      "configuration line 1 names no drop file the door knows: " + door.session.DropFilePath;
+  door.session.visit.StartFailure = "configuration line 1 names no drop file the door knows: " +
+                                    door.session.connection.DropFilePath;
   door.console.Beep();
   LocalLine(door, "");
   LocalLine(door, "Configuration error!  You must specify the path to one of the following:");
@@ -165,7 +165,7 @@ void UnknownDropFile(Door& door) {
 
 void ReadDropFile(Door& door, platform::TextInput& config) {
   SessionInfo& s = door.session;
-  switch (DropFileKindOf(s.DropFilePath)) {
+  switch (DropFileKindOf(s.connection.DropFilePath)) {
   case kPcboardSys:
     ReadPcboardSys(door);
     break;
@@ -186,27 +186,27 @@ void ReadDropFile(Door& door, platform::TextInput& config) {
     break;
   case kUserinfoDat: {
     // USERINFO.DAT comes with a DOOR.SYS in the same directory that holds most of the session.
-    const std::string userinfo_path = s.DropFilePath;
-    s.DropFilePath = userinfo_path.substr(0, userinfo_path.size() - 12) + "DOOR.SYS";
+    const std::string userinfo_path = s.connection.DropFilePath;
+    s.connection.DropFilePath = userinfo_path.substr(0, userinfo_path.size() - 12) + "DOOR.SYS";
     ReadDoorSys(door);
-    s.DropFilePath = userinfo_path;
+    s.connection.DropFilePath = userinfo_path;
     ReadUserinfo(door);
     break;
   }
   case kGtuserBbs:
     // GTUSER.BBS names neither port nor node: the configuration file does.
     if (!config.AtEnd()) {
-      s.ComPortText = config.ReadLine();
-      s.ComPort = LeadingNumber(s.ComPortText);
+      s.connection.ComPortText = config.ReadLine();
+      s.connection.ComPort = LeadingNumber(s.connection.ComPortText);
       if (!config.AtEnd()) {
-        s.NodeNumber = LeadingNumber(config.ReadLine());
+        s.connection.NodeNumber = LeadingNumber(config.ReadLine());
       }
     }
-    if (s.ComPort <= 0) {
-      s.ComPort = 1;
+    if (s.connection.ComPort <= 0) {
+      s.connection.ComPort = 1;
     }
-    if (s.NodeNumber <= 0) {
-      s.NodeNumber = 1;
+    if (s.connection.NodeNumber <= 0) {
+      s.connection.NodeNumber = 1;
     }
     ReadGtuser(door);
     break;
@@ -225,36 +225,36 @@ void ReadDropFile(Door& door, platform::TextInput& config) {
 // open after them for the game's own line.
 void ReadConfiguration(Door& door) {
   SessionInfo& s = door.session;
-  if (s.CommandTail.empty()) {
-    s.StartFailure = "no configuration file on the command line";
+  if (s.connection.CommandTail.empty()) {
+    s.visit.StartFailure = "no configuration file on the command line";
     ErrorBanner(door, "No Configuration file has been specified!");
     WaitSeconds(door, 3);
     throw ProgramEnd{};
   }
-  door.config_file = door.files.OpenText(s.CommandTail);
+  door.config_file = door.files.OpenText(s.connection.CommandTail);
   platform::TextInput& config = *door.config_file;
   const std::string drop_file_line = config.ReadLine();
-  s.BbsName = config.ReadLine();
-  s.SysopFirstName = config.ReadLine();
-  s.SysopLastName = config.ReadLine();
+  s.names.BbsName = config.ReadLine();
+  s.names.SysopFirstName = config.ReadLine();
+  s.names.SysopLastName = config.ReadLine();
 
-  s.DropFilePath = ascii::Upper(ascii::Trim(drop_file_line, ascii::kSpaceAndTab));
-  SubstituteTokens(door, s.DropFilePath);
-  s.BbsName = ascii::Trim(s.BbsName, ascii::kSpaceAndTab);
-  s.SysopFirstName = ascii::Trim(s.SysopFirstName, ascii::kSpaceAndTab);
-  s.SysopLastName = ascii::Trim(s.SysopLastName, ascii::kSpaceAndTab);
-  s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+  s.connection.DropFilePath = ascii::Upper(ascii::Trim(drop_file_line, ascii::kSpaceAndTab));
+  SubstituteTokens(door, s.connection.DropFilePath);
+  s.names.BbsName = ascii::Trim(s.names.BbsName, ascii::kSpaceAndTab);
+  s.names.SysopFirstName = ascii::Trim(s.names.SysopFirstName, ascii::kSpaceAndTab);
+  s.names.SysopLastName = ascii::Trim(s.names.SysopLastName, ascii::kSpaceAndTab);
+  s.names.SysopName = s.names.SysopFirstName + " " + s.names.SysopLastName;
 
   ReadDropFile(door, config);
 }
 
 void OpenLink(Door& door) {
   SessionInfo& s = door.session;
-  s.OpenedLinkSettings = LinkSettingsFor(s);
-  const int status = door.link.Open(s.OpenedLinkSettings);
-  if (s.UseFossil) {
-    s.FossilStatus = status;
-    if (s.FossilStatus != platform::kFossilPresent) {
+  s.connection.OpenedLinkSettings = LinkSettingsFor(s);
+  const int status = door.link.Open(s.connection.OpenedLinkSettings);
+  if (s.connection.UseFossil) {
+    s.connection.FossilStatus = status;
+    if (s.connection.FossilStatus != platform::kFossilPresent) {
       ClearScreen(door, 0);
       Show(
           door, "Fossil driver not initialized!",
@@ -263,7 +263,7 @@ void OpenLink(Door& door) {
       throw SessionEnd{EndReason::kNoFossil};
     }
   }
-  s.CarrierEventArmed = true;
+  s.connection.CarrierEventArmed = true;
 }
 
 enum class CharsetChoice {
@@ -358,7 +358,7 @@ std::optional<PositionAnswer> AwaitPositionAnswer(Door& door, int seconds, bool&
 // before the first screen is drawn; no answer keeps CP437.
 platform::Charset ProbeCharset(Door& door) {
   SessionInfo& s = door.session;
-  LinkSend(door, "\r\xC3\xA9" + s.EscChar + "[6n");
+  LinkSend(door, "\r\xC3\xA9" + s.terminal.EscChar + "[6n");
   bool bracket = false;
   const std::optional<PositionAnswer> answer = AwaitPositionAnswer(door, 2, bracket);
   LinkSend(door, "\r  \r");
@@ -416,54 +416,55 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
   SessionInfo& s = door.session;
   CheckSystemVersion(door, version);
 
-  s.SysopTimeAdjust = 0;
-  s.CrLf = "\r\n";
-  s.EscChar = "\x1b";
-  s.SpaceChar = " ";
+  s.time.SysopTimeAdjust = 0;
+  s.terminal.CrLf = "\r\n";
+  s.terminal.EscChar = "\x1b";
+  s.terminal.SpaceChar = " ";
 
   const platform::LocalTime now = door.clock.Now();
-  s.StartMinute = now.hour * 60 + now.minute;
-  s.LastKeySecond = SecondsOfDay(door);
-  s.CursorRow = 1;
-  s.CursorCol = 1;
+  s.time.StartMinute = now.hour * 60 + now.minute;
+  s.time.LastKeySecond = SecondsOfDay(door);
+  s.terminal.CursorRow = 1;
+  s.terminal.CursorCol = 1;
 
   const CommandLine line = ParseCommandTail(command_tail);
-  s.CommandTail = line.first_word;
-  s.CommandLineNode = line.node;
-  s.Irq = line.irq_from_environment ? LeadingNumber(door.environment.Get("IRQ")) : line.irq;
+  s.connection.CommandTail = line.first_word;
+  s.connection.CommandLineNode = line.node;
+  s.connection.Irq =
+      line.irq_from_environment ? LeadingNumber(door.environment.Get("IRQ")) : line.irq;
   // LOCAL wins: the sysop's game on the door's own terminal, whatever else the tail says.
-  s.UseFossil = line.CallerOnStdio();
+  s.connection.UseFossil = line.CallerOnStdio();
 
   if (line.local) {
     StartLocalSession(door);
   } else {
-    s.CommandTail = ascii::Trim(s.CommandTail, ascii::kSpaceAndTab);
+    s.connection.CommandTail = ascii::Trim(s.connection.CommandTail, ascii::kSpaceAndTab);
     ReadConfiguration(door);
   }
 
-  if (s.FirstName.empty()) {
-    if (const auto blank = s.UserName.find(' '); blank != std::string::npos) {
-      s.FirstName = s.UserName.substr(0, blank);
+  if (s.drop.FirstName.empty()) {
+    if (const auto blank = s.drop.UserName.find(' '); blank != std::string::npos) {
+      s.drop.FirstName = s.drop.UserName.substr(0, blank);
     }
   }
   // A BBS on Linux starts a door on the caller's connection and writes a local port or rate
   // into the drop file for it, with "/FD" or without: a drop file that names no COM port is a
   // caller on the door's standard input and output. Only LOCAL is the sysop's own game.
-  if (s.LocalByCommandLine) {
-    s.LocalMode = true;
+  if (s.connection.LocalByCommandLine) {
+    s.connection.LocalMode = true;
   } else {
-    if (s.ConnectRate == "LOCAL") {
-      s.UseFossil = true;
+    if (s.connection.ConnectRate == "LOCAL") {
+      s.connection.UseFossil = true;
     }
-    s.LocalMode = false;
+    s.connection.LocalMode = false;
   }
-  s.LinkChosen = true;
+  s.connection.LinkChosen = true;
 
   StatusLine(door);
-  s.CursorRow = door.screen().CursorRow();
-  s.CursorCol = door.screen().CursorCol();
+  s.terminal.CursorRow = door.screen().CursorRow();
+  s.terminal.CursorCol = door.screen().CursorCol();
 
-  if (!s.LocalMode) {
+  if (!s.connection.LocalMode) {
     OpenLink(door);
   }
 }
@@ -471,9 +472,10 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
 void DetectAnsi(Door& door) {
   SessionInfo& s = door.session;
   const CharsetChoice choice = CharsetChoiceOf(door.environment.Get("RACELOT_CHARSET"));
-  s.Charset = choice == CharsetChoice::kUtf8 ? platform::Charset::kUtf8 : platform::Charset::kCp437;
-  if (s.LocalMode) {
-    s.AnsiDetected = true;
+  s.terminal.Charset =
+      choice == CharsetChoice::kUtf8 ? platform::Charset::kUtf8 : platform::Charset::kCp437;
+  if (s.connection.LocalMode) {
+    s.terminal.AnsiDetected = true;
     return;
   }
   // A terminal that understands ANSI answers the cursor-position request with ESC [ row ; col R.
@@ -481,19 +483,19 @@ void DetectAnsi(Door& door) {
   bool answered = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     door.link.FlushInput();
-    LinkSend(door, s.EscChar + "[6n");
+    LinkSend(door, s.terminal.EscChar + "[6n");
     bool bracket = false;
     answered = AwaitPositionAnswer(door, 2, bracket).has_value();
     if (answered || bracket) {
-      s.AnsiDetected = true;
+      s.terminal.AnsiDetected = true;
       door.link.FlushInput();
       break;
     }
   }
   if (choice == CharsetChoice::kAuto && answered) {
-    s.Charset = ProbeCharset(door);
+    s.terminal.Charset = ProbeCharset(door);
   }
-  door.link.SetCharset(s.Charset);
+  door.link.SetCharset(s.terminal.Charset);
 }
 
 bool FileExists(Door& door, std::string_view name) {

@@ -81,9 +81,9 @@ std::string DoorSys(const std::string& com_port, const std::string& rate) {
 // Start-up begins with a zero-filled record, the game's names set and no link open.
 void FreshStart(testing::TestDoor& td) {
   td.session = SessionInfo{};
-  td.session.GameTitle = "RACELOT";
-  td.session.GameFileName = "RACELOT";
-  td.session.GameVersion = " 1.0";
+  td.session.names.GameTitle = "RACELOT";
+  td.session.names.GameFileName = "RACELOT";
+  td.session.names.GameVersion = " 1.0";
   td.link.Close();
   td.link.opens = 0;
   td.environment.values["RACELOT_DRIVE_C"] = td.dir.path().string();
@@ -167,10 +167,10 @@ TEST_F(StartTest, CommandTailSetsTheOptions) {
     } catch (const platform::RuntimeError& e) {
       error = e.code();
     }
-    EXPECT_EQ(td.session.CommandTail, c.command_tail);
-    EXPECT_EQ(td.session.Irq, c.irq);
-    EXPECT_EQ(td.session.UseFossil, c.fossil);
-    EXPECT_EQ(td.session.LocalMode, c.local);
+    EXPECT_EQ(td.session.connection.CommandTail, c.command_tail);
+    EXPECT_EQ(td.session.connection.Irq, c.irq);
+    EXPECT_EQ(td.session.connection.UseFossil, c.fossil);
+    EXPECT_EQ(td.session.connection.LocalMode, c.local);
     EXPECT_EQ(error, c.local ? std::nullopt : std::optional<int>(53));
   }
 }
@@ -209,31 +209,31 @@ TEST_F(StartTest, DropFileKindByTheEndOfThePath) {
 TEST_F(StartTest, LocalModeByCommandLineFillsTheSession) {
   td_.clock.Set({2026, 3, 7, 9, 5, 30});
   DoorStart(td_.door, "RACELOT.CFG LOCAL");
-  EXPECT_EQ(s_.UserName, "SysOp");
-  EXPECT_EQ(s_.FirstName, "SysOp");
-  EXPECT_EQ(s_.LogonMinutesLeft, 999);
-  EXPECT_EQ(s_.TimesOn, 1);
-  EXPECT_EQ(s_.BbsName, "Local");
-  EXPECT_EQ(s_.ComPort, 1);
-  EXPECT_EQ(s_.NodeNumber, 1);
-  EXPECT_TRUE(s_.LocalMode);
-  EXPECT_TRUE(s_.LocalDisplay);
-  EXPECT_TRUE(s_.AnsiDetected);
-  EXPECT_TRUE(s_.ColorOn);
-  EXPECT_EQ(s_.LogonTime, "09:05");
-  EXPECT_EQ(s_.LogonMinute, 545);
-  EXPECT_EQ(s_.StartMinute, 545);
-  EXPECT_EQ(s_.LastKeySecond, 9 * 3600 + 5 * 60 + 30);
-  EXPECT_EQ(s_.LastDateOn, "030726");
-  EXPECT_EQ(s_.ConnectRate, "LOCAL");
-  EXPECT_EQ(s_.PortRate, "LOCAL");
-  EXPECT_EQ(s_.DropFileKind, kNoDropFile);
-  EXPECT_EQ(s_.CrLf, "\r\n");
-  EXPECT_EQ(s_.EscChar, "\x1b");
-  EXPECT_EQ(s_.SpaceChar, " ");
+  EXPECT_EQ(s_.drop.UserName, "SysOp");
+  EXPECT_EQ(s_.drop.FirstName, "SysOp");
+  EXPECT_EQ(s_.time.LogonMinutesLeft, 999);
+  EXPECT_EQ(s_.drop.TimesOn, 1);
+  EXPECT_EQ(s_.names.BbsName, "Local");
+  EXPECT_EQ(s_.connection.ComPort, 1);
+  EXPECT_EQ(s_.connection.NodeNumber, 1);
+  EXPECT_TRUE(s_.connection.LocalMode);
+  EXPECT_TRUE(s_.terminal.LocalDisplay);
+  EXPECT_TRUE(s_.terminal.AnsiDetected);
+  EXPECT_TRUE(s_.terminal.ColorOn);
+  EXPECT_EQ(s_.time.LogonTime, "09:05");
+  EXPECT_EQ(s_.time.LogonMinute, 545);
+  EXPECT_EQ(s_.time.StartMinute, 545);
+  EXPECT_EQ(s_.time.LastKeySecond, 9 * 3600 + 5 * 60 + 30);
+  EXPECT_EQ(s_.drop.LastDateOn, "030726");
+  EXPECT_EQ(s_.connection.ConnectRate, "LOCAL");
+  EXPECT_EQ(s_.connection.PortRate, "LOCAL");
+  EXPECT_EQ(s_.connection.DropFileKind, kNoDropFile);
+  EXPECT_EQ(s_.terminal.CrLf, "\r\n");
+  EXPECT_EQ(s_.terminal.EscChar, "\x1b");
+  EXPECT_EQ(s_.terminal.SpaceChar, " ");
   EXPECT_EQ(td_.door.config_file, nullptr);
   EXPECT_EQ(td_.link.opens, 0);
-  EXPECT_FALSE(s_.CarrierEventArmed);
+  EXPECT_FALSE(s_.connection.CarrierEventArmed);
 }
 
 TEST_F(StartTest, ConfigurationFileNamesTheDropFileAndStaysOpenForTheGame) {
@@ -245,15 +245,15 @@ TEST_F(StartTest, ConfigurationFileNamesTheDropFileAndStaysOpenForTheGame) {
   DoorStart(td_.door, "racelot.cfg");
 
   // The line is upper-cased, the values go in as they are.
-  EXPECT_EQ(s_.DropFilePath, "c:\\PCB\\node2\\DOOR.SYS");
-  EXPECT_EQ(s_.DropFileKind, kDoorSys);
-  EXPECT_EQ(s_.BbsName, "The Mudville BBS");
-  EXPECT_EQ(s_.SysopFirstName, "Casey");
-  EXPECT_EQ(s_.SysopLastName, "Jones");
-  EXPECT_EQ(s_.SysopName, "Casey Jones");
-  EXPECT_EQ(s_.UserName, "Ada Lovelace");
-  EXPECT_EQ(s_.FirstName, "Ada");
-  EXPECT_FALSE(s_.LocalMode);
+  EXPECT_EQ(s_.connection.DropFilePath, "c:\\PCB\\node2\\DOOR.SYS");
+  EXPECT_EQ(s_.connection.DropFileKind, kDoorSys);
+  EXPECT_EQ(s_.names.BbsName, "The Mudville BBS");
+  EXPECT_EQ(s_.names.SysopFirstName, "Casey");
+  EXPECT_EQ(s_.names.SysopLastName, "Jones");
+  EXPECT_EQ(s_.names.SysopName, "Casey Jones");
+  EXPECT_EQ(s_.drop.UserName, "Ada Lovelace");
+  EXPECT_EQ(s_.drop.FirstName, "Ada");
+  EXPECT_FALSE(s_.connection.LocalMode);
   ASSERT_NE(td_.door.config_file, nullptr);
   EXPECT_EQ(td_.door.config_file->ReadLine(), "5");
 }
@@ -263,7 +263,7 @@ TEST_F(StartTest, OnlyTheFirstOccurrenceOfATokenIsReplaced) {
   td_.environment.values["WCNODEID"] = "7";
   Config({"C:\\%PCBDIR%\\%PCBDIR%\\%WCNODEID%DOOR.SYS", "BBS", "A", "B"});
   EXPECT_EQ(StartError("RACELOT.CFG"), platform::error_code::kFileNotFound);
-  EXPECT_EQ(s_.DropFilePath, "C:\\Node1\\%PCBDIR%\\7DOOR.SYS");
+  EXPECT_EQ(s_.connection.DropFilePath, "C:\\Node1\\%PCBDIR%\\7DOOR.SYS");
 }
 
 TEST_F(StartTest, TheNodeOfTheCommandLineFillsEveryNodeToken) {
@@ -280,7 +280,7 @@ TEST_F(StartTest, TheNodeOfTheCommandLineFillsEveryNodeToken) {
     FreshStart(td_);
     Config({"c:\\node%node%\\%NODE%\\door.sys", "BBS", "A", "B"});
     StartError(c.tail);
-    EXPECT_EQ(s_.DropFilePath, c.drop_file_path);
+    EXPECT_EQ(s_.connection.DropFilePath, c.drop_file_path);
   }
 }
 
@@ -313,8 +313,8 @@ TEST_F(StartTest, GtuserTakesPortAndNodeFromTheConfigurationFile) {
       DoorStart(td.door, "RACELOT.CFG");
     } catch (const SessionEnd&) {
     }
-    EXPECT_EQ(td.session.ComPort, c.com_port);
-    EXPECT_EQ(td.session.NodeNumber, c.node);
+    EXPECT_EQ(td.session.connection.ComPort, c.com_port);
+    EXPECT_EQ(td.session.connection.NodeNumber, c.node);
     ASSERT_NE(td.door.config_file, nullptr);
     if (c.game_line.empty()) {
       EXPECT_TRUE(td.door.config_file->AtEnd());
@@ -328,17 +328,17 @@ TEST_F(StartTest, RemoteCallerGetsTheSerialLinkAndTheCarrierWatch) {
   td_.dir.Write("door.sys", DoorSys("COM2:", "14400"));
   Config({"c:\\door.sys", "BBS", "A", "B"});
   DoorStart(td_.door, "RACELOT.CFG /5");
-  EXPECT_FALSE(s_.LocalMode);
+  EXPECT_FALSE(s_.connection.LocalMode);
   EXPECT_EQ(td_.link.opens, 1);
   EXPECT_EQ(td_.link.last_settings.backend, LinkBackend::kUart);
   EXPECT_EQ(td_.link.last_settings.port, 2);
   EXPECT_EQ(td_.link.last_settings.irq, 5);
   EXPECT_EQ(td_.link.last_settings.rate, "14400");
-  EXPECT_EQ(s_.OpenedLinkSettings.port, 2);
-  EXPECT_TRUE(s_.CarrierEventArmed);
+  EXPECT_EQ(s_.connection.OpenedLinkSettings.port, 2);
+  EXPECT_TRUE(s_.connection.CarrierEventArmed);
   // The first status line has been drawn and the cursor taken from the local screen.
-  EXPECT_EQ(s_.CursorRow, td_.door.screen().CursorRow());
-  EXPECT_EQ(s_.CursorCol, td_.door.screen().CursorCol());
+  EXPECT_EQ(s_.terminal.CursorRow, td_.door.screen().CursorRow());
+  EXPECT_EQ(s_.terminal.CursorCol, td_.door.screen().CursorCol());
 }
 
 TEST_F(StartTest, ADropFileThatNamesNoComPortIsACallerOnStandardInputAndOutput) {
@@ -365,12 +365,12 @@ TEST_F(StartTest, ADropFileThatNamesNoComPortIsACallerOnStandardInputAndOutput) 
     td.dir.Write(c.file, c.contents);
     td.dir.Write("RACELOT.CFG", c.file + "\nBBS\nA\nB\n");
     DoorStart(td.door, c.tail);
-    EXPECT_FALSE(td.session.LocalMode);
-    EXPECT_TRUE(td.session.UseFossil);
-    EXPECT_TRUE(td.session.LinkChosen);
+    EXPECT_FALSE(td.session.connection.LocalMode);
+    EXPECT_TRUE(td.session.connection.UseFossil);
+    EXPECT_TRUE(td.session.connection.LinkChosen);
     EXPECT_EQ(td.link.last_settings.backend, LinkBackend::kFossil);
-    EXPECT_EQ(td.session.FossilStatus, platform::kFossilPresent);
-    EXPECT_TRUE(td.session.CarrierEventArmed);
+    EXPECT_EQ(td.session.connection.FossilStatus, platform::kFossilPresent);
+    EXPECT_TRUE(td.session.connection.CarrierEventArmed);
   }
 }
 
@@ -378,7 +378,7 @@ TEST_F(StartTest, Door32WithASocketOpensTheSocketLink) {
   td_.dir.Write("DOOR32.SYS", "2\n7\n38400\nMudville BBS\n42\nAda Lovelace\nAda\n110\n90\n1\n2\n");
   Config({"C:\\DOOR32.SYS", "BBS", "A", "B"});
   DoorStart(td_.door, "RACELOT.CFG");
-  EXPECT_EQ(s_.DropFileKind, kDoor32Sys);
+  EXPECT_EQ(s_.connection.DropFileKind, kDoor32Sys);
   EXPECT_EQ(td_.link.last_settings.backend, LinkBackend::kSocket);
   EXPECT_EQ(td_.link.last_settings.port, 7);
 }
@@ -393,10 +393,10 @@ TEST_F(StartTest, FossilThatDoesNotAnswerEndsTheSession) {
   } catch (const SessionEnd& end) {
     EXPECT_EQ(end.mode(), "Y");
   }
-  EXPECT_EQ(s_.FossilStatus, 0);
+  EXPECT_EQ(s_.connection.FossilStatus, 0);
   EXPECT_TRUE(ScreenHas("Fossil driver not initialized!"));
   EXPECT_TRUE(PausedAtLeast(td_, 5));
-  EXPECT_FALSE(s_.CarrierEventArmed);
+  EXPECT_FALSE(s_.connection.CarrierEventArmed);
 }
 
 TEST_F(StartTest, StartUpFailuresShowTheirMessagesAndEnd) {
@@ -441,7 +441,8 @@ TEST_F(StartTest, MissingDropFileShowsTheErrorAndGivesTheReadersCode) {
   }
   EXPECT_EQ(td_.door.screen().RowText(19).substr(19, 27), "Error reading System File!!");
   EXPECT_EQ(td_.clock.MonotonicMs(), 1500);
-  EXPECT_EQ(s_.DropFilePath, "C:\\BBS\\DOOR.SYS") << "the DOOR.SYS of the same directory";
+  EXPECT_EQ(s_.connection.DropFilePath, "C:\\BBS\\DOOR.SYS")
+      << "the DOOR.SYS of the same directory";
 }
 
 TEST(StartFailureToTheCaller, WithFdTheFailureMessagesReachTheCallerToo) {
@@ -496,7 +497,7 @@ TEST_F(StartTest, OldSystemVersionEndsWithoutClosingMessages) {
     FreshStart(td);
     if (c.passes) {
       DoorStart(td.door, "LOCAL", c.version);
-      EXPECT_TRUE(td.session.LocalMode);
+      EXPECT_TRUE(td.session.connection.LocalMode);
       continue;
     }
     try {
@@ -541,12 +542,12 @@ TEST(DetectAnsi, AWholeAnswerEndsTheWaitAndAnyBracketStillCounts) {
     SCOPED_TRACE(c.name);
     testing::TestDoor td;
     td.environment.values["RACELOT_CHARSET"] = "cp437";
-    td.session.AnsiDetected = false;
+    td.session.terminal.AnsiDetected = false;
     for (const auto& [text, after_ms] : c.arriving) {
       td.link.Receive(text, after_ms);
     }
     DetectAnsi(td.door);
-    EXPECT_EQ(td.session.AnsiDetected, c.detected);
+    EXPECT_EQ(td.session.terminal.AnsiDetected, c.detected);
     EXPECT_EQ(PositionRequests(td.link.sent), c.requests);
     EXPECT_NEAR(static_cast<double>(td.clock.MonotonicMs()), static_cast<double>(c.done_ms), 60);
     EXPECT_FALSE(td.link.CharWaiting()) << "nothing of the answer is left as keys";
@@ -555,11 +556,11 @@ TEST(DetectAnsi, AWholeAnswerEndsTheWaitAndAnyBracketStillCounts) {
 
 TEST(DetectAnsi, ADropFilesAnsiStaysWithoutAnAnswer) {
   testing::TestDoor td;
-  td.session.AnsiDetected = true;
+  td.session.terminal.AnsiDetected = true;
   DetectAnsi(td.door);
-  EXPECT_TRUE(td.session.AnsiDetected);
+  EXPECT_TRUE(td.session.terminal.AnsiDetected);
   EXPECT_EQ(PositionRequests(td.link.sent), 2);
-  EXPECT_EQ(td.session.Charset, platform::Charset::kCp437);
+  EXPECT_EQ(td.session.terminal.Charset, platform::Charset::kCp437);
 }
 
 // The caller's terminal for the character-set probe: answers position requests from its own
@@ -614,12 +615,12 @@ TEST(DetectAnsi, TheProbeFindsTheTerminalsCharacterSet) {
     SCOPED_TRACE(c.name);
     testing::TestDoor td;
     td.environment.values["RACELOT_CHARSET"] = c.setting;
-    td.session.AnsiDetected = false;
+    td.session.terminal.AnsiDetected = false;
     ProbedTerminal terminal{.utf8 = c.utf8_terminal, .answers = c.answers};
     td.link.on_send = [&](std::string_view bytes) { terminal.Take(td, bytes); };
     DetectAnsi(td.door);
-    EXPECT_EQ(td.session.AnsiDetected, c.answers > 0);
-    EXPECT_EQ(td.session.Charset, c.chosen);
+    EXPECT_EQ(td.session.terminal.AnsiDetected, c.answers > 0);
+    EXPECT_EQ(td.session.terminal.Charset, c.chosen);
     EXPECT_EQ(td.link.charset, c.chosen);
     EXPECT_EQ(PositionRequests(td.link.sent), c.requests);
     EXPECT_FALSE(td.link.CharWaiting());
@@ -638,10 +639,10 @@ TEST(DetectAnsi, TheProbeFindsTheTerminalsCharacterSet) {
 
 TEST(DetectAnsi, LocalSessionIsAnsiWithoutAsking) {
   testing::TestDoor td;
-  td.session.AnsiDetected = false;
-  td.session.LocalMode = true;
+  td.session.terminal.AnsiDetected = false;
+  td.session.connection.LocalMode = true;
   DetectAnsi(td.door);
-  EXPECT_TRUE(td.session.AnsiDetected);
+  EXPECT_TRUE(td.session.terminal.AnsiDetected);
   EXPECT_EQ(PositionRequests(td.link.sent), 0);
 }
 

@@ -22,20 +22,20 @@ std::string Door32(const char* type, const char* handle, const char* emulation) 
 TEST(Door32, FillsTheSession) {
   SessionInfo s;
   ParseDoor32(s, Lines(Door32("2", "7", "1")), kNow);
-  EXPECT_EQ(s.DropFileKind, kDoor32Sys);
-  EXPECT_EQ(s.SocketHandle, 7);
-  EXPECT_EQ(s.ComPort, 0);
-  EXPECT_EQ(s.ConnectRate, "38400");
-  EXPECT_EQ(s.UserRecordNo, 17);
-  EXPECT_EQ(s.UserName, "Jo Ray");
-  EXPECT_EQ(s.AliasName, "JR");
-  EXPECT_EQ(s.SecurityLevel, 110);
-  EXPECT_EQ(s.LogonMinutesLeft, 60);
-  EXPECT_EQ(s.NodeNumber, 2);
-  EXPECT_EQ(s.LogonTime, "14:05");
-  EXPECT_EQ(s.LogonMinute, 845);
-  EXPECT_EQ(s.TimesOn, 1);
-  EXPECT_TRUE(s.LocalDisplay);
+  EXPECT_EQ(s.connection.DropFileKind, kDoor32Sys);
+  EXPECT_EQ(s.connection.SocketHandle, 7);
+  EXPECT_EQ(s.connection.ComPort, 0);
+  EXPECT_EQ(s.connection.ConnectRate, "38400");
+  EXPECT_EQ(s.drop.UserRecordNo, 17);
+  EXPECT_EQ(s.drop.UserName, "Jo Ray");
+  EXPECT_EQ(s.drop.AliasName, "JR");
+  EXPECT_EQ(s.drop.SecurityLevel, 110);
+  EXPECT_EQ(s.time.LogonMinutesLeft, 60);
+  EXPECT_EQ(s.connection.NodeNumber, 2);
+  EXPECT_EQ(s.time.LogonTime, "14:05");
+  EXPECT_EQ(s.time.LogonMinute, 845);
+  EXPECT_EQ(s.drop.TimesOn, 1);
+  EXPECT_TRUE(s.terminal.LocalDisplay);
 }
 
 TEST(Door32, CommTypes) {
@@ -63,11 +63,11 @@ TEST(Door32, CommTypes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
-    s.UseFossil = c.fossil;
+    s.connection.UseFossil = c.fossil;
     ParseDoor32(s, Lines(Door32(c.type, c.handle, "1")), kNow);
-    EXPECT_EQ(s.ConnectRate, c.rate);
-    EXPECT_EQ(s.ComPort, c.com_port);
-    EXPECT_EQ(s.SocketHandle, c.socket);
+    EXPECT_EQ(s.connection.ConnectRate, c.rate);
+    EXPECT_EQ(s.connection.ComPort, c.com_port);
+    EXPECT_EQ(s.connection.SocketHandle, c.socket);
   }
 }
 
@@ -83,8 +83,8 @@ TEST(Door32, Emulations) {
     SCOPED_TRACE(c.emulation);
     SessionInfo s;
     ParseDoor32(s, Lines(Door32("2", "7", c.emulation)), kNow);
-    EXPECT_EQ(s.ColorOn, c.colour);
-    EXPECT_EQ(s.AnsiDetected, c.ansi);
+    EXPECT_EQ(s.terminal.ColorOn, c.colour);
+    EXPECT_EQ(s.terminal.AnsiDetected, c.ansi);
   }
 }
 
@@ -93,9 +93,9 @@ TEST(Door32, AFileOfNineLinesIsPlainTextOnNodeOne) {
   lines.resize(9);
   SessionInfo s;
   ParseDoor32(s, lines, kNow);
-  EXPECT_FALSE(s.ColorOn);
-  EXPECT_EQ(s.NodeNumber, 1);
-  EXPECT_EQ(s.LogonMinutesLeft, 60);
+  EXPECT_FALSE(s.terminal.ColorOn);
+  EXPECT_EQ(s.connection.NodeNumber, 1);
+  EXPECT_EQ(s.time.LogonMinutesLeft, 60);
 }
 
 TEST(Door32, BadValuesAreRunTimeErrorsThatNameTheLine) {

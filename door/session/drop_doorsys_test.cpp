@@ -24,30 +24,30 @@ constexpr std::string_view kDoorSysFile =
 
 // What the status line leaves after five minutes in the door.
 void UseFiveMinutes(SessionInfo& s) {
-  s.MinutesLeft = s.LogonMinutesLeft - 5;
-  s.MinutesUsed += 5;
+  s.time.MinutesLeft = s.time.LogonMinutesLeft - 5;
+  s.time.MinutesUsed += 5;
 }
 
 TEST(DoorSys, ReadsTheCallerAndWritesBackOnlyTheTimeAndTheDate) {
   SessionInfo s;
   const auto read = Lines(kDoorSysFile);
   ParseDoorSys(s, read, kNow);
-  EXPECT_EQ(s.DropFileKind, kDoorSys);
-  EXPECT_EQ(s.ComPort, 1);
-  EXPECT_EQ(s.ConnectRate, "38400");
-  EXPECT_EQ(s.NodeNumber, 2);
-  EXPECT_EQ(s.UserName, "Jo Ray");
-  EXPECT_EQ(s.SecurityLevel, 110);
-  EXPECT_EQ(s.LastDateOn, "01-28-94");
-  EXPECT_EQ(s.LogonMinutesLeft, 60);
-  EXPECT_TRUE(s.ColorOn);
-  EXPECT_TRUE(s.LocalDisplay);
-  EXPECT_FALSE(s.PrinterOn);
-  EXPECT_EQ(s.AliasName, "JR");
-  EXPECT_TRUE(s.ErrorCorrected);
-  EXPECT_EQ(s.LogonTime, "14:00");
-  EXPECT_EQ(s.LogonMinute, 840);
-  EXPECT_EQ(s.MessagesLeft, 9);
+  EXPECT_EQ(s.connection.DropFileKind, kDoorSys);
+  EXPECT_EQ(s.connection.ComPort, 1);
+  EXPECT_EQ(s.connection.ConnectRate, "38400");
+  EXPECT_EQ(s.connection.NodeNumber, 2);
+  EXPECT_EQ(s.drop.UserName, "Jo Ray");
+  EXPECT_EQ(s.drop.SecurityLevel, 110);
+  EXPECT_EQ(s.drop.LastDateOn, "01-28-94");
+  EXPECT_EQ(s.time.LogonMinutesLeft, 60);
+  EXPECT_TRUE(s.terminal.ColorOn);
+  EXPECT_TRUE(s.terminal.LocalDisplay);
+  EXPECT_FALSE(s.terminal.PrinterOn);
+  EXPECT_EQ(s.drop.AliasName, "JR");
+  EXPECT_TRUE(s.connection.ErrorCorrected);
+  EXPECT_EQ(s.time.LogonTime, "14:00");
+  EXPECT_EQ(s.time.LogonMinute, 840);
+  EXPECT_EQ(s.drop.MessagesLeft, 9);
 
   UseFiveMinutes(s);
   ExpectWrittenBack(read, FormatDoorSys(s), {{17, "01-28-94"}, {19, "55"}});
@@ -58,9 +58,9 @@ TEST(DoorSys, SysopTogglesAndLevelAreHandedBack) {
   const auto read = Lines(kDoorSysFile);
   ParseDoorSys(s, read, kNow);
   UseFiveMinutes(s);
-  s.LocalDisplay = false;
-  s.PrinterOn = true;
-  s.SecurityLevel = 120;
+  s.terminal.LocalDisplay = false;
+  s.terminal.PrinterOn = true;
+  s.drop.SecurityLevel = 120;
   ExpectWrittenBack(read, FormatDoorSys(s),
                     {{6, "N"}, {7, "Y"}, {15, "120"}, {17, "01-28-94"}, {19, "55"}});
 }
@@ -68,9 +68,9 @@ TEST(DoorSys, SysopTogglesAndLevelAreHandedBack) {
 TEST(DoorSys, LinesOfTheFileAreTrimmedAndNumbersReadLeniently) {
   SessionInfo s;
   ParseDoorSys(s, Lines("COM2:  \n 2400 \n8\n 3 nodes\n"), kNow);
-  EXPECT_EQ(s.ComPortText, "COM2:");
-  EXPECT_EQ(s.ConnectRate, "2400");
-  EXPECT_EQ(s.NodeNumber, 3);
+  EXPECT_EQ(s.connection.ComPortText, "COM2:");
+  EXPECT_EQ(s.connection.ConnectRate, "2400");
+  EXPECT_EQ(s.connection.NodeNumber, 3);
 }
 
 TEST(DoorSys, EdgeCases) {
@@ -93,9 +93,9 @@ TEST(DoorSys, EdgeCases) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
     ParseDoorSys(s, Lines(c.file), kNow);
-    EXPECT_EQ(s.ComPort, c.com_port);
-    EXPECT_EQ(s.ConnectRate, c.rate);
-    EXPECT_EQ(s.ColorOn, c.colour);
+    EXPECT_EQ(s.connection.ComPort, c.com_port);
+    EXPECT_EQ(s.connection.ConnectRate, c.rate);
+    EXPECT_EQ(s.terminal.ColorOn, c.colour);
     const auto written = FormatDoorSys(s);
     ASSERT_GE(written.size(), 2u);
     EXPECT_EQ(written[0], Lines(c.file)[0]); // the COM port goes back as read
@@ -121,10 +121,10 @@ TEST(DoorSys, LastDateOnIsDashedOnlyWhenItIsADate) {
     file += line17 + "\n";
     SessionInfo s;
     ParseDoorSys(s, Lines(file), kNow);
-    EXPECT_EQ(s.LastDateOn, stored);
+    EXPECT_EQ(s.drop.LastDateOn, stored);
     SessionInfo again;
     ParseDoorSys(again, FormatDoorSys(s), kNow);
-    EXPECT_EQ(again.LastDateOn, stored);
+    EXPECT_EQ(again.drop.LastDateOn, stored);
   }
 }
 
@@ -158,12 +158,12 @@ TEST(DoorSys, WrittenLengthFollowsTheDirectories) {
 
 TEST(DoorSys, AShortFileLeavesTheRestAndTakesTheLogonTimeFromTheClock) {
   SessionInfo s;
-  s.AliasName = "kept";
+  s.drop.AliasName = "kept";
   ParseDoorSys(s, Lines("COM1:\n2400\n8\n1\n2400\nY\nN\nN\nN\nJo Ray\n"), kNow);
-  EXPECT_EQ(s.UserName, "Jo Ray");
-  EXPECT_EQ(s.AliasName, "kept");
-  EXPECT_EQ(s.LogonTime, "14:05");
-  EXPECT_EQ(s.LogonMinute, 845);
+  EXPECT_EQ(s.drop.UserName, "Jo Ray");
+  EXPECT_EQ(s.drop.AliasName, "kept");
+  EXPECT_EQ(s.time.LogonTime, "14:05");
+  EXPECT_EQ(s.time.LogonMinute, 845);
 }
 
 // USERINFO.DAT, read over the DOOR.SYS of its directory.
@@ -177,13 +177,13 @@ TEST(Userinfo, OverridesDoorSysAndWritesBackOnlyTheMinutes) {
   ParseDoorSys(s, Lines(kDoorSysFile), kNow);
   const auto read = Lines(kUserinfoFile);
   ParseUserinfo(s, read);
-  EXPECT_EQ(s.DropFileKind, kUserinfoDat);
-  EXPECT_EQ(s.ConnectRate, "14400");
-  EXPECT_EQ(s.AliasName, "Joey");
-  EXPECT_EQ(s.LogonTime, "14:00");
-  EXPECT_EQ(s.LogonMinute, 840);
-  EXPECT_EQ(s.LogonMinutesLeft, 60);
-  EXPECT_EQ(s.SecurityLevel, 110); // from DOOR.SYS
+  EXPECT_EQ(s.connection.DropFileKind, kUserinfoDat);
+  EXPECT_EQ(s.connection.ConnectRate, "14400");
+  EXPECT_EQ(s.drop.AliasName, "Joey");
+  EXPECT_EQ(s.time.LogonTime, "14:00");
+  EXPECT_EQ(s.time.LogonMinute, 840);
+  EXPECT_EQ(s.time.LogonMinutesLeft, 60);
+  EXPECT_EQ(s.drop.SecurityLevel, 110); // from DOOR.SYS
   UseFiveMinutes(s);
   ExpectWrittenBack(read, FormatUserinfo(s), {{8, "55"}});
 }
@@ -192,8 +192,8 @@ TEST(Userinfo, MissingLinesKeepTheDoorSysValues) {
   SessionInfo s;
   ParseDoorSys(s, Lines(kDoorSysFile), kNow);
   ParseUserinfo(s, Lines("Jo Ray\n14400\n"));
-  EXPECT_EQ(s.AliasName, "JR");
-  EXPECT_EQ(s.LogonMinutesLeft, 60);
+  EXPECT_EQ(s.drop.AliasName, "JR");
+  EXPECT_EQ(s.time.LogonMinutesLeft, 60);
   const auto written = FormatUserinfo(s);
   ASSERT_EQ(written.size(), 19u);
   EXPECT_EQ(written[9], "0"); // a carried number the file lacked
@@ -210,17 +210,17 @@ TEST(Callinfo, ReadsTheCallerAndWritesBackOnlyTheTime) {
   SessionInfo s;
   const auto read = Lines(kCallinfoFile);
   ParseCallinfo(s, read);
-  EXPECT_EQ(s.DropFileKind, kCallinfoBbs);
-  EXPECT_EQ(s.ConnectRate, "9600");
-  EXPECT_EQ(s.ComPort, 2);
-  EXPECT_EQ(s.PortRate, "19200");
-  EXPECT_TRUE(s.ColorOn);
-  EXPECT_TRUE(s.ErrorCorrected);
-  EXPECT_TRUE(s.LocalDisplay);
-  EXPECT_EQ(s.NodeNumber, 3);
-  EXPECT_EQ(s.LastDateOn, "01-27-94");
-  EXPECT_EQ(s.LogonTime, "14:00");
-  EXPECT_EQ(s.LogonMinutesLeft, 45);
+  EXPECT_EQ(s.connection.DropFileKind, kCallinfoBbs);
+  EXPECT_EQ(s.connection.ConnectRate, "9600");
+  EXPECT_EQ(s.connection.ComPort, 2);
+  EXPECT_EQ(s.connection.PortRate, "19200");
+  EXPECT_TRUE(s.terminal.ColorOn);
+  EXPECT_TRUE(s.connection.ErrorCorrected);
+  EXPECT_TRUE(s.terminal.LocalDisplay);
+  EXPECT_EQ(s.connection.NodeNumber, 3);
+  EXPECT_EQ(s.drop.LastDateOn, "01-27-94");
+  EXPECT_EQ(s.time.LogonTime, "14:00");
+  EXPECT_EQ(s.time.LogonMinutesLeft, 45);
   UseFiveMinutes(s);
   ExpectWrittenBack(read, FormatCallinfo(s), {{5, "40"}, {9, "15"}});
 }
@@ -238,7 +238,7 @@ TEST(Callinfo, RateCodesReadAndWrittenBack) {
     lines[1] = c.code;
     SessionInfo s;
     ParseCallinfo(s, lines);
-    EXPECT_EQ(s.ConnectRate, c.rate);
+    EXPECT_EQ(s.connection.ConnectRate, c.rate);
     EXPECT_EQ(FormatCallinfo(s)[1], c.code);
   }
 }
@@ -263,13 +263,13 @@ TEST(Callinfo, LocalSessionsAndNodeNumbers) {
     lines[c.line - 1] = c.text;
     SessionInfo s;
     ParseCallinfo(s, lines);
-    EXPECT_EQ(s.ConnectRate, c.rate);
-    EXPECT_EQ(s.NodeNumber, c.node);
+    EXPECT_EQ(s.connection.ConnectRate, c.rate);
+    EXPECT_EQ(s.connection.NodeNumber, c.node);
     EXPECT_EQ(FormatCallinfo(s)[c.line - 1], c.line == 35 ? std::to_string(c.node) : c.text);
   }
   SessionInfo s;
   ParseCallinfo(s, Lines("JO RAY\n3\n"));
-  EXPECT_EQ(s.NodeNumber, 1);
+  EXPECT_EQ(s.connection.NodeNumber, 1);
   EXPECT_EQ(FormatCallinfo(s).size(), 36u);
 }
 

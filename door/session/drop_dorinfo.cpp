@@ -45,62 +45,69 @@ using S = SessionInfo;
 // DORINFOx.DEF line 4: a local COM port says "local"; a local game writes COM0.
 constexpr LineCodec kDorinfoComPort = {
     [](S& s, const LineAt&, const std::string& v) { TakeComPort(s, v); },
-    [](const S& s, const LineAt&) { return s.LocalMode ? std::string("COM0") : s.ComPortText; }};
+    [](const S& s, const LineAt&) {
+      return s.connection.LocalMode ? std::string("COM0") : s.connection.ComPortText;
+    }};
 // DORINFOx.DEF line 5: "38400 BAUD,N,8,1", the connect rate its first word.
 constexpr LineCodec kBaudLine = {[](S& s, const LineAt&, const std::string& v) {
-                                   s.BaudLine = v;
-                                   const auto blank = s.BaudLine.find(' ');
+                                   s.connection.BaudLine = v;
+                                   const auto blank = s.connection.BaudLine.find(' ');
                                    if (blank != std::string::npos) {
-                                     s.ConnectRate = s.BaudLine.substr(0, blank);
+                                     s.connection.ConnectRate =
+                                         s.connection.BaudLine.substr(0, blank);
                                    }
                                  },
-                                 [](const S& s, const LineAt&) { return s.BaudLine; }};
+                                 [](const S& s, const LineAt&) { return s.connection.BaudLine; }};
 // DORINFOx.DEF line 8: the last name completes the caller's name.
 constexpr LineCodec kLastName = {[](S& s, const LineAt&, const std::string& v) {
-                                   s.LastName = v;
-                                   s.UserName = s.FirstName + " " + s.LastName;
+                                   s.drop.LastName = v;
+                                   s.drop.UserName = s.drop.FirstName + " " + s.drop.LastName;
                                  },
-                                 [](const S& s, const LineAt&) { return s.LastName; }};
+                                 [](const S& s, const LineAt&) { return s.drop.LastName; }};
 // DORINFOx.DEF line 10: any graphics mode but 0 is colour.
-constexpr LineCodec kGraphicsNumber = {[](S& s, const LineAt&, const std::string& v) {
-                                         s.GraphicsText = v;
-                                         s.ColorOn = v != "0";
-                                       },
-                                       [](const S& s, const LineAt&) { return s.GraphicsText; }};
+constexpr LineCodec kGraphicsNumber = {
+    [](S& s, const LineAt&, const std::string& v) {
+      s.terminal.GraphicsText = v;
+      s.terminal.ColorOn = v != "0";
+    },
+    [](const S& s, const LineAt&) { return s.terminal.GraphicsText; }};
 
 // Line 5 (the baud line) goes first: a local COM port on line 4 overrides its rate. Line 13, the
 // FOSSIL line, is written only when there is one.
 constexpr FormatLine kDorinfoLines[] = {
     {5, {}, &kBaudLine},
-    {1, &S::DropBbsName, &kTrimmedText},
-    {2, &S::DropSysopFirst, &kText},
-    {3, &S::DropSysopLast, &kText},
+    {1, &DropImage::DropBbsName, &kTrimmedText},
+    {2, &DropImage::DropSysopFirst, &kText},
+    {3, &DropImage::DropSysopLast, &kText},
     {4, {}, &kDorinfoComPort},
-    {6, &S::RecordLocking, &kText},
-    {7, &S::FirstName, &kText},
+    {6, &DropImage::RecordLocking, &kText},
+    {7, &DropImage::FirstName, &kText},
     {8, {}, &kLastName},
-    {9, &S::City, &kText},
+    {9, &DropImage::City, &kText},
     {10, {}, &kGraphicsNumber},
-    {11, &S::SecurityLevel, &kSignedNumber}, // " 10"
+    {11, &DropImage::SecurityLevel, &kSignedNumber}, // " 10"
     {12, {}, &kSignedMinutesLeft},
-    {13, &S::FossilLine, &kText, true},
+    {13, &Connection::FossilLine, &kText, true},
 };
 static_assert(EachLineOnce(kDorinfoLines));
 constexpr LineFormat kDorinfoFormat = {"DORINFO.DEF", kDorinfoLines};
 
 // SFDOORS.DAT line 5: the connect rate, 0 for local.
-constexpr LineCodec kZeroIsLocalRate = {
-    [](S& s, const LineAt&, const std::string& v) { s.ConnectRate = Number(v) != 0 ? v : "LOCAL"; },
-    [](const S& s, const LineAt&) {
-      return s.ConnectRate == "LOCAL" ? std::string("0") : s.ConnectRate;
-    }};
+constexpr LineCodec kZeroIsLocalRate = {[](S& s, const LineAt&, const std::string& v) {
+                                          s.connection.ConnectRate = Number(v) != 0 ? v : "LOCAL";
+                                        },
+                                        [](const S& s, const LineAt&) {
+                                          return s.connection.ConnectRate == "LOCAL"
+                                                     ? std::string("0")
+                                                     : s.connection.ConnectRate;
+                                        }};
 // SFDOORS.DAT line 10: carried as read; TRUE says the caller has ANSI.
 constexpr LineCodec kCarriedAnsiWord = {
     [](S& s, const LineAt& at, const std::string& v) {
       CarryText(s, at.format, at.line, v);
       if (Upper(v) == "TRUE") {
-        s.AnsiDetected = true;
-        s.ColorOn = true;
+        s.terminal.AnsiDetected = true;
+        s.terminal.ColorOn = true;
       }
     },
     [](const S& s, const LineAt& at) { return CarriedText(s, at.format, at.line); }};
@@ -110,52 +117,52 @@ constexpr LineCodec kCarriedLogonSeconds = {
     [](S& s, const LineAt& at, const std::string& v) {
       CarryNumber(s, at.format, at.line, v);
       const std::int32_t seconds = Number(v);
-      s.LogonTime = NumberText(seconds / 3600) + ":" + NumberText(seconds % 3600 / 60);
+      s.time.LogonTime = NumberText(seconds / 3600) + ":" + NumberText(seconds % 3600 / 60);
     },
     [](const S& s, const LineAt& at) { return CarriedNumber(s, at.format, at.line); }};
 // SFDOORS.DAT line 21: TRUE or FALSE.
 constexpr LineCodec kTrueFalse = {[](S& s, const LineAt& at, const std::string& v) {
-                                    s.*std::get<bool S::*>(at.field) = Upper(v) == "TRUE";
+                                    FieldValue<bool>(s, at.field) = Upper(v) == "TRUE";
                                   },
                                   [](const S& s, const LineAt& at) {
-                                    return std::string(s.*std::get<bool S::*>(at.field) ? "TRUE"
-                                                                                        : "FALSE");
+                                    return std::string(FieldValue<bool>(s, at.field) ? "TRUE"
+                                                                                     : "FALSE");
                                   }};
 
 constexpr FormatLine kSfdoorsLines[] = {
-    {1, &S::UserRecordNo, &kNumber},
-    {2, &S::UserName, &kText},
-    {3, &S::Password, &kText},
-    {4, &S::FirstName, &kText},
+    {1, &DropImage::UserRecordNo, &kNumber},
+    {2, &DropImage::UserName, &kText},
+    {3, &DropImage::Password, &kText},
+    {4, &DropImage::FirstName, &kText},
     {5, {}, &kZeroIsLocalRate},
-    {6, &S::ComPort, &kNumber},
+    {6, &Connection::ComPort, &kNumber},
     {7, {}, &kMinutesLeft},
     {8, {}, &kCarriedNumber},
     {9, {}, &kCarriedText},
     {10, {}, &kCarriedAnsiWord},
-    {11, &S::SecurityLevel, &kNumber},
-    {12, &S::Uploads, &kNumber},
-    {13, &S::Downloads, &kNumber},
-    {14, &S::TimeAllowed, &kNumber},
+    {11, &DropImage::SecurityLevel, &kNumber},
+    {12, &DropImage::Uploads, &kNumber},
+    {13, &DropImage::Downloads, &kNumber},
+    {14, &TimeAccount::TimeAllowed, &kNumber},
     {15, {}, &kCarriedLogonSeconds},
     {16, {}, &kCarriedNumber}, // minutes of the time limit (kept as read; nothing else uses it)
     {17, {}, &kCarriedText},
     {18, {}, &kCarriedText},
     {19, {}, &kCarriedText},
     {20, {}, &kCarriedText},
-    {21, &S::ErrorCorrected, &kTrueFalse},
+    {21, &Connection::ErrorCorrected, &kTrueFalse},
     {22, {}, &kCarriedText},
     {23, {}, &kCarriedText},
-    {24, &S::NodeNumber, &kNumber},
+    {24, &Connection::NodeNumber, &kNumber},
     {25, {}, &kCarriedNumber},
-    {26, &S::FilesToday, &kNumber},
-    {27, &S::DownloadKLimit, &kNumber},
-    {28, &S::DownloadKToday, &kNumber},
-    {29, &S::UploadKTotal, &kNumber},
-    {30, &S::DownloadKTotal, &kNumber},
-    {31, &S::HomePhone, &kText},
-    {32, &S::City, &kText},
-    {33, &S::FossilLine, &kText, true},
+    {26, &DropImage::FilesToday, &kNumber},
+    {27, &DropImage::DownloadKLimit, &kNumber},
+    {28, &DropImage::DownloadKToday, &kNumber},
+    {29, &DropImage::UploadKTotal, &kNumber},
+    {30, &DropImage::DownloadKTotal, &kNumber},
+    {31, &DropImage::HomePhone, &kText},
+    {32, &DropImage::City, &kText},
+    {33, &Connection::FossilLine, &kText, true},
 };
 static_assert(EachLineOnce(kSfdoorsLines));
 // Line 33, the FOSSIL line, counts only when there is one.
@@ -166,61 +173,61 @@ std::string ZeroIfLocal(const std::string& rate) {
   return rate == "LOCAL" ? std::string("0") : rate;
 }
 constexpr LineCodec kTribbsName = {[](S& s, const LineAt&, const std::string& v) {
-                                     s.UserName = v;
+                                     s.drop.UserName = v;
                                      const auto blank = v.find(' ');
                                      if (blank != std::string::npos) {
-                                       s.FirstName = v.substr(0, blank);
+                                       s.drop.FirstName = v.substr(0, blank);
                                      }
                                    },
-                                   [](const S& s, const LineAt&) { return s.UserName; }};
+                                   [](const S& s, const LineAt&) { return s.drop.UserName; }};
 constexpr LineCodec kTrimmedOnRead = {
     [](S& s, const LineAt& at, const std::string& v) {
-      s.*std::get<std::string S::*>(at.field) = Trim(v);
+      FieldValue<std::string>(s, at.field) = Trim(v);
     },
-    [](const S& s, const LineAt& at) { return s.*std::get<std::string S::*>(at.field); }};
+    [](const S& s, const LineAt& at) { return FieldValue<std::string>(s, at.field); }};
 constexpr LineCodec kTrimmedYesNo = {
     [](S& s, const LineAt& at, const std::string& v) {
-      s.*std::get<bool S::*>(at.field) = Trim(v) == "Y";
+      FieldValue<bool>(s, at.field) = Trim(v) == "Y";
     },
-    [](const S& s, const LineAt& at) { return YesNo(s.*std::get<bool S::*>(at.field)); }};
+    [](const S& s, const LineAt& at) { return YesNo(FieldValue<bool>(s, at.field)); }};
 constexpr LineCodec kTribbsConnectRate = {
     [](S& s, const LineAt&, const std::string& v) {
-      s.ConnectRate = Trim(v) == "0" ? std::string("LOCAL") : v;
+      s.connection.ConnectRate = Trim(v) == "0" ? std::string("LOCAL") : v;
     },
-    [](const S& s, const LineAt&) { return ZeroIfLocal(s.ConnectRate); }};
+    [](const S& s, const LineAt&) { return ZeroIfLocal(s.connection.ConnectRate); }};
 constexpr LineCodec kTribbsPortRate = {
     [](S& s, const LineAt&, const std::string& v) {
-      s.PortRate = Trim(v) == "0" ? s.ConnectRate : v;
+      s.connection.PortRate = Trim(v) == "0" ? s.connection.ConnectRate : v;
     },
-    [](const S& s, const LineAt&) { return ZeroIfLocal(s.PortRate); }};
+    [](const S& s, const LineAt&) { return ZeroIfLocal(s.connection.PortRate); }};
 constexpr LineCodec kTribbsSysop = {[](S& s, const LineAt&, const std::string& v) {
-                                      s.SysopName = Trim(v);
-                                      const auto blank = s.SysopName.find(' ');
+                                      s.names.SysopName = Trim(v);
+                                      const auto blank = s.names.SysopName.find(' ');
                                       if (blank != std::string::npos) {
-                                        s.SysopFirstName = s.SysopName.substr(0, blank);
-                                        s.SysopLastName = s.SysopName.substr(blank + 1);
+                                        s.names.SysopFirstName = s.names.SysopName.substr(0, blank);
+                                        s.names.SysopLastName = s.names.SysopName.substr(blank + 1);
                                       }
                                     },
-                                    [](const S& s, const LineAt&) { return s.SysopName; }};
+                                    [](const S& s, const LineAt&) { return s.names.SysopName; }};
 
 constexpr FormatLine kTribbsLines[] = {
-    {1, &S::UserRecordNo, &kNumber},
+    {1, &DropImage::UserRecordNo, &kNumber},
     {2, {}, &kTribbsName},
-    {3, &S::Password, &kText},
-    {4, &S::SecurityLevel, &kNumber},
-    {5, &S::ExpertMode, &kTrimmedOnRead},
-    {6, &S::AnsiDetected, &kTrimmedYesNo}, // written as what the ANSI detection found
+    {3, &DropImage::Password, &kText},
+    {4, &DropImage::SecurityLevel, &kNumber},
+    {5, &DropImage::ExpertMode, &kTrimmedOnRead},
+    {6, &TerminalState::AnsiDetected, &kTrimmedYesNo}, // written as what the ANSI detection found
     {7, {}, &kMinutesLeft},
-    {8, &S::HomePhone, &kText},
-    {9, &S::City, &kText},
-    {10, &S::Birthday, &kText},
-    {11, &S::NodeNumber, &kNumber},
-    {12, &S::ComPort, &kNumber},
+    {8, &DropImage::HomePhone, &kText},
+    {9, &DropImage::City, &kText},
+    {10, &DropImage::Birthday, &kText},
+    {11, &Connection::NodeNumber, &kNumber},
+    {12, &Connection::ComPort, &kNumber},
     {13, {}, &kTribbsConnectRate},
     {14, {}, &kTribbsPortRate},
     {15, {}, &kCarriedText},
-    {16, &S::ErrorCorrected, &kTrimmedYesNo},
-    {17, &S::DropBbsName, &kText},
+    {16, &Connection::ErrorCorrected, &kTrimmedYesNo},
+    {17, &DropImage::DropBbsName, &kText},
     {18, {}, &kTribbsSysop},
 };
 static_assert(EachLineOnce(kTribbsLines));
@@ -233,13 +240,13 @@ void ParseDorinfo(SessionInfo& s, const std::vector<std::string>& raw, std::stri
   ReadLines(s, kDorinfoFormat, raw);
   // DORINFO1.DEF is node 1's file: the character after "DORINFO" is the node.
   const int node = IntNumber(Mid(Right(path, 12), 8, 1));
-  s.NodeNumber = node <= 0 ? 1 : node;
-  s.LocalDisplay = true;
-  s.PortRate = s.ConnectRate;
+  s.connection.NodeNumber = node <= 0 ? 1 : node;
+  s.terminal.LocalDisplay = true;
+  s.connection.PortRate = s.connection.ConnectRate;
   LogonFromClock(s, now);
-  s.TimesOn = 1;
-  s.LastDateOn = kNoLastDate;
-  s.DropFileKind = kDorinfoDef;
+  s.drop.TimesOn = 1;
+  s.drop.LastDateOn = kNoLastDate;
+  s.connection.DropFileKind = kDorinfoDef;
 }
 
 std::vector<std::string> FormatDorinfo(const SessionInfo& s) {
@@ -248,11 +255,11 @@ std::vector<std::string> FormatDorinfo(const SessionInfo& s) {
 
 void ParseSfdoors(SessionInfo& s, const std::vector<std::string>& raw,
                   const platform::LocalTime& now) {
-  s.LocalDisplay = true;
-  s.LastDateOn = TodayMmDdYy(now);
+  s.terminal.LocalDisplay = true;
+  s.drop.LastDateOn = TodayMmDdYy(now);
   LogonFromClock(s, now);
-  s.TimesOn = 1;
-  s.DropFileKind = kSfdoorsDat;
+  s.drop.TimesOn = 1;
+  s.connection.DropFileKind = kSfdoorsDat;
   ReadLines(s, kSfdoorsFormat, raw);
 }
 
@@ -275,54 +282,54 @@ void ParseGtuser(SessionInfo& s, const std::vector<std::string>& raw,
   }
   const auto field = [&](int a, int b) { return Trim(Mid(text, p[a], p[b] - p[a])); };
 
-  s.SecurityLevel = GtuserSecurityLevel(text[0]);
-  s.FirstName = field(1, 2);
-  s.LastName = field(2, 3);
-  if (s.LastName == ";") {
-    s.LastName = " ";
+  s.drop.SecurityLevel = GtuserSecurityLevel(text[0]);
+  s.drop.FirstName = field(1, 2);
+  s.drop.LastName = field(2, 3);
+  if (s.drop.LastName == ";") {
+    s.drop.LastName = " ";
   }
-  s.UserName = s.FirstName + " " + s.LastName;
+  s.drop.UserName = s.drop.FirstName + " " + s.drop.LastName;
   const std::string rate = field(4, 5);
   const auto comma = rate.find(',');
   if (comma != std::string::npos) {
-    s.PortRate = TrimLeft(rate.substr(0, comma));
-    s.ConnectRate = TrimRight(rate.substr(comma + 1));
+    s.connection.PortRate = TrimLeft(rate.substr(0, comma));
+    s.connection.ConnectRate = TrimRight(rate.substr(comma + 1));
   } else {
-    s.ConnectRate = rate;
+    s.connection.ConnectRate = rate;
   }
   if (rate.find("LOCAL") != std::string::npos) {
-    s.ConnectRate = "LOCAL";
+    s.connection.ConnectRate = "LOCAL";
   }
   if (field(5, 6) == "ANSI") {
-    s.ColorOn = true;
+    s.terminal.ColorOn = true;
   }
-  s.LastDateOn = field(6, 7);
+  s.drop.LastDateOn = field(6, 7);
   const std::int32_t a = Number(field(7, 8));
   const std::int32_t b = Number(field(8, 9));
-  s.LogonTime = Right(text, 5);
-  s.LogonMinute = MinuteOfHhMm(s.LogonTime);
+  s.time.LogonTime = Right(text, 5);
+  s.time.LogonMinute = MinuteOfHhMm(s.time.LogonTime);
   // Minutes since logon; a logon before midnight counts across it.
-  int used = now.hour * 60 + now.minute - s.LogonMinute;
+  int used = now.hour * 60 + now.minute - s.time.LogonMinute;
   if (used < 0) {
     used += 1440;
   }
   // Held at the 32-bit limits: the file's numbers already are, and a subtraction past them is
   // no count of minutes.
   const std::int64_t left = std::int64_t{std::min(a, b)} - used;
-  s.LogonMinutesLeft = static_cast<int>(std::clamp<std::int64_t>(
+  s.time.LogonMinutesLeft = static_cast<int>(std::clamp<std::int64_t>(
       left, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-  s.LocalDisplay = true;
-  s.DropFileKind = kGtuserBbs;
+  s.terminal.LocalDisplay = true;
+  s.connection.DropFileKind = kGtuserBbs;
 }
 
 void ParseTribbs(SessionInfo& s, const std::vector<std::string>& raw,
                  const platform::LocalTime& now) {
   ReadLines(s, kTribbsFormat, raw);
-  s.LocalDisplay = true;
+  s.terminal.LocalDisplay = true;
   LogonFromClock(s, now);
-  s.TimesOn = 1;
-  s.LastDateOn = kNoLastDate;
-  s.DropFileKind = kTribbsSys;
+  s.drop.TimesOn = 1;
+  s.drop.LastDateOn = kNoLastDate;
+  s.connection.DropFileKind = kTribbsSys;
 }
 
 std::vector<std::string> FormatTribbs(const SessionInfo& s) {

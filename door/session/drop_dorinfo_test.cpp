@@ -15,9 +15,9 @@ using testing::Lines;
 const platform::LocalTime kNow{1994, 1, 28, 14, 5, 9};
 
 void UseFiveMinutes(SessionInfo& s) {
-  s.MinutesLeft = s.LogonMinutesLeft - 5;
-  s.MinutesUsed += 5;
-  s.LocalMode = s.ConnectRate == "LOCAL"; // as start-up decides it
+  s.time.MinutesLeft = s.time.LogonMinutesLeft - 5;
+  s.time.MinutesUsed += 5;
+  s.connection.LocalMode = s.connection.ConnectRate == "LOCAL"; // as start-up decides it
 }
 
 constexpr std::string_view kDorinfoFile = "RACING BBS\nSAM\nSYSOP\nCOM1\n19200 BAUD,N,8,1\n0\nJO\n"
@@ -27,18 +27,18 @@ TEST(Dorinfo, ReadsTheCallerAndWritesBackTheSignedNumbers) {
   SessionInfo s;
   const auto read = Lines(kDorinfoFile);
   ParseDorinfo(s, read, "/BBS/NODE2/DORINFO2.DEF", kNow);
-  EXPECT_EQ(s.DropFileKind, kDorinfoDef);
-  EXPECT_EQ(s.UserName, "JO RAY");
-  EXPECT_EQ(s.ComPort, 1);
-  EXPECT_EQ(s.ConnectRate, "19200");
-  EXPECT_EQ(s.PortRate, "19200");
-  EXPECT_EQ(s.NodeNumber, 2);
-  EXPECT_TRUE(s.ColorOn);
-  EXPECT_EQ(s.SecurityLevel, 10);
-  EXPECT_EQ(s.LogonMinutesLeft, 60);
-  EXPECT_EQ(s.LogonTime, "14:05");
-  EXPECT_EQ(s.LastDateOn, "01-01-80");
-  EXPECT_EQ(s.TimesOn, 1);
+  EXPECT_EQ(s.connection.DropFileKind, kDorinfoDef);
+  EXPECT_EQ(s.drop.UserName, "JO RAY");
+  EXPECT_EQ(s.connection.ComPort, 1);
+  EXPECT_EQ(s.connection.ConnectRate, "19200");
+  EXPECT_EQ(s.connection.PortRate, "19200");
+  EXPECT_EQ(s.connection.NodeNumber, 2);
+  EXPECT_TRUE(s.terminal.ColorOn);
+  EXPECT_EQ(s.drop.SecurityLevel, 10);
+  EXPECT_EQ(s.time.LogonMinutesLeft, 60);
+  EXPECT_EQ(s.time.LogonTime, "14:05");
+  EXPECT_EQ(s.drop.LastDateOn, "01-01-80");
+  EXPECT_EQ(s.drop.TimesOn, 1);
   UseFiveMinutes(s);
   // Line 11 of 10 goes back as " 10": the signed form with its leading blank.
   ExpectWrittenBack(read, FormatDorinfo(s), {{11, " 10"}, {12, " 55"}});
@@ -69,10 +69,10 @@ TEST(Dorinfo, EdgeCases) {
     lines[4] = c.baud;
     SessionInfo s;
     ParseDorinfo(s, lines, c.path, kNow);
-    EXPECT_EQ(s.ConnectRate, c.rate);
-    EXPECT_EQ(s.NodeNumber, c.node);
+    EXPECT_EQ(s.connection.ConnectRate, c.rate);
+    EXPECT_EQ(s.connection.NodeNumber, c.node);
     UseFiveMinutes(s);
-    EXPECT_EQ(s.LocalMode, c.local);
+    EXPECT_EQ(s.connection.LocalMode, c.local);
     EXPECT_EQ(FormatDorinfo(s)[3], c.written_port);
   }
 }
@@ -83,7 +83,7 @@ TEST(Dorinfo, AFileWithoutTheFossilLineIsWrittenWithTwelveLines) {
   lines.resize(12);
   lines[9] = "0";
   ParseDorinfo(s, lines, "DORINFO1.DEF", kNow);
-  EXPECT_FALSE(s.ColorOn);
+  EXPECT_FALSE(s.terminal.ColorOn);
   EXPECT_EQ(FormatDorinfo(s).size(), 12u);
 }
 
@@ -96,17 +96,17 @@ TEST(Sfdoors, ReadsTheCallerAndWritesBackOnlyTheMinutes) {
   SessionInfo s;
   const auto read = Lines(kSfdoorsFile);
   ParseSfdoors(s, read, kNow);
-  EXPECT_EQ(s.DropFileKind, kSfdoorsDat);
-  EXPECT_EQ(s.UserName, "JO RAY");
-  EXPECT_EQ(s.ConnectRate, "38400");
-  EXPECT_EQ(s.ComPort, 1);
-  EXPECT_TRUE(s.AnsiDetected);
-  EXPECT_TRUE(s.ColorOn);
-  EXPECT_TRUE(s.ErrorCorrected);
-  EXPECT_EQ(s.NodeNumber, 2);
-  EXPECT_EQ(s.LogonTime, "9:30");
-  EXPECT_EQ(s.LogonMinute, 845); // from the clock: line 15 leaves it alone
-  EXPECT_EQ(s.LastDateOn, "01-28-94");
+  EXPECT_EQ(s.connection.DropFileKind, kSfdoorsDat);
+  EXPECT_EQ(s.drop.UserName, "JO RAY");
+  EXPECT_EQ(s.connection.ConnectRate, "38400");
+  EXPECT_EQ(s.connection.ComPort, 1);
+  EXPECT_TRUE(s.terminal.AnsiDetected);
+  EXPECT_TRUE(s.terminal.ColorOn);
+  EXPECT_TRUE(s.connection.ErrorCorrected);
+  EXPECT_EQ(s.connection.NodeNumber, 2);
+  EXPECT_EQ(s.time.LogonTime, "9:30");
+  EXPECT_EQ(s.time.LogonMinute, 845); // from the clock: line 15 leaves it alone
+  EXPECT_EQ(s.drop.LastDateOn, "01-28-94");
   UseFiveMinutes(s);
   // Line 16 (the time limit) goes back as the BBS wrote it.
   ExpectWrittenBack(read, FormatSfdoors(s), {{7, "55"}});
@@ -123,13 +123,13 @@ TEST(Sfdoors, LogonSecondsAndLocalRates) {
     lines[14] = c.seconds;
     SessionInfo s;
     ParseSfdoors(s, lines, kNow);
-    EXPECT_EQ(s.LogonTime, c.logon_time);
+    EXPECT_EQ(s.time.LogonTime, c.logon_time);
   }
   auto lines = Lines(kSfdoorsFile);
   lines[4] = "0";
   SessionInfo s;
   ParseSfdoors(s, lines, kNow);
-  EXPECT_EQ(s.ConnectRate, "LOCAL");
+  EXPECT_EQ(s.connection.ConnectRate, "LOCAL");
   EXPECT_EQ(FormatSfdoors(s)[4], "0");
   lines.push_back("FOSSIL");
   ParseSfdoors(s, lines, kNow);
@@ -140,19 +140,19 @@ TEST(Sfdoors, LogonSecondsAndLocalRates) {
 TEST(Gtuser, CutsTheFieldsOfItsLine) {
   SessionInfo s;
   ParseGtuser(s, Lines("b JO RAY X 19200,38400 ANSI 01-28-94 60 90 14:00\n"), kNow);
-  EXPECT_EQ(s.DropFileKind, kGtuserBbs);
-  EXPECT_EQ(s.SecurityLevel, 25);
-  EXPECT_EQ(s.FirstName, "JO");
-  EXPECT_EQ(s.LastName, "RAY");
-  EXPECT_EQ(s.UserName, "JO RAY");
-  EXPECT_EQ(s.PortRate, "19200");
-  EXPECT_EQ(s.ConnectRate, "38400");
-  EXPECT_TRUE(s.ColorOn);
-  EXPECT_EQ(s.LastDateOn, "01-28-94");
-  EXPECT_EQ(s.LogonTime, "14:00");
-  EXPECT_EQ(s.LogonMinute, 840);
-  EXPECT_EQ(s.LogonMinutesLeft, 55); // the smaller limit less the 5 minutes since logon
-  EXPECT_TRUE(s.LocalDisplay);
+  EXPECT_EQ(s.connection.DropFileKind, kGtuserBbs);
+  EXPECT_EQ(s.drop.SecurityLevel, 25);
+  EXPECT_EQ(s.drop.FirstName, "JO");
+  EXPECT_EQ(s.drop.LastName, "RAY");
+  EXPECT_EQ(s.drop.UserName, "JO RAY");
+  EXPECT_EQ(s.connection.PortRate, "19200");
+  EXPECT_EQ(s.connection.ConnectRate, "38400");
+  EXPECT_TRUE(s.terminal.ColorOn);
+  EXPECT_EQ(s.drop.LastDateOn, "01-28-94");
+  EXPECT_EQ(s.time.LogonTime, "14:00");
+  EXPECT_EQ(s.time.LogonMinute, 840);
+  EXPECT_EQ(s.time.LogonMinutesLeft, 55); // the smaller limit less the 5 minutes since logon
+  EXPECT_TRUE(s.terminal.LocalDisplay);
 }
 
 TEST(Gtuser, SecurityLetters) {
@@ -166,7 +166,7 @@ TEST(Gtuser, SecurityLetters) {
     SCOPED_TRACE(c.first);
     SessionInfo s;
     ParseGtuser(s, {std::string(1, c.first) + " JO RAY X 2400 ANSI 01-28-94 60 90 14:00"}, kNow);
-    EXPECT_EQ(s.SecurityLevel, c.level);
+    EXPECT_EQ(s.drop.SecurityLevel, c.level);
   }
 }
 
@@ -189,9 +189,9 @@ TEST(Gtuser, RatesNamesAndTheClock) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
     ParseGtuser(s, {c.line}, c.now);
-    EXPECT_EQ(s.ConnectRate, c.rate);
-    EXPECT_EQ(s.UserName, c.user);
-    EXPECT_EQ(s.LogonMinutesLeft, c.minutes_left);
+    EXPECT_EQ(s.connection.ConnectRate, c.rate);
+    EXPECT_EQ(s.drop.UserName, c.user);
+    EXPECT_EQ(s.time.LogonMinutesLeft, c.minutes_left);
   }
 }
 
@@ -217,15 +217,15 @@ TEST(Tribbs, ReadsTheCallerAndWritesBackOnlyTheMinutes) {
   SessionInfo s;
   const auto read = Lines(kTribbsFile);
   ParseTribbs(s, read, kNow);
-  EXPECT_EQ(s.DropFileKind, kTribbsSys);
-  EXPECT_EQ(s.UserName, "Jo Ray");
-  EXPECT_EQ(s.FirstName, "Jo");
-  EXPECT_TRUE(s.AnsiDetected);
-  EXPECT_EQ(s.ConnectRate, "38400");
-  EXPECT_EQ(s.PortRate, "115200");
-  EXPECT_EQ(s.SysopFirstName, "Sam");
-  EXPECT_EQ(s.SysopLastName, "Sysop");
-  EXPECT_EQ(s.LastDateOn, "01-01-80");
+  EXPECT_EQ(s.connection.DropFileKind, kTribbsSys);
+  EXPECT_EQ(s.drop.UserName, "Jo Ray");
+  EXPECT_EQ(s.drop.FirstName, "Jo");
+  EXPECT_TRUE(s.terminal.AnsiDetected);
+  EXPECT_EQ(s.connection.ConnectRate, "38400");
+  EXPECT_EQ(s.connection.PortRate, "115200");
+  EXPECT_EQ(s.names.SysopFirstName, "Sam");
+  EXPECT_EQ(s.names.SysopLastName, "Sysop");
+  EXPECT_EQ(s.drop.LastDateOn, "01-01-80");
   UseFiveMinutes(s);
   ExpectWrittenBack(read, FormatTribbs(s), {{7, "55"}});
 }
@@ -237,9 +237,9 @@ TEST(Tribbs, LinesAreTakenAsWrittenExceptTheFlags) {
   lines[5] = "Y ";
   SessionInfo s;
   ParseTribbs(s, lines, kNow);
-  EXPECT_EQ(s.UserName, "Jo Ray ");
-  EXPECT_EQ(s.ExpertMode, "N");
-  EXPECT_TRUE(s.AnsiDetected);
+  EXPECT_EQ(s.drop.UserName, "Jo Ray ");
+  EXPECT_EQ(s.drop.ExpertMode, "N");
+  EXPECT_TRUE(s.terminal.AnsiDetected);
   EXPECT_EQ(FormatTribbs(s)[1], "Jo Ray ");
 }
 
@@ -249,9 +249,9 @@ TEST(Tribbs, ZeroRatesAreALocalSessionAndGoBackAsZero) {
   lines[13] = "0";
   SessionInfo s;
   ParseTribbs(s, lines, kNow);
-  EXPECT_EQ(s.ConnectRate, "LOCAL");
-  EXPECT_EQ(s.PortRate, "LOCAL");
-  s.AnsiDetected = false; // the ANSI detection found none
+  EXPECT_EQ(s.connection.ConnectRate, "LOCAL");
+  EXPECT_EQ(s.connection.PortRate, "LOCAL");
+  s.terminal.AnsiDetected = false; // the ANSI detection found none
   UseFiveMinutes(s);
   ExpectWrittenBack(lines, FormatTribbs(s), {{6, "N"}, {7, "55"}});
 }

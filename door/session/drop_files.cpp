@@ -28,7 +28,7 @@ std::vector<std::string> ReadTextLines(Door& door, const std::string& path) {
 }
 
 std::vector<std::string> ReadDropLines(Door& door, int code) {
-  const std::string& path = door.session.DropFilePath;
+  const std::string& path = door.session.connection.DropFilePath;
   CheckDropFile(door, path, code);
   return ReadTextLines(door, path);
 }
@@ -47,14 +47,14 @@ std::string Beside(const std::string& path, std::size_t count, std::string_view 
 }
 
 std::string PcboardSysBesideUsersSys(const SessionInfo& s) {
-  return Beside(s.DropFilePath, 9, "PCBOARD.SYS");
+  return Beside(s.connection.DropFilePath, 9, "PCBOARD.SYS");
 }
 
 // A PCBOARD.SYS whose connect speed is blank is the BBS saying there is no caller: the door
 // ends at once, writing nothing back.
 void EndWhenNoCaller(SessionInfo& s) {
-  if (s.ConnectRate.empty()) {
-    s.StartFailure = "PCBOARD.SYS names no caller (its connect speed is blank)";
+  if (s.connection.ConnectRate.empty()) {
+    s.visit.StartFailure = "PCBOARD.SYS names no caller (its connect speed is blank)";
     throw ProgramEnd{};
   }
 }
@@ -63,27 +63,28 @@ void ReadPcboardDat(Door& door, int code) {
   SessionInfo& s = door.session;
   std::string path = door.environment.Get("PCBDAT");
   if (path.empty()) {
-    path = s.DropFileKind == kUsersSys ? Beside(s.DropFilePath, 9, "PCBOARD.DAT")
-                                       : Beside(s.DropFilePath, 3, "DAT");
+    path = s.connection.DropFileKind == kUsersSys
+               ? Beside(s.connection.DropFilePath, 9, "PCBOARD.DAT")
+               : Beside(s.connection.DropFilePath, 3, "DAT");
   }
-  s.UsersFilePath = PcboardDatUsersFile(ReadTextLines(door, path), code);
+  s.drop.UsersFilePath = PcboardDatUsersFile(ReadTextLines(door, path), code);
 }
 
 // The caller's record of the PCBoard user file, numbered from 1.
 void ReadPcbUser(Door& door, int code) {
   SessionInfo& s = door.session;
-  const std::string bytes = door.files.ReadBytes(s.UsersFilePath);
-  const std::int64_t offset =
-      (static_cast<std::int64_t>(s.UserRecordNo) - 1) * static_cast<std::int64_t>(kPcbUserSize);
-  if (s.UserRecordNo < 1 ||
+  const std::string bytes = door.files.ReadBytes(s.drop.UsersFilePath);
+  const std::int64_t offset = (static_cast<std::int64_t>(s.drop.UserRecordNo) - 1) *
+                              static_cast<std::int64_t>(kPcbUserSize);
+  if (s.drop.UserRecordNo < 1 ||
       offset + static_cast<std::int64_t>(kPcbUserSize) > static_cast<std::int64_t>(bytes.size())) {
     throw platform::RuntimeError(platform::error_code::kBadRecordNumber, code,
                                  "the PCBoard user file has no record " +
-                                     std::to_string(s.UserRecordNo));
+                                     std::to_string(s.drop.UserRecordNo));
   }
   const auto start = bytes.begin() + offset;
   ParsePcbUser(s, RecordBytes(start, start + static_cast<std::ptrdiff_t>(kPcbUserSize)),
-               s.DropFileKind);
+               s.connection.DropFileKind);
 }
 
 void WritePcboardSys(Door& door) {
@@ -92,9 +93,9 @@ void WritePcboardSys(Door& door) {
   // files as the BBS left them.
   const RecordBytes user = FormatPcbUser(s, kPcboardSysCode);
   const RecordBytes sys = FormatPcboardSys(s, kPcboardSys);
-  door.files.WriteAt(s.UsersFilePath, (s.UserRecordNo - 1) * std::int64_t{kPcbUserSize},
+  door.files.WriteAt(s.drop.UsersFilePath, (s.drop.UserRecordNo - 1) * std::int64_t{kPcbUserSize},
                      AsBytes(user));
-  door.files.WriteAt(s.DropFilePath, 0, AsBytes(sys));
+  door.files.WriteAt(s.connection.DropFilePath, 0, AsBytes(sys));
 }
 
 void WriteUsersSys(Door& door) {
@@ -102,10 +103,10 @@ void WriteUsersSys(Door& door) {
   const RecordBytes user = FormatPcbUser(s, kUsersSysCode);
   const RecordBytes sys = FormatPcboardSys(s, kUsersSys);
   const RecordBytes users = FormatUsersSys(s, door.clock.Now());
-  door.files.WriteAt(s.UsersFilePath, (s.UserRecordNo - 1) * std::int64_t{kPcbUserSize},
+  door.files.WriteAt(s.drop.UsersFilePath, (s.drop.UserRecordNo - 1) * std::int64_t{kPcbUserSize},
                      AsBytes(user));
   door.files.WriteAt(PcboardSysBesideUsersSys(s), 0, AsBytes(sys));
-  door.files.WriteAt(s.DropFilePath, 0, AsBytes(users));
+  door.files.WriteAt(s.connection.DropFilePath, 0, AsBytes(users));
 }
 
 // The exit found no drop file to write back to.
@@ -126,9 +127,9 @@ void ShowWriteError(Door& door) {
 
 void ReadPcboardSys(Door& door) {
   SessionInfo& s = door.session;
-  s.DropFileKind = kPcboardSys;
-  CheckDropFile(door, s.DropFilePath, kPcboardSysCode);
-  ParsePcboardSys(s, ToRecord(door.files.ReadBytes(s.DropFilePath)), kPcboardSys);
+  s.connection.DropFileKind = kPcboardSys;
+  CheckDropFile(door, s.connection.DropFilePath, kPcboardSysCode);
+  ParsePcboardSys(s, ToRecord(door.files.ReadBytes(s.connection.DropFilePath)), kPcboardSys);
   EndWhenNoCaller(s);
   ReadPcboardDat(door, kPcboardSysCode);
   ReadPcbUser(door, kPcboardSysCode);
@@ -136,12 +137,12 @@ void ReadPcboardSys(Door& door) {
 
 void ReadUsersSys(Door& door) {
   SessionInfo& s = door.session;
-  s.DropFileKind = kUsersSys;
+  s.connection.DropFileKind = kUsersSys;
   const std::string pcboard_sys = PcboardSysBesideUsersSys(s);
   if (door.files.Size(pcboard_sys) < static_cast<std::int64_t>(kPcbSysSize)) {
     // Start-up has not opened the link yet: the message is the sysop's.
     door.console.Beep();
-    s.StartFailure = "PCBOARD.SYS beside USERS.SYS is missing or short: " + pcboard_sys;
+    s.visit.StartFailure = "PCBOARD.SYS beside USERS.SYS is missing or short: " + pcboard_sys;
     door.screen().WritePlain("Error reading PCBOARD.SYS\r\n");
     door.console.Refresh();
     TellCallerAtStart(door, {"Error reading PCBOARD.SYS"});
@@ -152,7 +153,7 @@ void ReadUsersSys(Door& door) {
   EndWhenNoCaller(s);
   ReadPcboardDat(door, kUsersSysCode);
   ReadPcbUser(door, kUsersSysCode);
-  ParseUsersSys(s, ToRecord(door.files.ReadBytes(s.DropFilePath)));
+  ParseUsersSys(s, ToRecord(door.files.ReadBytes(s.connection.DropFilePath)));
 }
 
 void ReadDoorSys(Door& door) {
@@ -169,7 +170,7 @@ void ReadUserinfo(Door& door) {
 
 void ReadDorinfo(Door& door) {
   const auto lines = ReadDropLines(door, kDorinfoCode);
-  ParseDorinfo(door.session, lines, door.session.DropFilePath, door.clock.Now());
+  ParseDorinfo(door.session, lines, door.session.connection.DropFilePath, door.clock.Now());
 }
 
 void ReadSfdoors(Door& door) {
@@ -191,9 +192,9 @@ void ReadDoor32(Door& door) {
 void WriteDropFile(Door& door) {
   const SessionInfo& s = door.session;
   const auto write_lines = [&](const std::vector<std::string>& lines) {
-    door.files.WriteLines(s.DropFilePath, lines);
+    door.files.WriteLines(s.connection.DropFilePath, lines);
   };
-  switch (s.DropFileKind) {
+  switch (s.connection.DropFileKind) {
   case kPcboardSys:
     WritePcboardSys(door);
     break;

@@ -19,9 +19,9 @@ void ReadGtuser(Door& door);
 void ReadTribbs(Door& door);
 void ReadDoor32(Door& door);
 
-// Chooses the writer by session.DropFileKind. GTUSER.BBS and DOOR32.SYS are not written back;
-// a session without a drop file gets the "Error writing System File!!" screen. File errors are
-// platform::RuntimeError; so is a value that does not fit its one-byte field, found before any
+// Chooses the writer by session.connection.DropFileKind. GTUSER.BBS and DOOR32.SYS are not written
+// back; a session without a drop file gets the "Error writing System File!!" screen. File errors
+// are platform::RuntimeError; so is a value that does not fit its one-byte field, found before any
 // file of the kind is written.
 void WriteDropFile(Door& door);
 

@@ -41,11 +41,11 @@ constexpr std::string_view kDoorSysFile =
 TEST(DropFiles, ADoorSysFromABbsOnLinuxIsReadAndReplacedWithCrLfLines) {
   TestDoor t;
   t.dir.Write("node1/door.sys", std::string(kDoorSysFile) + "\x1a");
-  t.session.DropFilePath = "NODE1/DOOR.SYS";
+  t.session.connection.DropFilePath = "NODE1/DOOR.SYS";
   ReadDoorSys(t.door);
-  EXPECT_EQ(t.session.DropFileKind, kDoorSys);
-  EXPECT_EQ(t.session.UserName, "Jo Ray");
-  t.session.MinutesLeft = t.session.LogonMinutesLeft - 5;
+  EXPECT_EQ(t.session.connection.DropFileKind, kDoorSys);
+  EXPECT_EQ(t.session.drop.UserName, "Jo Ray");
+  t.session.time.MinutesLeft = t.session.time.LogonMinutesLeft - 5;
   WriteDropFile(t.door);
   std::string expected = CrLf(kDoorSysFile);
   expected.replace(expected.find("\r\n60\r\n"), 6, "\r\n55\r\n");
@@ -67,7 +67,7 @@ TEST(DropFiles, AMissingDropFileIsFileNotFoundWithTheReadersCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
-    t.session.DropFilePath = c.name;
+    t.session.connection.DropFilePath = c.name;
     try {
       c.read(t.door);
       ADD_FAILURE() << "no error";
@@ -82,17 +82,17 @@ TEST(DropFiles, ALowerCaseDoor32SysIsFoundAndNeverWrittenBack) {
   TestDoor t;
   const std::string file = "2\n5\n115200\nMystic 1.12\n17\nJo Ray\nJR\n110\n60\n1\n3\n";
   t.dir.Write("door32.sys", file);
-  t.session.DropFilePath = "DOOR32.SYS";
+  t.session.connection.DropFilePath = "DOOR32.SYS";
   ReadDoor32(t.door);
-  EXPECT_EQ(t.session.SocketHandle, 5);
-  EXPECT_EQ(t.session.NodeNumber, 3);
+  EXPECT_EQ(t.session.connection.SocketHandle, 5);
+  EXPECT_EQ(t.session.connection.NodeNumber, 3);
   WriteDropFile(t.door);
   EXPECT_EQ(t.dir.Read("door32.sys"), file);
 }
 
 TEST(DropFiles, AKindWithoutAWriterShowsTheWriteErrorAndWritesNothing) {
   TestDoor t;
-  t.session.DropFileKind = kNoDropFile;
+  t.session.connection.DropFileKind = kNoDropFile;
   WriteDropFile(t.door);
   EXPECT_NE(t.door.screen().RowText(20).find("Error writing System File!!"), std::string::npos);
   EXPECT_EQ(t.door.screen().RowText(20).find("Error"), 19u); // column 20
@@ -100,7 +100,7 @@ TEST(DropFiles, AKindWithoutAWriterShowsTheWriteErrorAndWritesNothing) {
 
   TestDoor gt;
   gt.dir.Write("GTUSER.BBS", "b JO RAY X 2400 ANSI 01-28-94 60 90 14:00\n");
-  gt.session.DropFilePath = "GTUSER.BBS";
+  gt.session.connection.DropFilePath = "GTUSER.BBS";
   ReadGtuser(gt.door);
   WriteDropFile(gt.door);
   EXPECT_EQ(gt.dir.Read("GTUSER.BBS"), "b JO RAY X 2400 ANSI 01-28-94 60 90 14:00\n");
@@ -123,7 +123,7 @@ struct PcboardFiles {
       users_before += record == 3 ? Bytes(PcbUser()) : Bytes(Pattern(kPcbUserSize, record * 11));
     }
     t.dir.Write("main/users", users_before);
-    t.session.DropFilePath = "PCB/PCBOARD.SYS";
+    t.session.connection.DropFilePath = "PCB/PCBOARD.SYS";
   }
 };
 
@@ -136,12 +136,12 @@ TEST(DropFiles, PcboardSysAndTheCallersUserRecordGoBackWithOnlyTheSessionsChange
     }
     SessionInfo& s = f.t.session;
     ReadPcboardSys(f.t.door);
-    EXPECT_EQ(s.DropFileKind, kPcboardSys);
-    EXPECT_EQ(s.UsersFilePath, "main/users");
-    EXPECT_EQ(s.City, "TULSA, OK");
-    s.MinutesLeft = s.LogonMinutesLeft - 5;
-    s.MinutesUsed += 5;
-    s.SecurityLevel = 120;
+    EXPECT_EQ(s.connection.DropFileKind, kPcboardSys);
+    EXPECT_EQ(s.drop.UsersFilePath, "main/users");
+    EXPECT_EQ(s.drop.City, "TULSA, OK");
+    s.time.MinutesLeft = s.time.LogonMinutesLeft - 5;
+    s.time.MinutesUsed += 5;
+    s.drop.SecurityLevel = 120;
     WriteDropFile(f.t.door);
 
     std::string users_after = f.users_before;
@@ -158,8 +158,8 @@ TEST(DropFiles, PcboardSysAndTheCallersUserRecordGoBackWithOnlyTheSessionsChange
 TEST(DropFiles, ALevelBeyondOneByteLeavesBothPcboardFilesAsTheyWere) {
   PcboardFiles f;
   ReadPcboardSys(f.t.door);
-  f.t.session.SecurityLevel = 300;
-  f.t.session.MinutesLeft = 1;
+  f.t.session.drop.SecurityLevel = 300;
+  f.t.session.time.MinutesLeft = 1;
   try {
     WriteDropFile(f.t.door);
     FAIL() << "no error";
@@ -201,12 +201,12 @@ TEST(DropFiles, UsersSysWritesTheUserRecordPcboardSysAndItself) {
   PcboardFiles f;
   f.t.dir.Write("pcb/users.sys", Bytes(UsersSys(1500)));
   SessionInfo& s = f.t.session;
-  s.DropFilePath = "PCB/USERS.SYS";
+  s.connection.DropFilePath = "PCB/USERS.SYS";
   ReadUsersSys(f.t.door);
-  EXPECT_EQ(s.DropFileKind, kUsersSys);
-  EXPECT_EQ(s.UsersSysVersion, 1500);
-  s.MinutesLeft = s.LogonMinutesLeft - 5;
-  s.MinutesUsed += 5;
+  EXPECT_EQ(s.connection.DropFileKind, kUsersSys);
+  EXPECT_EQ(s.drop.UsersSysVersion, 1500);
+  s.time.MinutesLeft = s.time.LogonMinutesLeft - 5;
+  s.time.MinutesUsed += 5;
   WriteDropFile(f.t.door);
   EXPECT_EQ(f.t.dir.Read("pcb/users.sys").size(), kUsersSysLongSize);
   EXPECT_EQ(f.t.dir.Read("pcb/users.sys")[39], 1);
@@ -218,7 +218,7 @@ TEST(DropFiles, UsersSysWritesTheUserRecordPcboardSysAndItself) {
 TEST(DropFiles, UsersSysWithoutItsPcboardSysEndsWithAMessage) {
   TestDoor t;
   t.dir.Write("pcb/users.sys", Bytes(UsersSys(1500)));
-  t.session.DropFilePath = "PCB/USERS.SYS";
+  t.session.connection.DropFilePath = "PCB/USERS.SYS";
   EXPECT_THROW(ReadUsersSys(t.door), ProgramEnd);
   EXPECT_NE(t.door.screen().RowText(1).find("Error reading PCBOARD.SYS"), std::string::npos);
   EXPECT_EQ(t.console.beeps, 1);

@@ -37,32 +37,32 @@ std::vector<std::string> WriteLines(const SessionInfo& session, const LineFormat
 }
 
 void TakeComPort(SessionInfo& s, const std::string& text) {
-  s.ComPortText = text;
-  s.ComPort = ComPortOf(text);
-  if (s.ComPort <= 0 || s.ComPort > 15) {
-    s.ComPort = 0;
-    s.ConnectRate = "LOCAL";
+  s.connection.ComPortText = text;
+  s.connection.ComPort = ComPortOf(text);
+  if (s.connection.ComPort <= 0 || s.connection.ComPort > 15) {
+    s.connection.ComPort = 0;
+    s.connection.ConnectRate = "LOCAL";
   }
 }
 
 void TakeLogonTime(SessionInfo& s, std::string hhmm) {
-  s.LogonTime = std::move(hhmm);
-  s.LogonMinute = MinuteOfHhMm(s.LogonTime);
+  s.time.LogonTime = std::move(hhmm);
+  s.time.LogonMinute = MinuteOfHhMm(s.time.LogonTime);
 }
 
 namespace {
 
 std::string& TextOf(SessionInfo& s, const LineAt& at) {
-  return s.*std::get<std::string SessionInfo::*>(at.field);
+  return FieldValue<std::string>(s, at.field);
 }
 const std::string& TextOf(const SessionInfo& s, const LineAt& at) {
-  return s.*std::get<std::string SessionInfo::*>(at.field);
+  return FieldValue<std::string>(s, at.field);
 }
 int& NumberOf(SessionInfo& s, const LineAt& at) {
-  return s.*std::get<int SessionInfo::*>(at.field);
+  return FieldValue<int>(s, at.field);
 }
 int NumberOf(const SessionInfo& s, const LineAt& at) {
-  return s.*std::get<int SessionInfo::*>(at.field);
+  return FieldValue<int>(s, at.field);
 }
 
 void ReadText(SessionInfo& s, const LineAt& at, const std::string& text) {
@@ -72,7 +72,7 @@ void ReadNumber(SessionInfo& s, const LineAt& at, const std::string& text) {
   NumberOf(s, at) = Number(text);
 }
 void ReadMinutesLeft(SessionInfo& s, const LineAt&, const std::string& text) {
-  s.LogonMinutesLeft = IntNumber(text);
+  s.time.LogonMinutesLeft = IntNumber(text);
 }
 std::string WriteCarriedText(const SessionInfo& s, const LineAt& at) {
   return CarriedText(s, at.format, at.line);
@@ -89,12 +89,11 @@ constinit const LineCodec kNumber = {
 constinit const LineCodec kSignedNumber = {ReadNumber, [](const SessionInfo& s, const LineAt& at) {
                                              return SignedNumberText(NumberOf(s, at));
                                            }};
-constinit const LineCodec kYesNo = {[](SessionInfo& s, const LineAt& at, const std::string& text) {
-                                      s.*std::get<bool SessionInfo::*>(at.field) = text == "Y";
-                                    },
-                                    [](const SessionInfo& s, const LineAt& at) {
-                                      return YesNo(s.*std::get<bool SessionInfo::*>(at.field));
-                                    }};
+constinit const LineCodec kYesNo = {
+    [](SessionInfo& s, const LineAt& at, const std::string& text) {
+      FieldValue<bool>(s, at.field) = text == "Y";
+    },
+    [](const SessionInfo& s, const LineAt& at) { return YesNo(FieldValue<bool>(s, at.field)); }};
 constinit const LineCodec kCarriedText = {
     [](SessionInfo& s, const LineAt& at, const std::string& text) {
       CarryText(s, at.format, at.line, text);
@@ -105,14 +104,15 @@ constinit const LineCodec kCarriedNumber = {
       CarryNumber(s, at.format, at.line, text);
     },
     [](const SessionInfo& s, const LineAt& at) { return CarriedNumber(s, at.format, at.line); }};
-constinit const LineCodec kMinutesLeft = {
-    ReadMinutesLeft, [](const SessionInfo& s, const LineAt&) { return NumberText(s.MinutesLeft); }};
+constinit const LineCodec kMinutesLeft = {ReadMinutesLeft, [](const SessionInfo& s, const LineAt&) {
+                                            return NumberText(s.time.MinutesLeft);
+                                          }};
 constinit const LineCodec kSignedMinutesLeft = {
     ReadMinutesLeft,
-    [](const SessionInfo& s, const LineAt&) { return SignedNumberText(s.MinutesLeft); }};
+    [](const SessionInfo& s, const LineAt&) { return SignedNumberText(s.time.MinutesLeft); }};
 constinit const LineCodec kComPort = {
     [](SessionInfo& s, const LineAt&, const std::string& text) { TakeComPort(s, text); },
-    [](const SessionInfo& s, const LineAt&) { return s.ComPortText; }};
+    [](const SessionInfo& s, const LineAt&) { return s.connection.ComPortText; }};
 constinit const LineCodec kCarriedLogonTime = {
     [](SessionInfo& s, const LineAt& at, const std::string& text) {
       CarryText(s, at.format, at.line, text);

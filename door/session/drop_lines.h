@@ -18,9 +18,54 @@ namespace door::drop {
 
 static_assert(std::is_same_v<std::int32_t, int>, "the session's 32-bit numbers are ints");
 
-// The session field a line holds; named codecs that fill several fields name none.
-using Field = std::variant<std::monostate, std::string SessionInfo::*, int SessionInfo::*,
-                           bool SessionInfo::*>;
+// The session field a line holds, in whichever part of the record it sits; named codecs that
+// fill several fields name none.
+template <typename... Parts>
+using FieldIn =
+    std::variant<std::monostate, std::string Parts::*..., int Parts::*..., bool Parts::*...>;
+using Field = FieldIn<DropImage, DoorNames, Connection, TerminalState, TimeAccount>;
+
+template <typename Part, typename Session> constexpr auto& PartOf(Session& s) {
+  if constexpr (std::is_same_v<Part, DropImage>) {
+    return s.drop;
+  } else if constexpr (std::is_same_v<Part, DoorNames>) {
+    return s.names;
+  } else if constexpr (std::is_same_v<Part, Connection>) {
+    return s.connection;
+  } else if constexpr (std::is_same_v<Part, TerminalState>) {
+    return s.terminal;
+  } else {
+    static_assert(std::is_same_v<Part, TimeAccount>);
+    return s.time;
+  }
+}
+
+template <typename> struct MemberPointer {};
+template <typename Value, typename Part> struct MemberPointer<Value Part::*> {
+  using value_type = Value;
+  using part = Part;
+};
+
+// The value of type T that `field` names in the session (const or not); a field of another type
+// is a fault of the format's table.
+template <typename T, typename Session> auto& FieldValue(Session& s, const Field& field) {
+  using Result = std::conditional_t<std::is_const_v<Session>, const T, T>;
+  Result* value = nullptr;
+  std::visit(
+      [&](auto pointer) {
+        using Pointer = decltype(pointer);
+        if constexpr (!std::is_same_v<Pointer, std::monostate>) {
+          if constexpr (std::is_same_v<typename MemberPointer<Pointer>::value_type, T>) {
+            value = &(PartOf<typename MemberPointer<Pointer>::part>(s).*pointer);
+          }
+        }
+      },
+      field);
+  if (value == nullptr) {
+    throw std::bad_variant_access();
+  }
+  return *value;
+}
 
 // Where a codec is at: the line's field, and the format and line number that name the slot of a
 // line carried only to be written back ("CALLINFO.BBS:24").

@@ -212,58 +212,58 @@ void NeedSize(const RecordBytes& r, std::size_t size, const char* what, int code
 
 void ParsePcboardSys(SessionInfo& s, const RecordBytes& record, int kind) {
   NeedSize(record, kPcbSysSize, "PCBOARD.SYS", kind == kUsersSys ? kUsersSysCode : kPcboardSysCode);
-  s.PcbSysRecord.assign(record.begin(), record.begin() + kPcbSysSize);
-  const RecordBytes& r = s.PcbSysRecord;
+  s.drop.PcbSysRecord.assign(record.begin(), record.begin() + kPcbSysSize);
+  const RecordBytes& r = s.drop.PcbSysRecord;
   const bool own = kind == kPcboardSys; // the fields USERS.SYS gives instead
-  s.ConnectRate = Upper(TrimmedText(r, sys::kConnectRate));
-  s.PortRate = TrimmedText(r, sys::kPortRate);
-  s.LocalDisplay = Text(r, sys::kDisplay) == "-1";
-  s.PrinterOn = Text(r, sys::kPrinter) == "-1";
-  s.PageBell = Text(r, sys::kPageBell) == "-1";
-  s.CallerAlarm = Text(r, sys::kAlarm) == "-1";
-  s.SysopNext = TrimmedText(r, sys::kSysopNext);
-  s.ErrorCorrected = Text(r, sys::kErrorCorrected) == "-1";
-  s.ColorOn = Text(r, sys::kGraphics) == "Y";
-  s.GraphicsText = s.ColorOn ? "Y" : "N";
-  s.NodeChat = Text(r, sys::kNodeChat);
-  s.UserRecordNo = Int(r, sys::kRecordNo);
-  s.FirstName = TrimmedText(r, sys::kFirstName);
+  s.connection.ConnectRate = Upper(TrimmedText(r, sys::kConnectRate));
+  s.connection.PortRate = TrimmedText(r, sys::kPortRate);
+  s.terminal.LocalDisplay = Text(r, sys::kDisplay) == "-1";
+  s.terminal.PrinterOn = Text(r, sys::kPrinter) == "-1";
+  s.terminal.PageBell = Text(r, sys::kPageBell) == "-1";
+  s.terminal.CallerAlarm = Text(r, sys::kAlarm) == "-1";
+  s.drop.SysopNext = TrimmedText(r, sys::kSysopNext);
+  s.connection.ErrorCorrected = Text(r, sys::kErrorCorrected) == "-1";
+  s.terminal.ColorOn = Text(r, sys::kGraphics) == "Y";
+  s.terminal.GraphicsText = s.terminal.ColorOn ? "Y" : "N";
+  s.drop.NodeChat = Text(r, sys::kNodeChat);
+  s.drop.UserRecordNo = Int(r, sys::kRecordNo);
+  s.drop.FirstName = TrimmedText(r, sys::kFirstName);
   if (own) {
-    s.Password = TrimmedText(r, sys::kPassword);
+    s.drop.Password = TrimmedText(r, sys::kPassword);
   }
-  s.LogonMinute = Int(r, sys::kLogonMinute);
+  s.time.LogonMinute = Int(r, sys::kLogonMinute);
   if (own) {
-    s.MinutesUsed = Int(r, sys::kMinutesUsed);
+    s.time.MinutesUsed = Int(r, sys::kMinutesUsed);
   }
-  s.LogonTime = Text(r, sys::kLogonTime);
-  s.TimeAllowed = Int(r, sys::kTimeAllowed);
-  s.DailyByteLimit = Int(r, sys::kDailyKLimit) * 1024;
-  s.ConfNumber = Text(r, sys::kConference);
+  s.time.LogonTime = Text(r, sys::kLogonTime);
+  s.time.TimeAllowed = Int(r, sys::kTimeAllowed);
+  s.drop.DailyByteLimit = Int(r, sys::kDailyKLimit) * 1024;
+  s.drop.ConfNumber = Text(r, sys::kConference);
   if (own) {
-    s.LanguageExt = Text(r, sys::kLanguage);
-    s.UserName = TrimmedText(r, sys::kUserName);
+    s.drop.LanguageExt = Text(r, sys::kLanguage);
+    s.drop.UserName = TrimmedText(r, sys::kUserName);
   }
-  s.LogonMinutesLeft = Int(r, sys::kMinutesLeft);
-  s.NodeNumber = r[sys::kNode.offset];
-  s.ComPort = IntNumber(Text(r, sys::kComPort));
+  s.time.LogonMinutesLeft = Int(r, sys::kMinutesLeft);
+  s.connection.NodeNumber = r[sys::kNode.offset];
+  s.connection.ComPort = IntNumber(Text(r, sys::kComPort));
 }
 
 RecordBytes FormatPcboardSys(const SessionInfo& s, int kind) {
-  RecordBytes r = s.PcbSysRecord;
+  RecordBytes r = s.drop.PcbSysRecord;
   r.resize(kPcbSysSize, ' ');
-  PutText(r, sys::kDisplay, FlagText(s.LocalDisplay));
-  PutText(r, sys::kPrinter, FlagText(s.PrinterOn));
-  PutText(r, sys::kPageBell, FlagText(s.PageBell));
-  PutText(r, sys::kAlarm, FlagText(s.CallerAlarm));
-  PutText(r, sys::kSysopNext, s.SysopNext);
-  PutText(r, sys::kGraphics, s.GraphicsText);
-  PutText(r, sys::kNodeChat, s.NodeChat);
-  PutInt(r, sys::kMinutesUsed, s.MinutesUsed);
-  PutInt(r, sys::kDailyKLimit, s.DailyByteLimit / 1024);
+  PutText(r, sys::kDisplay, FlagText(s.terminal.LocalDisplay));
+  PutText(r, sys::kPrinter, FlagText(s.terminal.PrinterOn));
+  PutText(r, sys::kPageBell, FlagText(s.terminal.PageBell));
+  PutText(r, sys::kAlarm, FlagText(s.terminal.CallerAlarm));
+  PutText(r, sys::kSysopNext, s.drop.SysopNext);
+  PutText(r, sys::kGraphics, s.terminal.GraphicsText);
+  PutText(r, sys::kNodeChat, s.drop.NodeChat);
+  PutInt(r, sys::kMinutesUsed, s.time.MinutesUsed);
+  PutInt(r, sys::kDailyKLimit, s.drop.DailyByteLimit / 1024);
   if (kind == kPcboardSys) {
-    PutText(r, sys::kLanguage, Trim(s.LanguageExt));
+    PutText(r, sys::kLanguage, Trim(s.drop.LanguageExt));
   }
-  PutInt(r, sys::kMinutesLeft, s.MinutesLeft);
+  PutInt(r, sys::kMinutesLeft, s.time.MinutesLeft);
   return r;
 }
 
@@ -279,48 +279,48 @@ std::string PcboardDatUsersFile(const std::vector<std::string>& lines, int code)
 void ParsePcbUser(SessionInfo& s, const RecordBytes& record, int kind) {
   NeedSize(record, kPcbUserSize, "the PCBoard user record",
            kind == kUsersSys ? kUsersSysCode : kPcboardSysCode);
-  s.PcbUserRecord.assign(record.begin(), record.begin() + kPcbUserSize);
-  const RecordBytes& r = s.PcbUserRecord;
+  s.drop.PcbUserRecord.assign(record.begin(), record.begin() + kPcbUserSize);
+  const RecordBytes& r = s.drop.PcbUserRecord;
   // YYMMDD on file, MM-DD-YY in the session.
   const std::string last_on = TrimmedText(r, user::kLastDateOn);
-  s.LastDateOn = Mid(last_on, 3, 2) + "-" + Mid(last_on, 5, 2) + "-" + Mid(last_on, 1, 2);
-  s.LastScanDate = Text(r, user::kLastScan);
-  s.ExpireDate = Text(r, user::kExpire);
+  s.drop.LastDateOn = Mid(last_on, 3, 2) + "-" + Mid(last_on, 5, 2) + "-" + Mid(last_on, 1, 2);
+  s.drop.LastScanDate = Text(r, user::kLastScan);
+  s.drop.ExpireDate = Text(r, user::kExpire);
   if (kind != kPcboardSys) {
     return; // USERS.SYS gives the rest
   }
-  s.City = TrimmedText(r, user::kCity);
-  s.DataPhone = TrimmedText(r, user::kDataPhone);
-  s.HomePhone = TrimmedText(r, user::kHomePhone);
-  s.ExpertMode = Text(r, user::kExpertMode);
-  s.Protocol = Text(r, user::kProtocol);
-  s.SecurityLevel = r[user::kSecurity.offset];
-  s.TimesOn = Int(r, user::kTimesOn);
-  s.PageLength = r[user::kPageLength.offset];
-  s.Uploads = Int(r, user::kUploads);
-  s.Downloads = Int(r, user::kDownloads);
-  s.UserComment = Text(r, user::kComment);
-  s.ElapsedToday = Int(r, user::kElapsed);
+  s.drop.City = TrimmedText(r, user::kCity);
+  s.drop.DataPhone = TrimmedText(r, user::kDataPhone);
+  s.drop.HomePhone = TrimmedText(r, user::kHomePhone);
+  s.drop.ExpertMode = Text(r, user::kExpertMode);
+  s.drop.Protocol = Text(r, user::kProtocol);
+  s.drop.SecurityLevel = r[user::kSecurity.offset];
+  s.drop.TimesOn = Int(r, user::kTimesOn);
+  s.drop.PageLength = r[user::kPageLength.offset];
+  s.drop.Uploads = Int(r, user::kUploads);
+  s.drop.Downloads = Int(r, user::kDownloads);
+  s.drop.UserComment = Text(r, user::kComment);
+  s.time.ElapsedToday = Int(r, user::kElapsed);
 }
 
 RecordBytes FormatPcbUser(const SessionInfo& s, int code) {
-  RecordBytes r = s.PcbUserRecord;
+  RecordBytes r = s.drop.PcbUserRecord;
   r.resize(kPcbUserSize, ' ');
-  PutText(r, user::kCity, s.City);
-  PutText(r, user::kDataPhone, s.DataPhone);
-  PutText(r, user::kHomePhone, s.HomePhone);
-  const std::string& d = s.LastDateOn; // MM-DD-YY back to YYMMDD
+  PutText(r, user::kCity, s.drop.City);
+  PutText(r, user::kDataPhone, s.drop.DataPhone);
+  PutText(r, user::kHomePhone, s.drop.HomePhone);
+  const std::string& d = s.drop.LastDateOn; // MM-DD-YY back to YYMMDD
   PutText(r, user::kLastDateOn, Right(d, 2) + Left(d, 2) + Mid(d, 4, 2));
-  PutText(r, user::kExpertMode, s.ExpertMode);
-  PutText(r, user::kProtocol, s.Protocol);
-  PutText(r, user::kLastScan, s.LastScanDate);
-  PutByte(r, user::kSecurity, s.SecurityLevel, "security level", code);
-  PutInt(r, user::kTimesOn, s.TimesOn);
-  PutByte(r, user::kPageLength, s.PageLength, "page length", code);
-  PutInt(r, user::kUploads, s.Uploads);
-  PutInt(r, user::kDownloads, s.Downloads);
-  PutText(r, user::kComment, s.UserComment);
-  PutText(r, user::kExpire, s.ExpireDate);
+  PutText(r, user::kExpertMode, s.drop.ExpertMode);
+  PutText(r, user::kProtocol, s.drop.Protocol);
+  PutText(r, user::kLastScan, s.drop.LastScanDate);
+  PutByte(r, user::kSecurity, s.drop.SecurityLevel, "security level", code);
+  PutInt(r, user::kTimesOn, s.drop.TimesOn);
+  PutByte(r, user::kPageLength, s.drop.PageLength, "page length", code);
+  PutInt(r, user::kUploads, s.drop.Uploads);
+  PutInt(r, user::kDownloads, s.drop.Downloads);
+  PutText(r, user::kComment, s.drop.UserComment);
+  PutText(r, user::kExpire, s.drop.ExpireDate);
   return r;
 }
 
@@ -330,66 +330,66 @@ std::size_t UsersSysSize(int version) {
 
 void ParseUsersSys(SessionInfo& s, const RecordBytes& record) {
   NeedSize(record, kUsersSysShortSize, "USERS.SYS", kUsersSysCode);
-  s.UsersSysVersion = Int(record, users::kVersion);
-  const std::size_t size = UsersSysSize(s.UsersSysVersion);
+  s.drop.UsersSysVersion = Int(record, users::kVersion);
+  const std::size_t size = UsersSysSize(s.drop.UsersSysVersion);
   // Some BBS programs (Synchronet) write a later version with only the fixed record: the bytes
   // that are there are read, the rest count as zeros, and the write-back keeps the length.
   const std::size_t read = std::min(record.size(), size);
-  s.UsersSysRecord.assign(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(read));
-  RecordBytes r = s.UsersSysRecord;
+  s.drop.UsersSysRecord.assign(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(read));
+  RecordBytes r = s.drop.UsersSysRecord;
   r.resize(size, 0);
-  s.UserName = ZText(r, users::kName);
-  s.City = ZText(r, users::kCity);
-  s.Password = ZText(r, users::kPassword);
-  s.DataPhone = TrimmedText(r, users::kDataPhone);
-  s.HomePhone = TrimmedText(r, users::kHomePhone);
-  s.LastTimeOn = Text(r, users::kLastTimeOn);
-  s.ExpertMode = r[users::kExpert.offset] == 1 ? "Y" : "N";
-  s.Protocol = TrimmedText(r, users::kProtocol);
-  s.SecurityLevel = Int(r, users::kSecurity);
-  s.TimesOn = Int(r, users::kTimesOn);
-  s.PageLength = r[users::kPageLength.offset];
-  s.Uploads = Int(r, users::kUploads);
-  s.Downloads = Int(r, users::kDownloads);
-  s.DailyDownloadBytes = Long(r, users::kDailyBytes);
-  s.UserComment = ZText(r, users::kComment);
-  s.ElapsedToday = Int(r, users::kElapsed);
-  s.ExpiredLevel = Int(r, users::kExpiredLevel);
-  s.LastConference = Int(r, users::kLastConference);
-  s.TotalDownloadBytes = Long(r, users::kTotalDown);
-  s.TotalUploadBytes = Long(r, users::kTotalUp);
-  s.DeleteFlag = r[users::kDelete.offset];
-  s.MessagesRead = static_cast<std::int16_t>(Long(r, users::kMessagesRead) & 0xFFFF);
-  s.MessagesLeft = static_cast<std::int16_t>(Long(r, users::kMessagesLeft) & 0xFFFF);
+  s.drop.UserName = ZText(r, users::kName);
+  s.drop.City = ZText(r, users::kCity);
+  s.drop.Password = ZText(r, users::kPassword);
+  s.drop.DataPhone = TrimmedText(r, users::kDataPhone);
+  s.drop.HomePhone = TrimmedText(r, users::kHomePhone);
+  s.drop.LastTimeOn = Text(r, users::kLastTimeOn);
+  s.drop.ExpertMode = r[users::kExpert.offset] == 1 ? "Y" : "N";
+  s.drop.Protocol = TrimmedText(r, users::kProtocol);
+  s.drop.SecurityLevel = Int(r, users::kSecurity);
+  s.drop.TimesOn = Int(r, users::kTimesOn);
+  s.drop.PageLength = r[users::kPageLength.offset];
+  s.drop.Uploads = Int(r, users::kUploads);
+  s.drop.Downloads = Int(r, users::kDownloads);
+  s.drop.DailyDownloadBytes = Long(r, users::kDailyBytes);
+  s.drop.UserComment = ZText(r, users::kComment);
+  s.time.ElapsedToday = Int(r, users::kElapsed);
+  s.drop.ExpiredLevel = Int(r, users::kExpiredLevel);
+  s.drop.LastConference = Int(r, users::kLastConference);
+  s.drop.TotalDownloadBytes = Long(r, users::kTotalDown);
+  s.drop.TotalUploadBytes = Long(r, users::kTotalUp);
+  s.drop.DeleteFlag = r[users::kDelete.offset];
+  s.drop.MessagesRead = static_cast<std::int16_t>(Long(r, users::kMessagesRead) & 0xFFFF);
+  s.drop.MessagesLeft = static_cast<std::int16_t>(Long(r, users::kMessagesLeft) & 0xFFFF);
   if (size == kUsersSysLongSize) {
-    s.AliasName = r[users::kAliasFlag.offset] != '0' ? ZText(r, users::kAlias) : std::string();
+    s.drop.AliasName = r[users::kAliasFlag.offset] != '0' ? ZText(r, users::kAlias) : std::string();
   }
 }
 
 RecordBytes FormatUsersSys(const SessionInfo& s, const platform::LocalTime& now) {
-  RecordBytes r = s.UsersSysRecord;
-  const std::size_t size = UsersSysSize(s.UsersSysVersion);
+  RecordBytes r = s.drop.UsersSysRecord;
+  const std::size_t size = UsersSysSize(s.drop.UsersSysVersion);
   // Written back at the length it was read (a record never read is written whole).
   const std::size_t read = r.size() >= kUsersSysShortSize ? std::min(r.size(), size) : size;
   r.resize(size, r.size() >= kUsersSysShortSize ? 0 : ' ');
   r[users::kUpdated.offset] = 1;
   PutText(r, users::kLastTimeOn, ClockHhMm(now) + " ");
-  PutText(r, users::kProtocol, s.Protocol);
-  PutInt(r, users::kSecurity, s.SecurityLevel);
-  PutByte(r, users::kPageLength, s.PageLength, "page length", kUsersSysCode);
-  PutInt(r, users::kUploads, s.Uploads);
-  PutInt(r, users::kDownloads, s.Downloads);
-  PutLong(r, users::kDailyBytes, s.DailyDownloadBytes);
-  PutInt(r, users::kElapsed, s.ElapsedToday + s.SysopTimeAdjust);
-  PutInt(r, users::kExpireDay, ExpireDayNumber(s.ExpireDate));
-  PutInt(r, users::kLastConference, s.LastConference);
-  PutLong(r, users::kTotalDown, s.TotalDownloadBytes);
-  PutLong(r, users::kTotalUp, s.TotalUploadBytes);
-  PutByte(r, users::kDelete, s.DeleteFlag, "delete flag", kUsersSysCode);
-  PutLong(r, users::kMessagesRead, s.MessagesRead);
-  PutLong(r, users::kMessagesLeft, s.MessagesLeft);
+  PutText(r, users::kProtocol, s.drop.Protocol);
+  PutInt(r, users::kSecurity, s.drop.SecurityLevel);
+  PutByte(r, users::kPageLength, s.drop.PageLength, "page length", kUsersSysCode);
+  PutInt(r, users::kUploads, s.drop.Uploads);
+  PutInt(r, users::kDownloads, s.drop.Downloads);
+  PutLong(r, users::kDailyBytes, s.drop.DailyDownloadBytes);
+  PutInt(r, users::kElapsed, s.time.ElapsedToday + s.time.SysopTimeAdjust);
+  PutInt(r, users::kExpireDay, ExpireDayNumber(s.drop.ExpireDate));
+  PutInt(r, users::kLastConference, s.drop.LastConference);
+  PutLong(r, users::kTotalDown, s.drop.TotalDownloadBytes);
+  PutLong(r, users::kTotalUp, s.drop.TotalUploadBytes);
+  PutByte(r, users::kDelete, s.drop.DeleteFlag, "delete flag", kUsersSysCode);
+  PutLong(r, users::kMessagesRead, s.drop.MessagesRead);
+  PutLong(r, users::kMessagesLeft, s.drop.MessagesLeft);
   if (r.size() == kUsersSysLongSize) {
-    PutText(r, users::kAlias, s.AliasName);
+    PutText(r, users::kAlias, s.drop.AliasName);
   }
   r.resize(read);
   return r;

@@ -16,8 +16,8 @@ using namespace testing;
 const platform::LocalTime kNow{1994, 1, 28, 14, 5, 9};
 
 void UseFiveMinutes(SessionInfo& s) {
-  s.MinutesLeft = s.LogonMinutesLeft - 5;
-  s.MinutesUsed += 5;
+  s.time.MinutesLeft = s.time.LogonMinutesLeft - 5;
+  s.time.MinutesUsed += 5;
 }
 
 TEST(PcboardSys, ReadsTheCallerAndWritesBackOnlyTheSessionFields) {
@@ -26,29 +26,29 @@ TEST(PcboardSys, ReadsTheCallerAndWritesBackOnlyTheSessionFields) {
   const RecordBytes user = PcbUser();
   ParsePcboardSys(s, sys, kPcboardSys);
   ParsePcbUser(s, user, kPcboardSys);
-  EXPECT_EQ(s.ConnectRate, "14400");
-  EXPECT_EQ(s.PortRate, "38400");
-  EXPECT_TRUE(s.LocalDisplay);
-  EXPECT_FALSE(s.PrinterOn);
-  EXPECT_TRUE(s.ErrorCorrected);
-  EXPECT_FALSE(s.ColorOn);
-  EXPECT_EQ(s.GraphicsText, "N");
-  EXPECT_EQ(s.SysopNext, "N");
-  EXPECT_EQ(s.UserRecordNo, 3);
-  EXPECT_EQ(s.FirstName, "JO");
-  EXPECT_EQ(s.UserName, "JO RAY");
-  EXPECT_EQ(s.LogonMinute, 840);
-  EXPECT_EQ(s.LogonTime, "14:00");
-  EXPECT_EQ(s.DailyByteLimit, 2048 * 1024);
-  EXPECT_EQ(s.LanguageExt, "ENG ");
-  EXPECT_EQ(s.LogonMinutesLeft, 60);
-  EXPECT_EQ(s.NodeNumber, 2);
-  EXPECT_EQ(s.ComPort, 1);
-  EXPECT_EQ(s.City, "TULSA, OK");
-  EXPECT_EQ(s.LastDateOn, "01-28-94");
-  EXPECT_EQ(s.SecurityLevel, 110);
-  EXPECT_EQ(s.PageLength, 24);
-  EXPECT_EQ(s.UserComment, "LIKES HORSES                  ");
+  EXPECT_EQ(s.connection.ConnectRate, "14400");
+  EXPECT_EQ(s.connection.PortRate, "38400");
+  EXPECT_TRUE(s.terminal.LocalDisplay);
+  EXPECT_FALSE(s.terminal.PrinterOn);
+  EXPECT_TRUE(s.connection.ErrorCorrected);
+  EXPECT_FALSE(s.terminal.ColorOn);
+  EXPECT_EQ(s.terminal.GraphicsText, "N");
+  EXPECT_EQ(s.drop.SysopNext, "N");
+  EXPECT_EQ(s.drop.UserRecordNo, 3);
+  EXPECT_EQ(s.drop.FirstName, "JO");
+  EXPECT_EQ(s.drop.UserName, "JO RAY");
+  EXPECT_EQ(s.time.LogonMinute, 840);
+  EXPECT_EQ(s.time.LogonTime, "14:00");
+  EXPECT_EQ(s.drop.DailyByteLimit, 2048 * 1024);
+  EXPECT_EQ(s.drop.LanguageExt, "ENG ");
+  EXPECT_EQ(s.time.LogonMinutesLeft, 60);
+  EXPECT_EQ(s.connection.NodeNumber, 2);
+  EXPECT_EQ(s.connection.ComPort, 1);
+  EXPECT_EQ(s.drop.City, "TULSA, OK");
+  EXPECT_EQ(s.drop.LastDateOn, "01-28-94");
+  EXPECT_EQ(s.drop.SecurityLevel, 110);
+  EXPECT_EQ(s.drop.PageLength, 24);
+  EXPECT_EQ(s.drop.UserComment, "LIKES HORSES                  ");
 
   UseFiveMinutes(s);
   RecordBytes expected_sys = sys;
@@ -67,10 +67,10 @@ TEST(PcboardSys, SysopChangesReachTheirFields) {
   ParsePcboardSys(s, sys, kPcboardSys);
   ParsePcbUser(s, user, kPcboardSys);
   UseFiveMinutes(s);
-  s.LocalDisplay = false;
-  s.CallerAlarm = true;
-  s.SysopNext = "X";
-  s.SecurityLevel = 120;
+  s.terminal.LocalDisplay = false;
+  s.terminal.CallerAlarm = true;
+  s.drop.SysopNext = "X";
+  s.drop.SecurityLevel = 120;
   RecordBytes expected_sys = sys;
   Put(expected_sys, 0, " 0");
   Put(expected_sys, 6, "-1");
@@ -102,7 +102,7 @@ TEST(PcboardSys, FlagsThatReadBackAsTheyWere) {
     Put(sys, c.offset, c.byte);
     SessionInfo s;
     ParsePcboardSys(s, sys, kPcboardSys);
-    EXPECT_EQ(c.offset == 8 ? s.SysopNext : s.GraphicsText, c.session_text);
+    EXPECT_EQ(c.offset == 8 ? s.drop.SysopNext : s.terminal.GraphicsText, c.session_text);
     EXPECT_EQ(int{FormatPcboardSys(s, kPcboardSys)[c.offset]}, int{sys[c.offset]});
   }
 }
@@ -129,8 +129,8 @@ TEST(PcbUser, ALevelOrPageLengthBeyondOneByteStopsTheWriteBack) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
     ParsePcbUser(s, PcbUser(), kPcboardSys);
-    s.SecurityLevel = c.level;
-    s.PageLength = c.page_length;
+    s.drop.SecurityLevel = c.level;
+    s.drop.PageLength = c.page_length;
     try {
       FormatPcbUser(s, kPcboardSysCode);
       ADD_FAILURE() << "no error";
@@ -140,7 +140,7 @@ TEST(PcbUser, ALevelOrPageLengthBeyondOneByteStopsTheWriteBack) {
   }
   SessionInfo s;
   ParsePcbUser(s, PcbUser(), kPcboardSys);
-  s.SecurityLevel = 255;
+  s.drop.SecurityLevel = 255;
   EXPECT_EQ(int{FormatPcbUser(s, kPcboardSysCode)[107]}, 255);
 }
 
@@ -178,21 +178,21 @@ TEST(UsersSys, EachVersionReadsAndWritesBackOnlyItsListedFields) {
     ParsePcboardSys(s, PcboardSys(), kUsersSys);
     ParsePcbUser(s, PcbUser(), kUsersSys);
     ParseUsersSys(s, record);
-    EXPECT_EQ(s.UsersSysRecord.size(), version < 1500 ? 258u : 285u);
-    EXPECT_EQ(s.UserName, "JO RAY");
-    EXPECT_EQ(s.City, "TULSA, OK");
-    EXPECT_EQ(s.ExpertMode, "Y");
-    EXPECT_EQ(s.SecurityLevel, 110);
-    EXPECT_EQ(s.DailyDownloadBytes, 70000);
-    EXPECT_EQ(s.UserComment, "LIKES HORSES");
-    EXPECT_EQ(s.MessagesRead, 7);
-    EXPECT_EQ(s.MessagesLeft, -2);
-    EXPECT_EQ(s.ExpireDate, "941231");
-    EXPECT_EQ(s.LastDateOn, "01-28-94");
-    EXPECT_EQ(s.AliasName, "");
+    EXPECT_EQ(s.drop.UsersSysRecord.size(), version < 1500 ? 258u : 285u);
+    EXPECT_EQ(s.drop.UserName, "JO RAY");
+    EXPECT_EQ(s.drop.City, "TULSA, OK");
+    EXPECT_EQ(s.drop.ExpertMode, "Y");
+    EXPECT_EQ(s.drop.SecurityLevel, 110);
+    EXPECT_EQ(s.drop.DailyDownloadBytes, 70000);
+    EXPECT_EQ(s.drop.UserComment, "LIKES HORSES");
+    EXPECT_EQ(s.drop.MessagesRead, 7);
+    EXPECT_EQ(s.drop.MessagesLeft, -2);
+    EXPECT_EQ(s.drop.ExpireDate, "941231");
+    EXPECT_EQ(s.drop.LastDateOn, "01-28-94");
+    EXPECT_EQ(s.drop.AliasName, "");
 
     UseFiveMinutes(s);
-    s.SysopTimeAdjust = -10; // the sysop gave ten minutes
+    s.time.SysopTimeAdjust = -10; // the sysop gave ten minutes
     RecordBytes expected = record;
     expected[39] = 1;             // updated
     Put(expected, 134, "14:05 "); // last time on: now
@@ -218,8 +218,8 @@ TEST(UsersSys, AnAliasFlagOtherThanZeroGivesTheAlias) {
   Put(record, 258, "1");
   SessionInfo s;
   ParseUsersSys(s, record);
-  EXPECT_EQ(s.AliasName, "SHADOW");
-  s.AliasName = "JOEY";
+  EXPECT_EQ(s.drop.AliasName, "SHADOW");
+  s.drop.AliasName = "JOEY";
   const RecordBytes written = FormatUsersSys(s, kNow);
   EXPECT_EQ(std::string(written.begin() + 259, written.end()), "JOEY" + std::string(22, ' '));
 }
@@ -242,9 +242,9 @@ TEST(UsersSys, ALaterVersionWithOnlyPartOfItsRecordReadsZerosAndKeepsItsLength) 
     ParsePcboardSys(s, PcboardSys(), kUsersSys);
     ParsePcbUser(s, PcbUser(), kUsersSys);
     ParseUsersSys(s, record);
-    EXPECT_EQ(s.UserName, "JO RAY");
-    EXPECT_EQ(s.SecurityLevel, 110);
-    EXPECT_EQ(s.AliasName, "");
+    EXPECT_EQ(s.drop.UserName, "JO RAY");
+    EXPECT_EQ(s.drop.SecurityLevel, 110);
+    EXPECT_EQ(s.drop.AliasName, "");
     const RecordBytes written = FormatUsersSys(s, kNow);
     ASSERT_EQ(written.size(), size);
     // Only the fields the door writes differ.

@@ -72,8 +72,8 @@ int MinuteOfHhMm(std::string_view hhmm) {
 }
 
 void LogonFromClock(SessionInfo& session, const platform::LocalTime& now) {
-  session.LogonTime = ClockHhMm(now);
-  session.LogonMinute = now.hour * 60 + now.minute;
+  session.time.LogonTime = ClockHhMm(now);
+  session.time.LogonMinute = now.hour * 60 + now.minute;
 }
 
 int ComPortOf(std::string_view text) {
@@ -107,21 +107,21 @@ std::string SlotKey(std::string_view format, int line) {
 } // namespace
 
 void CarryText(SessionInfo& session, std::string_view format, int line, std::string text) {
-  session.Carried[SlotKey(format, line)] = std::move(text);
+  session.drop.Carried[SlotKey(format, line)] = std::move(text);
 }
 
 void CarryNumber(SessionInfo& session, std::string_view format, int line, std::string_view text) {
-  session.Carried[SlotKey(format, line)] = NumberText(Number(text));
+  session.drop.Carried[SlotKey(format, line)] = NumberText(Number(text));
 }
 
 std::string CarriedText(const SessionInfo& session, std::string_view format, int line) {
-  const auto it = session.Carried.find(SlotKey(format, line));
-  return it == session.Carried.end() ? std::string() : it->second;
+  const auto it = session.drop.Carried.find(SlotKey(format, line));
+  return it == session.drop.Carried.end() ? std::string() : it->second;
 }
 
 std::string CarriedNumber(const SessionInfo& session, std::string_view format, int line) {
-  const auto it = session.Carried.find(SlotKey(format, line));
-  return it == session.Carried.end() ? std::string("0") : it->second;
+  const auto it = session.drop.Carried.find(SlotKey(format, line));
+  return it == session.drop.Carried.end() ? std::string("0") : it->second;
 }
 
 } // namespace door::drop

@@ -60,13 +60,13 @@ std::string_view DropFileName(int kind) {
 
 // The link the caller was on, once start-up knows it; empty before.
 std::string_view LinkName(const SessionInfo& s) {
-  if (s.LocalMode || s.LocalByCommandLine) {
+  if (s.connection.LocalMode || s.connection.LocalByCommandLine) {
     return "local";
   }
-  if (s.UseFossil) {
+  if (s.connection.UseFossil) {
     return "stdio";
   }
-  if (s.DropFileKind == kNoDropFile) {
+  if (s.connection.DropFileKind == kNoDropFile) {
     return {};
   }
   switch (LinkSettingsFor(s).backend) {
@@ -159,16 +159,17 @@ VisitEnd VisitEndForError(int code, int line, std::string_view what) {
 std::string SessionLogLine(const SessionInfo& s, const VisitEnd& end,
                            const platform::LocalTime& when, int minutes) {
   std::string line = Timestamp(when);
-  if (s.NodeNumber > 0) {
-    Add(line, "node", std::to_string(s.NodeNumber));
+  if (s.connection.NodeNumber > 0) {
+    Add(line, "node", std::to_string(s.connection.NodeNumber));
   }
-  if (!s.UserName.empty()) {
-    Add(line, "caller", cp437::ToUtf8(s.UserName));
+  if (!s.drop.UserName.empty()) {
+    Add(line, "caller", cp437::ToUtf8(s.drop.UserName));
   }
-  if (!s.DropFilePath.empty()) {
-    const int kind =
-        s.DropFileKind != kNoDropFile ? s.DropFileKind : DropFileKindOf(s.DropFilePath);
-    Add(line, "drop", std::string(DropFileName(kind)) + " " + s.DropFilePath);
+  if (!s.connection.DropFilePath.empty()) {
+    const int kind = s.connection.DropFileKind != kNoDropFile
+                         ? s.connection.DropFileKind
+                         : DropFileKindOf(s.connection.DropFilePath);
+    Add(line, "drop", std::string(DropFileName(kind)) + " " + s.connection.DropFilePath);
   }
   if (const std::string_view link = LinkName(s); !link.empty()) {
     Add(line, "link", link);
@@ -182,12 +183,12 @@ std::string SessionLogLine(const SessionInfo& s, const VisitEnd& end,
     Add(line, "cause", end.cause);
   }
   Add(line, "minutes", std::to_string(minutes < 0 ? 0 : minutes));
-  if (s.CashBefore >= 0) {
-    Add(line, "races", std::to_string(s.RacesRun));
-    const std::int64_t after = s.CashAfter >= 0 ? s.CashAfter : s.CashBefore;
-    Add(line, "cash", std::to_string(s.CashBefore) + "->" + std::to_string(after));
+  if (s.visit.CashBefore >= 0) {
+    Add(line, "races", std::to_string(s.visit.RacesRun));
+    const std::int64_t after = s.visit.CashAfter >= 0 ? s.visit.CashAfter : s.visit.CashBefore;
+    Add(line, "cash", std::to_string(s.visit.CashBefore) + "->" + std::to_string(after));
   }
-  for (const std::string& note : s.LogNotes) {
+  for (const std::string& note : s.visit.LogNotes) {
     Add(line, "note", note);
   }
   return line;

@@ -22,17 +22,17 @@ namespace fs = std::filesystem;
 // A DOOR.SYS caller on node 4 whose visit has been under way; the game has run two races.
 void Visit(testing::TestDoor& td) {
   SessionInfo& s = td.session;
-  s.GameTitle = "RACELOT";
-  s.BbsName = "Mudville";
-  s.NodeNumber = 4;
-  s.UserName = "JOHN SMITH";
-  s.DropFileKind = kDoorSys;
-  s.DropFilePath = "DOOR.SYS";
-  s.ComPort = 1;
-  s.CarrierEventArmed = true;
-  s.RacesRun = 2;
-  s.CashBefore = 1000;
-  s.CashAfter = 1250;
+  s.names.GameTitle = "RACELOT";
+  s.names.BbsName = "Mudville";
+  s.connection.NodeNumber = 4;
+  s.drop.UserName = "JOHN SMITH";
+  s.connection.DropFileKind = kDoorSys;
+  s.connection.DropFilePath = "DOOR.SYS";
+  s.connection.ComPort = 1;
+  s.connection.CarrierEventArmed = true;
+  s.visit.RacesRun = 2;
+  s.visit.CashBefore = 1000;
+  s.visit.CashAfter = 1250;
 }
 
 // The log's single line (its line end checked and taken off).
@@ -70,7 +70,7 @@ TEST(SessionLog, EveryEndOfAVisitLeavesItsLine) {
        "device\" minutes=12"},
       {"error while ending",
        [](testing::TestDoor& td) {
-         td.session.DropFilePath = "Q:\\DOOR.SYS";
+         td.session.connection.DropFilePath = "Q:\\DOOR.SYS";
          throw SessionEnd{EndReason::kQuit};
        },
        "end=error code=76 line=0 cause=\"drive Q: is not mapped"},
@@ -78,7 +78,7 @@ TEST(SessionLog, EveryEndOfAVisitLeavesItsLine) {
        "end=error code=5 line=0 cause=at "},
       {"cash never saved",
        [](testing::TestDoor& td) {
-         td.session.CashAfter = -1;
+         td.session.visit.CashAfter = -1;
          throw SessionEnd{EndReason::kCarrier};
        },
        "races=2 cash=1000->1000"},
@@ -143,8 +143,8 @@ TEST(SessionLog, StartUpFailuresAreLoggedAsFarAsStartUpGot) {
 
 TEST(SessionLog, ValuesAreQuotedAndEscapedAndALineStaysOneLine) {
   SessionInfo s;
-  s.UserName = "ZO\x91 \"Z\" \\ X"; // CP437 ae
-  s.LogNotes = {"no sysop console: /run/racelot is not a folder", "plain"};
+  s.drop.UserName = "ZO\x91 \"Z\" \\ X"; // CP437 ae
+  s.visit.LogNotes = {"no sysop console: /run/racelot is not a folder", "plain"};
   const std::string line = SessionLogLine(s, VisitEndForError(62, 3, "RACELOT.DAT\r\nrecord 4"),
                                           {2026, 3, 9, 7, 5, 1}, 3);
   EXPECT_EQ(line, "2026-03-09T07:05:01 caller=\"ZO\xc3\xa6 \\\"Z\\\" \\\\ X\" end=error code=62 "

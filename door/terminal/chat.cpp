@@ -40,16 +40,16 @@ void Restore(Door& door, const platform::ScreenModel::SavedScreen& screen, int r
   PressEnter(door);
   ScreenRedraw(door, screen);
   SessionInfo& s = door.session;
-  s.CursorRow = row;
-  s.CursorCol = col;
-  Show(door, "", {.fg = 15, .bg = 0, .row = s.CursorRow, .col = s.CursorCol});
-  s.LastInput = std::move(line);
-  s.NoFinalNewLine = no_final_new_line;
+  s.terminal.CursorRow = row;
+  s.terminal.CursorCol = col;
+  Show(door, "", {.fg = 15, .bg = 0, .row = s.terminal.CursorRow, .col = s.terminal.CursorCol});
+  s.terminal.LastInput = std::move(line);
+  s.terminal.NoFinalNewLine = no_final_new_line;
 }
 
 // A one-line notice for the sysop on the status rows; the next status refresh takes it away.
 void SysopNotice(Door& door, std::string_view text) {
-  if (!door.session.LocalDisplay) {
+  if (!door.session.terminal.LocalDisplay) {
     return;
   }
   auto& screen = door.screen();
@@ -65,29 +65,33 @@ void SysopNotice(Door& door, std::string_view text) {
 
 void SysopChat(Door& door) {
   SessionInfo& s = door.session;
-  const bool saved_display = s.LocalDisplay;
-  s.LocalDisplay = true;
+  const bool saved_display = s.terminal.LocalDisplay;
+  s.terminal.LocalDisplay = true;
   const auto saved_screen = SCRSAVE(door);
-  const int saved_row = s.CursorRow;
-  const int saved_col = s.CursorCol;
-  std::string saved_line = s.LastInput;
+  const int saved_row = s.terminal.CursorRow;
+  const int saved_col = s.terminal.CursorCol;
+  std::string saved_line = s.terminal.LastInput;
   // A pause waiting for Enter keeps its no-line-break mark for its own Enter, not the chat's.
-  const bool saved_no_final_new_line = std::exchange(s.NoFinalNewLine, false);
+  const bool saved_no_final_new_line = std::exchange(s.terminal.NoFinalNewLine, false);
 
   ClearScreen(door, 0);
   const platform::LocalTime start = door.clock.Now();
   Show(door, "Sysop CHAT active at " + ClockText(start),
-       {.fg = 15, .bg = 0, .row = s.CursorRow, .col = s.CursorCol, .newline = true});
+       {.fg = 15,
+        .bg = 0,
+        .row = s.terminal.CursorRow,
+        .col = s.terminal.CursorCol,
+        .newline = true});
   const int start_minute = MinuteOfDay(start);
-  s.ChatActive = true;
-  s.CursorRow = 3;
-  s.CursorCol = 1;
-  door.screen().SetCursor(s.CursorRow, s.CursorCol);
+  s.terminal.ChatActive = true;
+  s.terminal.CursorRow = 3;
+  s.terminal.CursorCol = 1;
+  door.screen().SetCursor(s.terminal.CursorRow, s.terminal.CursorCol);
 
   // Both sides type into the same line; only the sysop's ESC ends the chat.
   const std::string esc(1, '\x1b');
-  s.LastInput.clear();
-  while (s.LastInput != esc) {
+  s.terminal.LastInput.clear();
+  while (s.terminal.LastInput != esc) {
     GetInput(door, {.max_length = 0,
                     .input_fg = 10,
                     .input_bg = 0,
@@ -96,10 +100,10 @@ void SysopChat(Door& door) {
                     .prompt_bg = 0,
                     .row = 0,
                     .col = 0});
-    door.screen().SetCursor(s.CursorRow, s.CursorCol);
+    door.screen().SetCursor(s.terminal.CursorRow, s.terminal.CursorCol);
   }
 
-  s.LastInput.clear();
+  s.terminal.LastInput.clear();
   NewLines(door, 2);
   const platform::LocalTime end = door.clock.Now();
   Show(door, "Sysop CHAT ended at " + ClockText(end),
@@ -109,12 +113,12 @@ void SysopChat(Door& door) {
   if (end_minute < start_minute) {
     end_minute += 1440;
   }
-  s.SysopTimeAdjust -= end_minute - start_minute;
+  s.time.SysopTimeAdjust -= end_minute - start_minute;
   StatusLine(door);
 
-  s.ChatActive = false;
-  s.LocalDisplay = saved_display;
-  if (!s.LocalDisplay) {
+  s.terminal.ChatActive = false;
+  s.terminal.LocalDisplay = saved_display;
+  if (!s.terminal.LocalDisplay) {
     auto& screen = door.screen();
     screen.SetColour(7, 0);
     screen.SetWindow(25);
@@ -133,10 +137,10 @@ void SysopShell(Door& door) {
   }
   SessionInfo& s = door.session;
   const auto saved_screen = SCRSAVE(door);
-  const int saved_row = s.CursorRow;
-  const int saved_col = s.CursorCol;
-  std::string saved_line = s.LastInput;
-  const bool saved_no_final_new_line = std::exchange(s.NoFinalNewLine, false);
+  const int saved_row = s.terminal.CursorRow;
+  const int saved_col = s.terminal.CursorCol;
+  std::string saved_line = s.terminal.LastInput;
+  const bool saved_no_final_new_line = std::exchange(s.terminal.NoFinalNewLine, false);
 
   NewLines(door, 1);
   Show(door, "Sysop has exited to DOS ...",
@@ -158,7 +162,7 @@ void SysopShell(Door& door) {
 
   screen.ClearScreen();
   // The time in the shell is not the caller's inactivity (it does count against the caller's time).
-  s.LastKeySecond = SecondsOfDay(door);
+  s.time.LastKeySecond = SecondsOfDay(door);
   ClearScreen(door, 0);
   NewLines(door, 2);
   Show(door, "I'm back. Thanks for waiting!",

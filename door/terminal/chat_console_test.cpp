@@ -85,17 +85,17 @@ struct ConsoleDoor {
     door = std::make_unique<Door>(Door{
         {}, *local.console, *local.keyboard, link, clock, *files, environment, processes, nullptr});
     SessionInfo& s = door->session;
-    s.NodeNumber = 1;
-    s.LocalDisplay = true;
-    s.ConnectRate = "38400";
-    s.CrLf = "\r\n";
-    s.LogonMinutesLeft = 60;
-    s.StartMinute = s.LogonMinute = 14 * 60 + 5;
-    s.KeyTimeout = 3600;
+    s.connection.NodeNumber = 1;
+    s.terminal.LocalDisplay = true;
+    s.connection.ConnectRate = "38400";
+    s.terminal.CrLf = "\r\n";
+    s.time.LogonMinutesLeft = 60;
+    s.time.StartMinute = s.time.LogonMinute = 14 * 60 + 5;
+    s.time.KeyTimeout = 3600;
     link.Open({});
     StatusLine(*door);
-    s.CursorRow = 5;
-    s.CursorCol = 1;
+    s.terminal.CursorRow = 5;
+    s.terminal.CursorCol = 1;
     EXPECT_EQ(platform::ListenForSysop(*local.console, 1), "");
   }
   std::string Path() const { return platform::SysopSocketPath(environment, 1); }

@@ -25,13 +25,13 @@ struct Caller {
   explicit Caller(platform::LocalTime start = {1994, 1, 28, 14, 5, 0}) {
     t.clock.Set(start);
     SessionInfo& s = t.session;
-    s.LogonMinutesLeft = 60;
-    s.StartMinute = s.LogonMinute = start.hour * 60 + start.minute;
-    s.KeyTimeout = 3600;
-    s.BbsName = "Night Owl";
+    s.time.LogonMinutesLeft = 60;
+    s.time.StartMinute = s.time.LogonMinute = start.hour * 60 + start.minute;
+    s.time.KeyTimeout = 3600;
+    s.names.BbsName = "Night Owl";
     StatusLine(t.door);
-    s.CursorRow = 5;
-    s.CursorCol = 1;
+    s.terminal.CursorRow = 5;
+    s.terminal.CursorCol = 1;
   }
   void Prompt() {
     GetInput(t.door, {.max_length = 10,
@@ -63,10 +63,10 @@ TEST(SysopChatTest, ChatMinutesGoBackToTheCaller) {
     caller.t.keyboard.Type("\r", c.chat_ms + 1000); // the pause after the chat
     caller.t.link.Receive("\r", c.chat_ms + 2000);  // the caller's own prompt
     caller.Prompt();
-    EXPECT_EQ(caller.t.session.SysopTimeAdjust, -c.minutes);
-    EXPECT_FALSE(caller.t.session.ChatActive);
+    EXPECT_EQ(caller.t.session.time.SysopTimeAdjust, -c.minutes);
+    EXPECT_FALSE(caller.t.session.terminal.ChatActive);
     // The minutes in the chat cost the caller nothing.
-    EXPECT_EQ(caller.t.session.MinutesLeft, 60);
+    EXPECT_EQ(caller.t.session.time.MinutesLeft, 60);
   }
 }
 
@@ -79,7 +79,7 @@ TEST(SysopChatTest, CallersHalfTypedLineSurvivesTheChat) {
   caller.t.keyboard.Type("\r", 6000);
   caller.t.link.Receive("D\r", 7000);
   caller.Prompt();
-  EXPECT_EQ(caller.t.session.LastInput, "ABCD");
+  EXPECT_EQ(caller.t.session.terminal.LastInput, "ABCD");
   // The screen before the chat is back, and the caller's "D" stands right after "ABC".
   EXPECT_EQ(caller.t.door.screen().RowText(5).substr(0, 5), "ABCD ");
   EXPECT_EQ(caller.t.door.screen().RowText(1), std::string(80, ' '));
@@ -104,13 +104,13 @@ TEST(SysopChatTest, OnlyTheSysopsEscEndsTheChat) {
 
 TEST(SysopChatTest, ChatWithTheLocalDisplayOffLeavesTheScreenBlank) {
   Caller caller;
-  caller.t.session.LocalDisplay = false;
+  caller.t.session.terminal.LocalDisplay = false;
   caller.t.keyboard.Type(ExtendedKey(scan::kF10));
   caller.t.keyboard.Type(kEsc, 1000);
   caller.t.keyboard.Type("\r", 2000);
   caller.t.link.Receive("\r", 3000);
   caller.Prompt();
-  EXPECT_FALSE(caller.t.session.LocalDisplay);
+  EXPECT_FALSE(caller.t.session.terminal.LocalDisplay);
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(caller.t.door.screen().RowText(row), std::string(80, ' ')) << row;
   }
@@ -120,11 +120,11 @@ TEST(SysopChatTest, ChatFromAPressEnterPauseBreaksItsOwnLinesAndThePauseKeepsIts
   Caller caller;
   auto& t = caller.t;
   t.keyboard.Type(ExtendedKey(scan::kF10));
-  t.link.Receive("hi\r", 1000);    // the caller's first chat line
-  t.keyboard.Type(kEsc, 2000);     // the sysop ends the chat
-  t.keyboard.Type("\r", 3000);     // the chat's own pause
-  t.link.Receive("\r", 4000);      // the interrupted pause
-  t.session.NoFinalNewLine = true; // as the press-Enter pause leaves it
+  t.link.Receive("hi\r", 1000);             // the caller's first chat line
+  t.keyboard.Type(kEsc, 2000);              // the sysop ends the chat
+  t.keyboard.Type("\r", 3000);              // the chat's own pause
+  t.link.Receive("\r", 4000);               // the interrupted pause
+  t.session.terminal.NoFinalNewLine = true; // as the press-Enter pause leaves it
   GetInput(t.door, {.max_length = 80,
                     .input_fg = 15,
                     .input_bg = 0,
@@ -135,8 +135,8 @@ TEST(SysopChatTest, ChatFromAPressEnterPauseBreaksItsOwnLinesAndThePauseKeepsIts
                     .echo = false});
   EXPECT_NE(caller.SentAt("i\x1b[0m\r\n"), std::string::npos)
       << "the chat line ends with a line break";
-  EXPECT_EQ(t.session.CursorRow, 5) << "the pause's Enter does not move the output down";
-  EXPECT_FALSE(t.session.NoFinalNewLine);
+  EXPECT_EQ(t.session.terminal.CursorRow, 5) << "the pause's Enter does not move the output down";
+  EXPECT_FALSE(t.session.terminal.NoFinalNewLine);
 }
 
 TEST(SysopShellTest, F5WithoutTheSettingRunsNothing) {

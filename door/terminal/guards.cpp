@@ -21,10 +21,10 @@ constexpr int kDefaultKeyTimeout = 300;
 constexpr std::int64_t kClosingGraceMs = 10000;
 
 int KeyTimeoutSeconds(SessionInfo& s) {
-  if (s.KeyTimeout < 60) {
-    s.KeyTimeout = kDefaultKeyTimeout;
+  if (s.time.KeyTimeout < 60) {
+    s.time.KeyTimeout = kDefaultKeyTimeout;
   }
-  return s.KeyTimeout;
+  return s.time.KeyTimeout;
 }
 
 [[noreturn]] void TimeExpired(Door& door) {
@@ -48,20 +48,21 @@ bool InRefreshWindow(std::int32_t idle) {
 // The settings the link was opened with at start; rebuilt from the session should start-up not
 // have kept them.
 platform::LinkSettings StartLinkSettings(const SessionInfo& s) {
-  return s.OpenedLinkSettings.rate.empty() ? LinkSettingsFor(s) : s.OpenedLinkSettings;
+  return s.connection.OpenedLinkSettings.rate.empty() ? LinkSettingsFor(s)
+                                                      : s.connection.OpenedLinkSettings;
 }
 
 // Closes and re-opens the caller's link with the settings it was opened with at start, so that a
 // port left in a bad state by the BBS or the modem is set up afresh while the caller sits idle.
 void RefreshPort(Door& door) {
   SessionInfo& s = door.session;
-  s.CarrierEventArmed = false;
+  s.connection.CarrierEventArmed = false;
   door.link.Close();
   WaitSeconds(door, 2);
   const int status = door.link.Open(StartLinkSettings(s));
-  if (s.UseFossil) {
-    s.FossilStatus = status;
-    if (s.FossilStatus != platform::kFossilPresent) {
+  if (s.connection.UseFossil) {
+    s.connection.FossilStatus = status;
+    if (s.connection.FossilStatus != platform::kFossilPresent) {
       ClearScreen(door, 0);
       Show(
           door, "Fossil driver not initialized!",
@@ -73,8 +74,8 @@ void RefreshPort(Door& door) {
   if (door.link.CarrierLost()) {
     CarrierLostExit(door);
   }
-  s.CarrierEventArmed = true;
-  s.LocalMode = false;
+  s.connection.CarrierEventArmed = true;
+  s.connection.LocalMode = false;
 }
 
 } // namespace
@@ -88,17 +89,17 @@ void TimeGuard(Door& door, std::int32_t& last_key_second) {
   const std::int32_t idle = SecondsOfDay(door) - last_key_second;
   if (idle > KeyTimeoutSeconds(s)) {
     NewLines(door, 2);
-    Show(door, TimeoutMessage(s.KeyTimeout),
+    Show(door, TimeoutMessage(s.time.KeyTimeout),
          {.fg = 12, .bg = 0, .beep = true, .row = 0, .col = 0, .newline = true, .centre = true});
     WaitSeconds(door, 3);
     throw SessionEnd{EndReason::kIdle};
   }
-  if (s.MinutesLeft < 2) {
+  if (s.time.MinutesLeft < 2) {
     TimeExpired(door);
   }
   WarnOfTimeLeft(door);
-  door.screen().SetCursor(s.CursorRow, s.CursorCol);
-  const bool local_session = s.ConnectRate == "LOCAL" && s.LocalMode;
+  door.screen().SetCursor(s.terminal.CursorRow, s.terminal.CursorCol);
+  const bool local_session = s.connection.ConnectRate == "LOCAL" && s.connection.LocalMode;
   if (InRefreshWindow(idle) && !local_session) {
     RefreshPort(door);
   }
@@ -107,16 +108,16 @@ void TimeGuard(Door& door, std::int32_t& last_key_second) {
 void CarrierLostExit(Door& door) {
   SessionInfo& s = door.session;
   // Nobody is listening any more: nothing below may deliver the carrier loss a second time.
-  s.CarrierLostRunning = true;
-  s.CarrierEventArmed = false;
-  if (s.LocalDisplay) {
+  s.connection.CarrierLostRunning = true;
+  s.connection.CarrierEventArmed = false;
+  if (s.terminal.LocalDisplay) {
     ClearScreen(door, 0);
     auto& screen = door.screen();
     screen.SetCursor(10, 20);
     screen.SetColour(12, 0);
     screen.WritePlain("Carrier lost ...");
     screen.SetColour(11, 0);
-    screen.WritePlain(" Loading " + s.BbsName);
+    screen.WritePlain(" Loading " + s.names.BbsName);
     screen.WritePlain("\r\n");
     door.console.Refresh();
   }
@@ -125,7 +126,7 @@ void CarrierLostExit(Door& door) {
 
 bool GuardBlockedSend(Door& door, std::int64_t still_ms) {
   SessionInfo& s = door.session;
-  if (!s.CarrierEventArmed || s.CarrierLostRunning) {
+  if (!s.connection.CarrierEventArmed || s.connection.CarrierLostRunning) {
     if (still_ms < kClosingGraceMs) {
       return false;
     }
@@ -138,7 +139,7 @@ bool GuardBlockedSend(Door& door, std::int64_t still_ms) {
     CarrierLostExit(door);
   }
   CountMinutes(door, door.clock.Now());
-  if (s.MinutesLeft < 2) {
+  if (s.time.MinutesLeft < 2) {
     // Nobody reads the line: the message goes to the local screen only.
     door.link.Close();
     TimeExpired(door);
@@ -166,14 +167,14 @@ void WaitSeconds(Door& door, int seconds) {
 
 platform::LinkSettings LinkSettingsFor(const SessionInfo& s) {
   platform::LinkSettings settings;
-  settings.rate = s.ConnectRate;
-  settings.port = s.ComPort;
-  settings.irq = s.Irq;
-  if (s.UseFossil) {
+  settings.rate = s.connection.ConnectRate;
+  settings.port = s.connection.ComPort;
+  settings.irq = s.connection.Irq;
+  if (s.connection.UseFossil) {
     settings.backend = platform::LinkBackend::kFossil;
-  } else if (s.DropFileKind == kDoor32Sys && s.SocketHandle >= 0) {
+  } else if (s.connection.DropFileKind == kDoor32Sys && s.connection.SocketHandle >= 0) {
     settings.backend = platform::LinkBackend::kSocket;
-    settings.port = s.SocketHandle;
+    settings.port = s.connection.SocketHandle;
   } else {
     settings.backend = platform::LinkBackend::kUart;
   }

@@ -22,12 +22,12 @@ namespace scan = platform::scan;
 struct Caller {
   testing::TestDoor t;
   Caller() {
-    t.session.LogonMinutesLeft = 60;
-    t.session.MinutesLeft = 60;
-    t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5;
-    t.session.BbsName = "Night Owl";
-    t.session.OpenedLinkSettings.port = 2;
-    t.session.OpenedLinkSettings.rate = "38400";
+    t.session.time.LogonMinutesLeft = 60;
+    t.session.time.MinutesLeft = 60;
+    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5;
+    t.session.names.BbsName = "Night Owl";
+    t.session.connection.OpenedLinkSettings.port = 2;
+    t.session.connection.OpenedLinkSettings.rate = "38400";
   }
   // Waits at a one-key prompt; the session's end mode, or nothing when the prompt returned.
   std::optional<std::string> Prompt() {
@@ -47,7 +47,7 @@ struct Caller {
   }
   std::optional<std::string> Guard() {
     try {
-      TimeGuard(t.door, t.session.LastKeySecond);
+      TimeGuard(t.door, t.session.time.LastKeySecond);
     } catch (const SessionEnd& end) {
       return std::string(end.mode());
     }
@@ -85,7 +85,7 @@ TEST_F(GuardTest, InactivityEndsTheSessionAfterThreeHundredSeconds) {
       EXPECT_GE(g.t.clock.MonotonicMs(), 301000 + 2900);
       EXPECT_TRUE(g.t.link.CharWaiting());
     } else {
-      EXPECT_EQ(g.t.session.LastInput, "x");
+      EXPECT_EQ(g.t.session.terminal.LastInput, "x");
     }
   }
 }
@@ -103,25 +103,25 @@ TEST_F(GuardTest, TimeoutMessageShowsMinutesAndHundredths) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key_timeout);
     Caller g;
-    g.t.session.KeyTimeout = c.key_timeout;
+    g.t.session.time.KeyTimeout = c.key_timeout;
     const int limit = c.key_timeout < 60 ? 300 : c.key_timeout;
-    g.t.session.LastKeySecond = SecondsOfDay(g.t.door) - limit - 1;
+    g.t.session.time.LastKeySecond = SecondsOfDay(g.t.door) - limit - 1;
     EXPECT_EQ(g.Guard(), "Y");
     EXPECT_TRUE(g.Sent(c.text));
-    EXPECT_EQ(g.t.session.KeyTimeout, limit);
+    EXPECT_EQ(g.t.session.time.KeyTimeout, limit);
   }
 }
 
 TEST_F(GuardTest, IdleTimeAcrossMidnightNeverTimesOut) {
   t.clock.Set({1994, 1, 29, 0, 5, 0});
-  t.session.LastKeySecond = 23 * 3600 + 59 * 60 + 50;
+  t.session.time.LastKeySecond = 23 * 3600 + 59 * 60 + 50;
   EXPECT_EQ(Guard(), std::nullopt);
 }
 
 TEST_F(GuardTest, TimeLimitTakesEffectWhenTheStatusLineCountsOneMinuteLeft) {
   // 3 minutes left at 14:05: at 14:07:00 the status line's refresh finds 1 minute left.
-  t.session.LogonMinutesLeft = 3;
-  t.session.MinutesLeft = 3;
+  t.session.time.LogonMinutesLeft = 3;
+  t.session.time.MinutesLeft = 3;
   EXPECT_EQ(Prompt(), "Y");
   EXPECT_TRUE(Sent("Sorry, but your time has expired!\x1b[0m\a"));
   const auto now = t.clock.Now();
@@ -152,9 +152,9 @@ TEST(BlockedSendTest, TheSessionsLimitsEndASendTheLineNeverTakes) {
     SCOPED_TRACE(c.name);
     Caller caller;
     testing::TestDoor& t = caller.t;
-    t.session.LogonMinutesLeft = c.minutes_left;
-    t.session.MinutesLeft = c.minutes_left;
-    t.session.CarrierEventArmed = c.armed;
+    t.session.time.LogonMinutesLeft = c.minutes_left;
+    t.session.time.MinutesLeft = c.minutes_left;
+    t.session.connection.CarrierEventArmed = c.armed;
     t.link.room = 5;
     std::optional<EndReason> reason;
     try {
@@ -182,7 +182,7 @@ TEST(BlockedSendTest, TheSessionsLimitsEndASendTheLineNeverTakes) {
 TEST(BlockedSendTest, ALineThatTakesALittleNowAndThenIsNeverGivenUp) {
   Caller caller;
   testing::TestDoor& t = caller.t;
-  t.session.CarrierEventArmed = true;
+  t.session.connection.CarrierEventArmed = true;
   t.link.room = 0;
   const std::string text(40, 'r');
   // Room for one byte every four minutes: slower than any terminal, yet the caller is there.
@@ -191,20 +191,20 @@ TEST(BlockedSendTest, ALineThatTakesALittleNowAndThenIsNeverGivenUp) {
       t.link.room = 1;
     }
   };
-  t.session.LogonMinutesLeft = 90;
+  t.session.time.LogonMinutesLeft = 90;
   LinkSend(t.door, std::string_view(text).substr(0, 10));
   EXPECT_EQ(t.link.sent, std::string(10, 'r'));
   EXPECT_TRUE(t.link.IsOpen());
 }
 
 TEST_F(GuardTest, SysopsUpArrowKeepsTheSessionAlive) {
-  t.session.LogonMinutesLeft = 3;
-  t.session.MinutesLeft = 3;
+  t.session.time.LogonMinutesLeft = 3;
+  t.session.time.MinutesLeft = 3;
   t.keyboard.Type(ExtendedKey(scan::kUp), 60000);
   t.link.Receive("x", 200000);
   EXPECT_EQ(Prompt(), std::nullopt);
-  EXPECT_EQ(t.session.LastInput, "x");
-  EXPECT_GE(t.session.MinutesLeft, 2);
+  EXPECT_EQ(t.session.terminal.LastInput, "x");
+  EXPECT_GE(t.session.time.MinutesLeft, 2);
 }
 
 TEST_F(GuardTest, IdleRefreshReopensThePortWithItsStartSettings) {
@@ -229,17 +229,17 @@ TEST_F(GuardTest, IdleRefreshReopensThePortWithItsStartSettings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Caller g;
-    g.t.session.ConnectRate = c.rate;
-    g.t.session.LocalMode = c.local_mode;
-    g.t.session.LastKeySecond = SecondsOfDay(g.t.door) - c.idle;
+    g.t.session.connection.ConnectRate = c.rate;
+    g.t.session.connection.LocalMode = c.local_mode;
+    g.t.session.time.LastKeySecond = SecondsOfDay(g.t.door) - c.idle;
     const int opens = g.t.link.opens;
     EXPECT_EQ(g.Guard(), std::nullopt);
     EXPECT_EQ(g.t.link.opens - opens, c.reopened ? 1 : 0);
     if (c.reopened) {
       EXPECT_EQ(g.t.link.last_settings.port, 2);
       EXPECT_TRUE(g.t.link.IsOpen());
-      EXPECT_TRUE(g.t.session.CarrierEventArmed);
-      EXPECT_FALSE(g.t.session.LocalMode);
+      EXPECT_TRUE(g.t.session.connection.CarrierEventArmed);
+      EXPECT_FALSE(g.t.session.connection.LocalMode);
     }
   }
 }
@@ -259,12 +259,12 @@ TEST_F(GuardTest, RefreshWithoutKeptSettingsRebuildsThemFromTheSession) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Caller g;
-    g.t.session.OpenedLinkSettings = {};
-    g.t.session.ComPort = 3;
-    g.t.session.UseFossil = c.use_fossil;
-    g.t.session.DropFileKind = kDoor32Sys;
-    g.t.session.SocketHandle = c.socket;
-    g.t.session.LastKeySecond = SecondsOfDay(g.t.door) - 50;
+    g.t.session.connection.OpenedLinkSettings = {};
+    g.t.session.connection.ComPort = 3;
+    g.t.session.connection.UseFossil = c.use_fossil;
+    g.t.session.connection.DropFileKind = kDoor32Sys;
+    g.t.session.connection.SocketHandle = c.socket;
+    g.t.session.time.LastKeySecond = SecondsOfDay(g.t.door) - 50;
     EXPECT_EQ(g.Guard(), std::nullopt);
     EXPECT_EQ(g.t.link.last_settings.backend, c.backend);
     EXPECT_EQ(g.t.link.last_settings.port, c.port);
@@ -273,27 +273,27 @@ TEST_F(GuardTest, RefreshWithoutKeptSettingsRebuildsThemFromTheSession) {
 }
 
 TEST_F(GuardTest, RefreshEndsTheSessionWhenTheFossilDriverIsGone) {
-  t.session.UseFossil = true;
-  t.session.OpenedLinkSettings.backend = platform::LinkBackend::kFossil;
+  t.session.connection.UseFossil = true;
+  t.session.connection.OpenedLinkSettings.backend = platform::LinkBackend::kFossil;
   t.link.fossil_status = 0;
-  t.session.LastKeySecond = SecondsOfDay(t.door) - 50;
+  t.session.time.LastKeySecond = SecondsOfDay(t.door) - 50;
   EXPECT_EQ(Guard(), "Y");
-  EXPECT_EQ(t.session.FossilStatus, 0);
+  EXPECT_EQ(t.session.connection.FossilStatus, 0);
   EXPECT_NE(t.door.screen().RowText(10).find("Fossil driver not initialized!"), std::string::npos);
 }
 
 TEST_F(GuardTest, CarrierDroppedDuringRefreshEndsWithoutClosingMessages) {
   t.link.carrier_lost = true;
-  t.session.LastKeySecond = SecondsOfDay(t.door) - 52;
+  t.session.time.LastKeySecond = SecondsOfDay(t.door) - 52;
   EXPECT_EQ(Guard(), "N");
-  EXPECT_TRUE(t.session.CarrierLostRunning);
+  EXPECT_TRUE(t.session.connection.CarrierLostRunning);
 }
 
 TEST_F(GuardTest, LostCarrierAtAPromptShowsTheLocalNotice) {
   t.link.carrier_lost = true;
   EXPECT_EQ(Prompt(), "N");
-  EXPECT_TRUE(t.session.CarrierLostRunning);
-  EXPECT_FALSE(t.session.CarrierEventArmed);
+  EXPECT_TRUE(t.session.connection.CarrierLostRunning);
+  EXPECT_FALSE(t.session.connection.CarrierEventArmed);
   const std::string row = t.door.screen().RowText(10);
   EXPECT_EQ(row.substr(19, 30), "Carrier lost ... Loading Night");
   EXPECT_EQ(t.door.screen().CellAt(10, 20).attr, 0x0C);
@@ -301,12 +301,12 @@ TEST_F(GuardTest, LostCarrierAtAPromptShowsTheLocalNotice) {
 }
 
 TEST_F(GuardTest, LocalSessionIgnoresTheLink) {
-  t.session.LocalMode = true;
+  t.session.connection.LocalMode = true;
   t.link.carrier_lost = true;
   t.link.Receive("r\r");
   t.keyboard.TypeText("k");
   EXPECT_EQ(Prompt(), std::nullopt);
-  EXPECT_EQ(t.session.LastInput, "k");
+  EXPECT_EQ(t.session.terminal.LastInput, "k");
 }
 
 TEST_F(GuardTest, WaitSecondsCountsEighteenTicksASecondAndServicesNothing) {

@@ -80,14 +80,14 @@ struct LineEditor {
   std::int64_t last_bell_ms = -kBellGapMs;
 
   SessionInfo& s() { return door.session; }
-  std::size_t Length() { return wrapped_length + s().LastInput.size(); }
+  std::size_t Length() { return wrapped_length + s().terminal.LastInput.size(); }
 
   // Erases the last character; on an empty line the last wrapped row comes back to be edited.
   void Backspace() {
     SessionInfo& session = s();
-    if (!session.LastInput.empty()) {
-      int row = session.CursorRow;
-      int col = session.CursorCol;
+    if (!session.terminal.LastInput.empty()) {
+      int row = session.terminal.CursorRow;
+      int col = session.terminal.CursorCol;
       if (col > 1) {
         --col;
       } else if (row > 1) {
@@ -95,52 +95,56 @@ struct LineEditor {
         col = kLastColumn;
       }
       auto& screen = door.screen();
-      if (session.LocalDisplay) {
+      if (session.terminal.LocalDisplay) {
         screen.PutCell(row, col, ' ', screen.Attribute());
       }
-      session.CursorRow = row;
-      session.CursorCol = col;
-      if (!session.LocalMode) {
+      session.terminal.CursorRow = row;
+      session.terminal.CursorCol = col;
+      if (!session.connection.LocalMode) {
         LinkSend(door, "\b \b");
       }
-      session.LastInput.pop_back();
+      session.terminal.LastInput.pop_back();
       screen.SetCursor(row, col);
     }
     // Also when the line was already empty (a row wrapped at a blank leaves nothing after it):
     // otherwise the rows above could never be reached again.
-    if (session.LastInput.empty() && wrapped_count > 0) {
+    if (session.terminal.LastInput.empty() && wrapped_count > 0) {
       --wrapped_count;
-      session.LastInput = std::move(wrapped[wrapped_count]);
+      session.terminal.LastInput = std::move(wrapped[wrapped_count]);
       wrapped[wrapped_count].clear();
-      wrapped_length -= session.LastInput.size();
-      session.CursorCol =
-          static_cast<int>(session.LastInput.size()) + (wrapped_count == 0 ? entry_col : 1);
-      --session.CursorRow;
-      Show(door, "", {.fg = 15, .bg = 0, .row = session.CursorRow, .col = session.CursorCol});
+      wrapped_length -= session.terminal.LastInput.size();
+      session.terminal.CursorCol = static_cast<int>(session.terminal.LastInput.size()) +
+                                   (wrapped_count == 0 ? entry_col : 1);
+      --session.terminal.CursorRow;
+      Show(door, "",
+           {.fg = 15,
+            .bg = 0,
+            .row = session.terminal.CursorRow,
+            .col = session.terminal.CursorCol});
     }
   }
 
   // Moves the word being typed at the end of the row to the start of the next row.
   void WordWrap() {
     SessionInfo& session = s();
-    if (session.CursorCol < kLastColumn || wrapped_count == kMaxWrappedLines) {
+    if (session.terminal.CursorCol < kLastColumn || wrapped_count == kMaxWrappedLines) {
       return;
     }
-    const std::size_t blank = session.LastInput.rfind(' ');
+    const std::size_t blank = session.terminal.LastInput.rfind(' ');
     if (blank == std::string::npos) {
       return;
     }
-    std::string moved = session.LastInput.substr(blank + 1);
-    session.LastInput.resize(blank + 1);
-    wrapped_length += session.LastInput.size();
-    wrapped[wrapped_count++] = std::move(session.LastInput);
-    session.LastInput = moved;
-    session.CursorCol -= static_cast<int>(moved.size());
+    std::string moved = session.terminal.LastInput.substr(blank + 1);
+    session.terminal.LastInput.resize(blank + 1);
+    wrapped_length += session.terminal.LastInput.size();
+    wrapped[wrapped_count++] = std::move(session.terminal.LastInput);
+    session.terminal.LastInput = moved;
+    session.terminal.CursorCol -= static_cast<int>(moved.size());
     Show(door, std::string(moved.size(), ' '),
          {.fg = input_fg,
           .bg = input_bg,
-          .row = session.CursorRow,
-          .col = session.CursorCol,
+          .row = session.terminal.CursorRow,
+          .col = session.terminal.CursorCol,
           .newline = true});
     Show(door, moved, {.fg = input_fg, .bg = input_bg, .row = 0, .col = 0});
   }
@@ -148,7 +152,7 @@ struct LineEditor {
   // Takes one printable character; returns true when the line is complete (auto-enter).
   bool Printable(char c) {
     SessionInfo& session = s();
-    session.LastKeySecond = SecondsOfDay(door);
+    session.time.LastKeySecond = SecondsOfDay(door);
     const bool has_limit = max_length > 0;
     if (has_limit && Length() >= static_cast<std::size_t>(max_length) && auto_enter != 1) {
       // One bell for a burst of refused keys: a paste into a full line would otherwise send a
@@ -163,17 +167,20 @@ struct LineEditor {
     }
     if (echo == 1) {
       Show(door, std::string(1, c),
-           {.fg = input_fg, .bg = input_bg, .row = session.CursorRow, .col = session.CursorCol});
+           {.fg = input_fg,
+            .bg = input_bg,
+            .row = session.terminal.CursorRow,
+            .col = session.terminal.CursorCol});
     }
-    session.LastInput += c;
+    session.terminal.LastInput += c;
     WordWrap();
     return has_limit && Length() >= static_cast<std::size_t>(max_length) && auto_enter == 1;
   }
 
   void Finish() {
     SessionInfo& session = s();
-    if (session.NoFinalNewLine) {
-      session.NoFinalNewLine = false;
+    if (session.terminal.NoFinalNewLine) {
+      session.terminal.NoFinalNewLine = false;
     } else {
       NewLines(door, 1);
     }
@@ -182,7 +189,7 @@ struct LineEditor {
       for (std::size_t i = 0; i < wrapped_count; ++i) {
         whole += wrapped[i];
       }
-      session.LastInput = whole + session.LastInput;
+      session.terminal.LastInput = whole + session.terminal.LastInput;
     }
   }
 };
@@ -206,7 +213,7 @@ std::int32_t SecondsOfDay(Door& door) {
 void DecodeKey(SessionInfo& session, std::string_view key) {
   const int low = key.size() > 0 ? static_cast<unsigned char>(key[0]) : 0;
   const int high = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
-  session.LastKeyCode = low | high << 8;
+  session.terminal.LastKeyCode = low | high << 8;
 }
 
 void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, int input_bg,
@@ -214,18 +221,18 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
               int col, int echo) {
   SessionInfo& s = door.session;
   door.screen().ShowCursor(true);
-  s.LastInput.clear();
-  s.LastKeySecond = SecondsOfDay(door);
-  const std::int32_t entry_second = s.LastKeySecond;
+  s.terminal.LastInput.clear();
+  s.time.LastKeySecond = SecondsOfDay(door);
+  const std::int32_t entry_second = s.time.LastKeySecond;
   Show(door, prompt, {.fg = prompt_fg, .bg = prompt_bg, .row = row, .col = col, .codes = true});
   // Typing starts after the prompt: that is where the first wrapped row began.
-  LineEditor editor{door, max_length, input_fg, input_bg, auto_enter, echo, s.CursorCol};
+  LineEditor editor{door, max_length, input_fg, input_bg, auto_enter, echo, s.terminal.CursorCol};
   bool status_slot_done = false;
   SecondPacer pacer;
   CallerKeySequence caller_sequence;
 
   for (;;) {
-    TimeGuard(door, s.LastKeySecond);
+    TimeGuard(door, s.time.LastKeySecond);
 
     const std::int32_t second = SecondsOfDay(door);
     pacer.Observe(second, door.clock.MonotonicMs());
@@ -240,7 +247,7 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
 
     int received = 0;
     int remote = 0;
-    if (!s.LocalMode) {
+    if (!s.connection.LocalMode) {
       if (door.link.CarrierLost()) {
         CarrierLostExit(door);
       }
@@ -250,7 +257,7 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
         remote = 0;
       }
       // A FOSSIL caller cannot type "*".
-      if (s.UseFossil && remote == '*') {
+      if (s.connection.UseFossil && remote == '*') {
         remote = 0;
       }
     }
@@ -278,10 +285,10 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
     }
 
     if (!key.empty()) {
-      s.LastKeySecond = SecondsOfDay(door);
+      s.time.LastKeySecond = SecondsOfDay(door);
       DecodeKey(s, key);
-      if (s.ChatActive && s.LastKeyCode == kEsc) {
-        s.LastInput = std::string(1, static_cast<char>(kEsc));
+      if (s.terminal.ChatActive && s.terminal.LastKeyCode == kEsc) {
+        s.terminal.LastInput = std::string(1, static_cast<char>(kEsc));
         door.console.Refresh();
         return;
       }
@@ -289,7 +296,7 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
     }
 
     if (timeout != 0 && SecondsSince(door, entry_second) > std::abs(timeout)) {
-      s.LastInput = "-1";
+      s.terminal.LastInput = "-1";
       door.console.Refresh();
       return;
     }
@@ -297,7 +304,7 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
     if (received == 0 && key.empty()) {
       door.console.Refresh();
       // A local session does not read the link, so it must not wake up for it either.
-      const int link_fd = s.LocalMode ? -1 : door.link.WaitDescriptor();
+      const int link_fd = s.connection.LocalMode ? -1 : door.link.WaitDescriptor();
       door.clock.WaitForInput(link_fd, door.keyboard.WaitDescriptor(),
                               pacer.NextWaitMs(door.clock.MonotonicMs()));
     }

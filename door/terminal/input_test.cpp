@@ -18,11 +18,11 @@ namespace scan = platform::scan;
 struct InputTest : ::testing::Test {
   testing::TestDoor t;
   InputTest() {
-    t.session.LogonMinutesLeft = 60;
-    t.session.MinutesLeft = 60;
-    t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5;
-    t.session.CursorRow = 3;
-    t.session.CursorCol = 1;
+    t.session.time.LogonMinutesLeft = 60;
+    t.session.time.MinutesLeft = 60;
+    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5;
+    t.session.terminal.CursorRow = 3;
+    t.session.terminal.CursorCol = 1;
   }
   void Read(int max_length, int auto_enter, int echo = 1, std::int32_t timeout = 0) {
     GetInput(t.door, max_length, timeout, 14, 0, auto_enter, "", 11, 0, 0, 0, echo);
@@ -52,7 +52,7 @@ TEST(DecodeKeyTest, FirstTwoBytesLittleEndian) {
   for (const auto& c : cases) {
     SessionInfo session;
     DecodeKey(session, c.key);
-    EXPECT_EQ(session.LastKeyCode, c.code) << static_cast<int>(c.key.size());
+    EXPECT_EQ(session.terminal.LastKeyCode, c.code) << static_cast<int>(c.key.size());
   }
 }
 
@@ -100,11 +100,11 @@ TEST_F(InputTest, EditorScripts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     t.link.sent.clear();
-    t.session.UseFossil = c.use_fossil;
+    t.session.connection.UseFossil = c.use_fossil;
     t.link.Receive(c.remote);
     t.keyboard.TypeText(c.local);
     Read(c.max_length, c.auto_enter);
-    EXPECT_EQ(t.session.LastInput, c.expected);
+    EXPECT_EQ(t.session.terminal.LastInput, c.expected);
     EXPECT_EQ(Count("\a"), c.bells);
     // Nothing of one script may be left over for the next.
     while (t.link.ReadChar() != 0) {
@@ -122,17 +122,17 @@ TEST_F(InputTest, BackspaceErasesOnBothScreens) {
 }
 
 TEST_F(InputTest, EchoShowsCodeCharactersLiterally) {
-  t.session.ColorOn = true;
+  t.session.terminal.ColorOn = true;
   t.link.Receive("a}b\r");
   Read(0, 0);
-  EXPECT_EQ(t.session.LastInput, "a}b");
+  EXPECT_EQ(t.session.terminal.LastInput, "a}b");
   EXPECT_EQ(t.door.screen().RowText(3).substr(0, 3), "a}b");
 }
 
 TEST_F(InputTest, BlindReadShowsNothing) {
   t.link.Receive("secret\r");
   Read(0, 0, /*echo=*/0);
-  EXPECT_EQ(t.session.LastInput, "secret");
+  EXPECT_EQ(t.session.terminal.LastInput, "secret");
   EXPECT_EQ(t.link.sent.find("secret"), std::string::npos);
   EXPECT_EQ(t.door.screen().RowText(3).find("secret"), std::string::npos);
 }
@@ -140,15 +140,15 @@ TEST_F(InputTest, BlindReadShowsNothing) {
 TEST_F(InputTest, FinishMovesToANewLineUnlessAskedNotTo) {
   t.link.Receive("a\r");
   Read(0, 0);
-  EXPECT_EQ(t.session.CursorRow, 4);
-  EXPECT_EQ(t.session.CursorCol, 1);
+  EXPECT_EQ(t.session.terminal.CursorRow, 4);
+  EXPECT_EQ(t.session.terminal.CursorCol, 1);
 
-  t.session.NoFinalNewLine = true;
+  t.session.terminal.NoFinalNewLine = true;
   t.link.Receive("b\r");
   Read(0, 0);
-  EXPECT_EQ(t.session.LastInput, "b");
-  EXPECT_EQ(t.session.CursorRow, 4);
-  EXPECT_FALSE(t.session.NoFinalNewLine);
+  EXPECT_EQ(t.session.terminal.LastInput, "b");
+  EXPECT_EQ(t.session.terminal.CursorRow, 4);
+  EXPECT_FALSE(t.session.terminal.NoFinalNewLine);
 }
 
 TEST_F(InputTest, TimeOutCountsFromEntryAndReturnsMinusOneWithoutLineBreak) {
@@ -156,19 +156,19 @@ TEST_F(InputTest, TimeOutCountsFromEntryAndReturnsMinusOneWithoutLineBreak) {
   t.link.Receive("a", 30000);
   const std::int64_t start = t.clock.MonotonicMs();
   Read(0, 0, 1, 60);
-  EXPECT_EQ(t.session.LastInput, "-1");
+  EXPECT_EQ(t.session.terminal.LastInput, "-1");
   const std::int64_t waited = t.clock.MonotonicMs() - start;
   EXPECT_GE(waited, 61000);
   EXPECT_LT(waited, 62000);
   EXPECT_EQ(t.link.sent.find("\r\n"), std::string::npos);
-  EXPECT_EQ(t.session.CursorRow, 3);
+  EXPECT_EQ(t.session.terminal.CursorRow, 3);
 }
 
 TEST_F(InputTest, TimeOutRunsOnAcrossMidnight) {
   t.clock.Set({1994, 1, 28, 23, 59, 30});
-  t.session.StartMinute = t.session.LogonMinute = 23 * 60 + 59;
+  t.session.time.StartMinute = t.session.time.LogonMinute = 23 * 60 + 59;
   Read(0, 0, 1, 60);
-  EXPECT_EQ(t.session.LastInput, "-1");
+  EXPECT_EQ(t.session.terminal.LastInput, "-1");
   const auto now = t.clock.Now();
   EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 31);
 }
@@ -194,14 +194,14 @@ TEST_F(InputTest, CallerEscapeSequencesAreNeitherTextNorSysopKeys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    t.session.SysopTimeAdjust = 0;
+    t.session.time.SysopTimeAdjust = 0;
     t.link.Receive(c.remote);
     for (const auto& key : c.local) {
       t.keyboard.Type(key);
     }
     Read(0, 0);
-    EXPECT_EQ(t.session.LastInput, c.expected);
-    EXPECT_EQ(t.session.SysopTimeAdjust, c.adjust);
+    EXPECT_EQ(t.session.terminal.LastInput, c.expected);
+    EXPECT_EQ(t.session.time.SysopTimeAdjust, c.adjust);
   }
 }
 
@@ -232,8 +232,8 @@ TEST_F(InputTest, CallerKeySequencesInsideALineAreIgnoredWhole) {
         t.link.Receive(c.remote);
       }
       Read(0, 0);
-      EXPECT_EQ(t.session.LastInput, c.expected);
-      EXPECT_EQ(t.session.SysopTimeAdjust, 0);
+      EXPECT_EQ(t.session.terminal.LastInput, c.expected);
+      EXPECT_EQ(t.session.time.SysopTimeAdjust, 0);
       while (t.link.ReadChar() != 0) {
       }
     }
@@ -245,7 +245,7 @@ TEST_F(InputTest, ALoneEscapeSwallowsNothingTypedAfterIt) {
   t.link.Receive("[5", 2000);
   t.link.Receive("0\r", 2100);
   Read(0, 0);
-  EXPECT_EQ(t.session.LastInput, "[50");
+  EXPECT_EQ(t.session.terminal.LastInput, "[50");
 }
 
 TEST_F(InputTest, EnterAsTerminalsSendItIsOneEnter) {
@@ -254,7 +254,7 @@ TEST_F(InputTest, EnterAsTerminalsSendItIsOneEnter) {
   t.link.Receive("12\r\n34\r\0"s + "56\r");
   for (const char* expected : {"12", "34", "56"}) {
     Read(0, 0);
-    EXPECT_EQ(t.session.LastInput, expected);
+    EXPECT_EQ(t.session.terminal.LastInput, expected);
   }
 }
 
@@ -268,7 +268,7 @@ TEST_F(WrapTest, LongLineMovesLastWordToNextRow) {
   TypeHeadAndWord();
   t.link.Receive("\r");
   Read(0, 1);
-  EXPECT_EQ(t.session.LastInput, head + "abcd");
+  EXPECT_EQ(t.session.terminal.LastInput, head + "abcd");
   EXPECT_EQ(t.door.screen().RowText(3), head + std::string(4, ' '));
   EXPECT_EQ(t.door.screen().RowText(4).substr(0, 5), "abcd ");
 }
@@ -279,7 +279,7 @@ TEST_F(WrapTest, BackspaceOverFirstCharacterOfRowGoesBackUp) {
   t.link.Receive("Z\r");
   Read(0, 1);
   // The blank at which the row wrapped came back with it.
-  EXPECT_EQ(t.session.LastInput, head + "Z");
+  EXPECT_EQ(t.session.terminal.LastInput, head + "Z");
   EXPECT_EQ(t.door.screen().RowText(3).substr(74, 4), "x Z ");
   EXPECT_EQ(t.door.screen().RowText(4).substr(0, 4), "    ");
 }
@@ -287,7 +287,7 @@ TEST_F(WrapTest, BackspaceOverFirstCharacterOfRowGoesBackUp) {
 TEST_F(WrapTest, MaximumLengthCountsWrappedRows) {
   TypeHeadAndWord();
   Read(static_cast<int>(head.size()) + 3, 1);
-  EXPECT_EQ(t.session.LastInput, head + "abc");
+  EXPECT_EQ(t.session.terminal.LastInput, head + "abc");
 }
 
 TEST_F(WrapTest, TwentyFirstRowKeepsEveryCharacter) {
@@ -298,7 +298,7 @@ TEST_F(WrapTest, TwentyFirstRowKeepsEveryCharacter) {
   }
   t.link.Receive(text + "end\r");
   Read(0, 1);
-  EXPECT_EQ(t.session.LastInput, text + "end");
+  EXPECT_EQ(t.session.terminal.LastInput, text + "end");
 }
 
 // GetInput by named fields reads and shows as the positional call does: a prompt at a place in
@@ -320,8 +320,8 @@ TEST(GetInputByNamedFields, EachFieldReachesItsPlace) {
     testing::TestDoor named;
     testing::TestDoor positional;
     for (testing::TestDoor* t : {&named, &positional}) {
-      t->session.LogonMinutesLeft = t->session.MinutesLeft = 60;
-      t->session.StartMinute = t->session.LogonMinute = 14 * 60 + 5;
+      t->session.time.LogonMinutesLeft = t->session.time.MinutesLeft = 60;
+      t->session.time.StartMinute = t->session.time.LogonMinute = 14 * 60 + 5;
     }
     named.link.Receive("123\r");
     positional.link.Receive("123\r");
@@ -338,7 +338,7 @@ TEST(GetInputByNamedFields, EachFieldReachesItsPlace) {
                           .echo = c.echo});
     GetInput(positional.door, c.max_length, 30, 14, 1, c.auto_enter ? 1 : 0, "Bet }?} ", 11, 4, 20,
              10, c.echo ? 1 : 0);
-    EXPECT_EQ(named.session.LastInput, positional.session.LastInput);
+    EXPECT_EQ(named.session.terminal.LastInput, positional.session.terminal.LastInput);
     EXPECT_EQ(named.link.sent, positional.link.sent);
     EXPECT_EQ(named.door.screen().RowText(20), positional.door.screen().RowText(20));
   }

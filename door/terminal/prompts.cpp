@@ -12,25 +12,25 @@ namespace door {
 
 void PressEnter(Door& door) {
   SessionInfo& s = door.session;
-  if (s.CursorRow == 23) {
+  if (s.terminal.CursorRow == 23) {
     NewLines(door, 1);
   }
-  const int saved_row = s.CursorRow;
-  const int saved_col = s.CursorCol;
-  if (s.AnsiDetected) {
+  const int saved_row = s.terminal.CursorRow;
+  const int saved_col = s.terminal.CursorCol;
+  if (s.terminal.AnsiDetected) {
     CLREOL(door, 23, 1, 0);
     Show(door, " Press (%}ENTER}) to Continue ",
          {.fg = 12, .bg = 0, .row = 23, .col = 1, .centre = true, .codes = true});
   } else {
     // A plain terminal cannot be positioned: the line goes below the output, which stays.
-    if (s.CursorRow < 23) {
+    if (s.terminal.CursorRow < 23) {
       NewLines(door, 1);
     }
     Show(door, std::string(27, ' ') + " Press (ENTER) to Continue ",
          {.fg = 15, .bg = 0, .row = 0, .col = 0});
   }
   // The Enter that ends the pause must not move the output on.
-  s.NoFinalNewLine = true;
+  s.terminal.NoFinalNewLine = true;
   GetInput(door, {.max_length = 80,
                   .input_fg = 11,
                   .input_bg = 0,
@@ -39,10 +39,10 @@ void PressEnter(Door& door) {
                   .row = 0,
                   .col = 0,
                   .echo = false});
-  if (s.AnsiDetected) {
+  if (s.terminal.AnsiDetected) {
     CLREOL(door, 23, 1, 0);
-    s.CursorRow = saved_row;
-    s.CursorCol = saved_col;
+    s.terminal.CursorRow = saved_row;
+    s.terminal.CursorCol = saved_col;
   }
 }
 

@@ -13,27 +13,27 @@ namespace {
 struct PressEnterTest : ::testing::Test {
   testing::TestDoor t;
   PressEnterTest() {
-    t.session.LogonMinutesLeft = 60;
-    t.session.MinutesLeft = 60;
-    t.session.StartMinute = t.session.LogonMinute = 14 * 60 + 5;
+    t.session.time.LogonMinutesLeft = 60;
+    t.session.time.MinutesLeft = 60;
+    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5;
   }
   bool Sent(const std::string& text) const { return t.link.sent.find(text) != std::string::npos; }
 };
 
 TEST_F(PressEnterTest, AnsiCallerSeesCentredLineThatVanishes) {
-  t.session.CursorRow = 5;
-  t.session.CursorCol = 10;
+  t.session.terminal.CursorRow = 5;
+  t.session.terminal.CursorCol = 10;
   t.link.Receive("abc\r");
   PressEnter(t.door);
   EXPECT_TRUE(Sent("\x1b[23;26f"));
-  EXPECT_EQ(t.session.CursorRow, 5);
-  EXPECT_EQ(t.session.CursorCol, 10);
+  EXPECT_EQ(t.session.terminal.CursorRow, 5);
+  EXPECT_EQ(t.session.terminal.CursorCol, 10);
   EXPECT_EQ(t.door.screen().RowText(23), std::string(80, ' '));
   // What was typed is neither shown nor kept for later.
   for (const char* typed : {"a\x1b", "b\x1b", "c\x1b"}) {
     EXPECT_FALSE(Sent(typed)) << typed;
   }
-  EXPECT_FALSE(t.session.NoFinalNewLine);
+  EXPECT_FALSE(t.session.terminal.NoFinalNewLine);
 }
 
 TEST_F(PressEnterTest, PlainCallerGetsTheLineBelowTheOutput) {
@@ -47,14 +47,14 @@ TEST_F(PressEnterTest, PlainCallerGetsTheLineBelowTheOutput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
-    t.session.AnsiDetected = false;
-    t.session.CursorRow = c.row;
-    t.session.CursorCol = 1;
+    t.session.terminal.AnsiDetected = false;
+    t.session.terminal.CursorRow = c.row;
+    t.session.terminal.CursorCol = 1;
     t.link.sent.clear();
     t.link.Receive("\r");
     PressEnter(t.door);
     EXPECT_EQ(t.link.sent, c.sent);
-    EXPECT_EQ(t.session.CursorRow, c.row == 23 ? 23 : c.row + 1);
+    EXPECT_EQ(t.session.terminal.CursorRow, c.row == 23 ? 23 : c.row + 1);
   }
 }
 

@@ -72,20 +72,24 @@ void ClearArea(Door& door, int row, int col, int background, std::string_view cl
   SessionInfo& session = door.session;
   const std::string sequence = ColourPrefix(session, 15, background) + std::string(clear);
   platform::ScreenModel& screen = door.screen();
-  if (session.LocalDisplay) {
+  if (session.terminal.LocalDisplay) {
     // The console device's line break after the sequence is left out: the cursor is placed
     // below, and on row 23 the break would scroll the output area.
     screen.SetCursor(row, col);
     screen.Write(sequence);
   }
-  if (!session.LocalMode) {
+  if (!session.connection.LocalMode) {
     Show(door, "", {.fg = 15, .bg = background, .row = row, .col = col});
     LinkSend(door, sequence);
   }
-  session.CursorRow = row;
-  session.CursorCol = col;
-  Show(door, "", {.fg = 15, .bg = background, .row = session.CursorRow, .col = session.CursorCol});
-  screen.SetCursor(session.CursorRow, session.CursorCol);
+  session.terminal.CursorRow = row;
+  session.terminal.CursorCol = col;
+  Show(door, "",
+       {.fg = 15,
+        .bg = background,
+        .row = session.terminal.CursorRow,
+        .col = session.terminal.CursorCol});
+  screen.SetCursor(session.terminal.CursorRow, session.terminal.CursorCol);
   door.console.Refresh();
 }
 

@@ -178,13 +178,13 @@ TEST(LineClearing, BlanksTheAreaAndLeavesTheCursorWhereItBegins) {
     screen.SetWindow(23);
     Fill(screen, 'x', 0x07);
     const platform::ScreenModel::SavedScreen before = screen.Save();
-    t.session.LocalMode = c.local_mode;
-    t.session.CursorRow = 9;
-    t.session.CursorCol = 9;
+    t.session.connection.LocalMode = c.local_mode;
+    t.session.terminal.CursorRow = 9;
+    t.session.terminal.CursorCol = 9;
     c.clear(t.door);
 
-    EXPECT_EQ(t.session.CursorRow, c.end_row);
-    EXPECT_EQ(t.session.CursorCol, c.end_col);
+    EXPECT_EQ(t.session.terminal.CursorRow, c.end_row);
+    EXPECT_EQ(t.session.terminal.CursorCol, c.end_col);
     if (c.row == 0) {
       EXPECT_EQ(t.link.sent, "");
       EXPECT_EQ(screen.Save(), before);

@@ -222,45 +222,46 @@ void ShowConverted(Door& door, std::string_view text, int foreground, int backgr
   const std::string visible = codes != 0 ? BuildVisible(text, paired) : std::string(text);
 
   if (row != 0) {
-    session.CursorRow = row;
+    session.terminal.CursorRow = row;
   }
   if (col != 0) {
-    session.CursorCol = col;
+    session.terminal.CursorCol = col;
   }
-  session.CursorRow = Clamp(session.CursorRow, 1, kLastRow);
-  session.CursorCol = Clamp(session.CursorCol, 1, kLastCol);
+  session.terminal.CursorRow = Clamp(session.terminal.CursorRow, 1, kLastRow);
+  session.terminal.CursorCol = Clamp(session.terminal.CursorCol, 1, kLastCol);
   if (centre == 1 && visible.size() <= 80) {
     const int free_width = 80 - static_cast<int>(visible.size());
-    session.CursorCol = free_width >= 2 ? free_width / 2 : 1;
+    session.terminal.CursorCol = free_width >= 2 ? free_width / 2 : 1;
   }
 
   std::string line;
-  if (session.AnsiDetected) {
+  if (session.terminal.AnsiDetected) {
     line.reserve(coloured.size() + 16);
     line += kEsc;
     line += '[';
-    line += std::to_string(session.CursorRow);
+    line += std::to_string(session.terminal.CursorRow);
     line += ';';
-    line += std::to_string(session.CursorCol);
+    line += std::to_string(session.terminal.CursorCol);
     line += 'f';
-    line += session.ColorOn ? coloured : visible;
+    line += session.terminal.ColorOn ? coloured : visible;
     line += kReset;
   } else {
     line = visible;
   }
 
   platform::ScreenModel& screen = door.screen();
-  if (session.LocalDisplay) {
-    screen.SetCursor(session.CursorRow, session.CursorCol);
+  if (session.terminal.LocalDisplay) {
+    screen.SetCursor(session.terminal.CursorRow, session.terminal.CursorCol);
     screen.Write(line);
   }
-  if (!session.LocalMode) {
+  if (!session.connection.LocalMode) {
     if (beep != 0) {
       line += '\a';
     }
     LinkSend(door, line);
   }
-  session.CursorCol = std::min(session.CursorCol + static_cast<int>(visible.size()), kLastCol);
+  session.terminal.CursorCol =
+      std::min(session.terminal.CursorCol + static_cast<int>(visible.size()), kLastCol);
   if (newline != 0) {
     NewLines(door, 1);
   }
@@ -272,7 +273,7 @@ void ShowConverted(Door& door, std::string_view text, int foreground, int backgr
 
 void AnsiColour(const SessionInfo& session, int foreground, int background,
                 std::string& foreground_part, std::string& background_part) {
-  if (!session.ColorOn) {
+  if (!session.terminal.ColorOn) {
     foreground = 15;
     background = 0;
   }
@@ -315,39 +316,39 @@ void NewLines(Door& door, int count) {
   SessionInfo& session = door.session;
   constexpr std::string_view kCrLf = "\r\n";
   for (int i = 0; i < count; ++i) {
-    if (!session.LocalMode) {
+    if (!session.connection.LocalMode) {
       LinkSend(door, kCrLf);
     }
-    if (session.LocalDisplay) {
+    if (session.terminal.LocalDisplay) {
       // The local line break follows the tracked row, not the console's cursor: a text that
       // filled column 80 has already moved that cursor on, and a second line there would
       // scroll the output area one line too many.
       platform::ScreenModel& screen = door.screen();
-      if (session.CursorRow < kLastRow) {
-        screen.SetCursor(session.CursorRow + 1, 1);
+      if (session.terminal.CursorRow < kLastRow) {
+        screen.SetCursor(session.terminal.CursorRow + 1, 1);
       } else {
         screen.SetCursor(kLastRow, 1);
         screen.LineFeed();
       }
     }
-    ++session.CursorRow;
-    if (session.CursorRow > kLastRow) {
-      session.CursorRow = kLastRow;
+    ++session.terminal.CursorRow;
+    if (session.terminal.CursorRow > kLastRow) {
+      session.terminal.CursorRow = kLastRow;
       // The caller's screen scrolls a line less than the tracked row counts; a bare Enter
       // answer has moved it on already.
-      if (session.LastInput != "\r" && !session.LocalMode) {
+      if (session.terminal.LastInput != "\r" && !session.connection.LocalMode) {
         LinkSend(door, kCrLf);
       }
     }
   }
-  session.CursorCol = 1;
+  session.terminal.CursorCol = 1;
   door.console.Refresh();
 }
 
 void ClearScreen(Door& door, int& background) {
   SessionInfo& session = door.session;
-  session.CursorRow = 1;
-  session.CursorCol = 1;
+  session.terminal.CursorRow = 1;
+  session.terminal.CursorCol = 1;
   if (background >= 8 && background <= 15) {
     background -= 8;
   } else if (background >= 16 && background <= 23) {
@@ -358,13 +359,14 @@ void ClearScreen(Door& door, int& background) {
     background = 0;
   }
   const std::string sequence = ColourPrefix(session, 15, background) + "\x1b[2J";
-  if (!session.LocalMode) {
-    LinkSend(door, session.AnsiDetected ? std::string_view(sequence) : std::string_view("\f"));
+  if (!session.connection.LocalMode) {
+    LinkSend(door,
+             session.terminal.AnsiDetected ? std::string_view(sequence) : std::string_view("\f"));
   }
-  if (session.LocalDisplay) {
+  if (session.terminal.LocalDisplay) {
     platform::ScreenModel& screen = door.screen();
     screen.SetCursor(1, 1);
-    if (session.AnsiDetected) {
+    if (session.terminal.AnsiDetected) {
       screen.Write(sequence);
       screen.Write("\r\n");
     } else {
@@ -390,7 +392,8 @@ void LinkSend(Door& door, std::string_view bytes) {
     const platform::SendResult result = door.link.SendSome(bytes, platform::kSendStepMs);
     bytes.remove_prefix(std::min(result.taken, bytes.size()));
     if (result.lost) {
-      if (door.session.CarrierEventArmed && !door.session.CarrierLostRunning) {
+      if (door.session.connection.CarrierEventArmed &&
+          !door.session.connection.CarrierLostRunning) {
         CarrierLostExit(door);
       }
       return;

@@ -51,7 +51,7 @@ TEST(AnsiColour, FragmentsPerColourPair) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.fg) + " on " + std::to_string(c.bg));
     SessionInfo session;
-    session.ColorOn = c.colour_on;
+    session.terminal.ColorOn = c.colour_on;
     std::string fg_part, bg_part;
     AnsiColour(session, c.fg, c.bg, fg_part, bg_part);
     EXPECT_EQ(fg_part, c.fg_part);
@@ -226,16 +226,16 @@ TEST(ShowText, BytesSentToTheCaller) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
-    t.session.AnsiDetected = c.ansi;
-    t.session.ColorOn = c.colour;
-    t.session.LocalMode = c.local_mode;
-    t.session.CursorRow = c.start_row;
-    t.session.CursorCol = c.start_col;
+    t.session.terminal.AnsiDetected = c.ansi;
+    t.session.terminal.ColorOn = c.colour;
+    t.session.connection.LocalMode = c.local_mode;
+    t.session.terminal.CursorRow = c.start_row;
+    t.session.terminal.CursorCol = c.start_col;
     ShowText(t.door, std::string_view(c.text), c.fg, c.bg, c.blink, c.beep, c.row, c.col, c.newline,
              c.centre, 0, c.codes);
     EXPECT_EQ(t.link.sent, c.sent);
-    EXPECT_EQ(t.session.CursorRow, c.end_row);
-    EXPECT_EQ(t.session.CursorCol, c.end_col);
+    EXPECT_EQ(t.session.terminal.CursorRow, c.end_row);
+    EXPECT_EQ(t.session.terminal.CursorCol, c.end_col);
   }
 }
 
@@ -254,16 +254,16 @@ TEST(ShowText, EveryCombinationOfTheTerminalFlags) {
                  (local_display ? "on" : "off") + ", AnsiDetected " + (ansi ? "on" : "off") +
                  ", ColorOn " + (colour ? "on" : "off"));
     TestDoor t;
-    t.session.LocalMode = local_mode;
-    t.session.LocalDisplay = local_display;
-    t.session.AnsiDetected = ansi;
-    t.session.ColorOn = colour;
+    t.session.connection.LocalMode = local_mode;
+    t.session.terminal.LocalDisplay = local_display;
+    t.session.terminal.AnsiDetected = ansi;
+    t.session.terminal.ColorOn = colour;
     t.door.screen().SetWindow(23);
     ShowText(t.door, "}Q}uit", 10, 0, 0, 1, 2, 3, 1, 0, 0, 1);
 
     EXPECT_EQ(t.link.sent, local_mode ? "" : (ansi ? (colour ? coloured : ansi_plain) : plain));
-    EXPECT_EQ(t.session.CursorRow, 3);
-    EXPECT_EQ(t.session.CursorCol, 1);
+    EXPECT_EQ(t.session.terminal.CursorRow, 3);
+    EXPECT_EQ(t.session.terminal.CursorCol, 1);
     const platform::ScreenModel& screen = t.door.screen();
     EXPECT_EQ(screen.RowText(2), local_display ? LocalRow(3, "Quit") : Blank(80));
     if (local_display && ansi && colour) {
@@ -283,7 +283,7 @@ TEST(ShowText, CaseConversionIsWrittenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     TestDoor t;
-    t.session.ColorOn = false;
+    t.session.terminal.ColorOn = false;
     std::string text = "}q}UiT 7x";
     ShowText(t.door, text, 15, 0, 0, 0, 1, 1, 0, 0, c.mode, 1);
     EXPECT_EQ(text, c.converted);
@@ -294,7 +294,7 @@ TEST(ShowText, CaseConversionIsWrittenBack) {
 
 TEST(ShowText, LocalScreenShowsTheRunsInTheirColours) {
   TestDoor t;
-  t.session.LocalMode = true;
+  t.session.connection.LocalMode = true;
   ShowText(t.door, "Pick %}Q}uit or *^X^", 7, 1, 0, 0, 4, 10, 0, 0, 0, 1);
   const platform::ScreenModel& screen = t.door.screen();
   EXPECT_EQ(screen.RowText(4), LocalRow(10, "Pick Quit or X"));
@@ -326,30 +326,30 @@ TEST(NewLines, SecondLineFeedAtTheBottomUnlessEnterWasTheLastAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
-    t.session.CursorRow = c.start_row;
-    t.session.CursorCol = 40;
-    t.session.LastInput = c.last_input;
-    t.session.LocalMode = c.local_mode;
+    t.session.terminal.CursorRow = c.start_row;
+    t.session.terminal.CursorCol = 40;
+    t.session.terminal.LastInput = c.last_input;
+    t.session.connection.LocalMode = c.local_mode;
     NewLines(t.door, c.count);
     std::string expected;
     for (int i = 0; i < c.crlfs; ++i) {
       expected += "\r\n";
     }
     EXPECT_EQ(t.link.sent, expected);
-    EXPECT_EQ(t.session.CursorRow, c.end_row);
-    EXPECT_EQ(t.session.CursorCol, 1);
+    EXPECT_EQ(t.session.terminal.CursorRow, c.end_row);
+    EXPECT_EQ(t.session.terminal.CursorCol, 1);
   }
 }
 
 TEST(NewLines, CountBelowOneDoesNothing) {
   TestDoor t;
-  t.session.CursorRow = 5;
-  t.session.CursorCol = 40;
+  t.session.terminal.CursorRow = 5;
+  t.session.terminal.CursorCol = 40;
   NewLines(t.door, 0);
   NewLines(t.door, -2);
   EXPECT_EQ(t.link.sent, "");
-  EXPECT_EQ(t.session.CursorRow, 5);
-  EXPECT_EQ(t.session.CursorCol, 40);
+  EXPECT_EQ(t.session.terminal.CursorRow, 5);
+  EXPECT_EQ(t.session.terminal.CursorCol, 40);
 }
 
 TEST(NewLines, LocalScreenScrollsInsideTheOutputArea) {
@@ -368,7 +368,7 @@ TEST(NewLines, LocalScreenScrollsInsideTheOutputArea) {
   EXPECT_EQ(screen.RowText(21), std::string(80, 'w'));
   EXPECT_EQ(screen.RowText(1), Blank(80)); // "top" scrolled away
   EXPECT_EQ(screen.CellAt(24, 1).ch, 'S');
-  EXPECT_EQ(t.session.CursorRow, 23);
+  EXPECT_EQ(t.session.terminal.CursorRow, 23);
 }
 
 TEST(ClearScreen, FoldsTheBackgroundAndWritesItBack) {
@@ -400,18 +400,18 @@ TEST(ClearScreen, ClearsBothScreensToTheBackground) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
-    t.session.AnsiDetected = c.ansi;
-    t.session.LocalMode = c.local_mode;
-    t.session.LocalDisplay = c.local_display;
+    t.session.terminal.AnsiDetected = c.ansi;
+    t.session.connection.LocalMode = c.local_mode;
+    t.session.terminal.LocalDisplay = c.local_display;
     platform::ScreenModel& screen = t.door.screen();
     screen.SetWindow(23);
     screen.PutCell(10, 40, 'x', 0x07);
-    t.session.CursorRow = 9;
-    t.session.CursorCol = 9;
+    t.session.terminal.CursorRow = 9;
+    t.session.terminal.CursorCol = 9;
     ClearScreen(t.door, 12);
     EXPECT_EQ(t.link.sent, c.sent);
-    EXPECT_EQ(t.session.CursorRow, 1);
-    EXPECT_EQ(t.session.CursorCol, 1);
+    EXPECT_EQ(t.session.terminal.CursorRow, 1);
+    EXPECT_EQ(t.session.terminal.CursorCol, 1);
     const platform::Cell cell = screen.CellAt(10, 40);
     if (c.local_display) {
       EXPECT_EQ(cell.ch, ' ');
@@ -436,8 +436,8 @@ TEST(LinkSend, LostCarrierEndsTheSessionOnlyWhileTheEventIsArmed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDoor t;
-    t.session.CarrierEventArmed = c.armed;
-    t.session.CarrierLostRunning = c.running;
+    t.session.connection.CarrierEventArmed = c.armed;
+    t.session.connection.CarrierLostRunning = c.running;
     t.link.drop_carrier_after = 3;
     bool ended = false;
     try {
@@ -453,7 +453,7 @@ TEST(LinkSend, LostCarrierEndsTheSessionOnlyWhileTheEventIsArmed) {
 
 TEST(LinkSend, ClosedLinkSendsNothing) {
   TestDoor t;
-  t.session.CarrierEventArmed = true;
+  t.session.connection.CarrierEventArmed = true;
   t.link.Close();
   t.link.carrier_lost = true;
   LinkSend(t.door, "hello");
@@ -496,8 +496,8 @@ TEST(Show, EachNamedFieldReachesItsPlace) {
              p[9]);
     EXPECT_EQ(named.link.sent, positional.link.sent);
     EXPECT_EQ(named_text, positional_text) << "the case conversion is written back alike";
-    EXPECT_EQ(named.session.CursorRow, positional.session.CursorRow);
-    EXPECT_EQ(named.session.CursorCol, positional.session.CursorCol);
+    EXPECT_EQ(named.session.terminal.CursorRow, positional.session.terminal.CursorRow);
+    EXPECT_EQ(named.session.terminal.CursorCol, positional.session.terminal.CursorCol);
     EXPECT_EQ(named.door.screen().RowText(c.style.row),
               positional.door.screen().RowText(c.style.row));
   }

@@ -67,7 +67,8 @@ std::string TimesOnText(int times_on) {
 }
 
 std::string NodeText(const SessionInfo& session) {
-  return std::to_string(session.NodeNumber) + (session.NodeNumber < 10 ? " " : "");
+  return std::to_string(session.connection.NodeNumber) +
+         (session.connection.NodeNumber < 10 ? " " : "");
 }
 
 std::string TwoDigits(int value) {
@@ -76,7 +77,8 @@ std::string TwoDigits(int value) {
 }
 
 bool HasSysopMarks(const SessionInfo& session) {
-  return session.DropFileKind == kPcboardSys || session.DropFileKind == kUsersSys;
+  return session.connection.DropFileKind == kPcboardSys ||
+         session.connection.DropFileKind == kUsersSys;
 }
 
 // Back to the door's output area after drawing on the status rows.
@@ -84,7 +86,7 @@ void LeaveStatusRows(Door& door) {
   auto& screen = door.screen();
   screen.SetWindow(23);
   screen.SetColour(15, 0);
-  screen.SetCursor(door.session.CursorRow, door.session.CursorCol);
+  screen.SetCursor(door.session.terminal.CursorRow, door.session.terminal.CursorCol);
   screen.ShowCursor(true);
   door.console.Refresh();
 }
@@ -99,16 +101,16 @@ void ToggleSysopNext(Door& door, const char* mark) {
   if (!HasSysopMarks(s)) {
     return;
   }
-  s.SysopNext = s.SysopNext == mark ? " " : mark;
-  if (s.LocalDisplay) {
+  s.drop.SysopNext = s.drop.SysopNext == mark ? " " : mark;
+  if (s.terminal.LocalDisplay) {
     StatusLine(door);
   }
 }
 
 void ToggleLocalDisplay(Door& door) {
   auto& screen = door.screen();
-  if (door.session.LocalDisplay) {
-    door.session.LocalDisplay = false;
+  if (door.session.terminal.LocalDisplay) {
+    door.session.terminal.LocalDisplay = false;
     screen.SetWindow(25);
     screen.SetColour(7, 0);
     screen.SetCursor(1, 1);
@@ -117,7 +119,7 @@ void ToggleLocalDisplay(Door& door) {
     door.console.Refresh();
     return;
   }
-  door.session.LocalDisplay = true;
+  door.session.terminal.LocalDisplay = true;
   screen.SetWindow(25);
   BlankRow(screen, 24);
   BlankRow(screen, 25);
@@ -134,17 +136,17 @@ void CountMinutes(Door& door, const platform::LocalTime& now) {
   SessionInfo& s = door.session;
   // Minutes since midnight; a session that crossed midnight counts on past 1439.
   int now_minute = now.hour * 60 + now.minute;
-  if (now_minute < s.StartMinute) {
+  if (now_minute < s.time.StartMinute) {
     now_minute += 1440;
   }
-  s.MinutesInDoor = now_minute - s.StartMinute;
-  s.MinutesUsed = now_minute - s.LogonMinute;
-  if (s.MinutesUsed < 0) {
-    s.MinutesUsed += 1440;
+  s.time.MinutesInDoor = now_minute - s.time.StartMinute;
+  s.time.MinutesUsed = now_minute - s.time.LogonMinute;
+  if (s.time.MinutesUsed < 0) {
+    s.time.MinutesUsed += 1440;
   }
-  s.MinutesLeft = s.LogonMinutesLeft - s.SysopTimeAdjust - s.MinutesInDoor;
-  if (s.MinutesLeft < 1) {
-    s.MinutesLeft = 0;
+  s.time.MinutesLeft = s.time.LogonMinutesLeft - s.time.SysopTimeAdjust - s.time.MinutesInDoor;
+  if (s.time.MinutesLeft < 1) {
+    s.time.MinutesLeft = 0;
   }
 }
 
@@ -152,8 +154,8 @@ void StatusLine(Door& door) {
   SessionInfo& s = door.session;
   const platform::LocalTime now = door.clock.Now();
   CountMinutes(door, now);
-  s.HelpLineShown = false;
-  if (!s.LocalDisplay) {
+  s.terminal.HelpLineShown = false;
+  if (!s.terminal.LocalDisplay) {
     return;
   }
 
@@ -165,35 +167,35 @@ void StatusLine(Door& door) {
 
   // Row 24: node, connection and caller, the door's title, minutes used, sysop mark, logon time.
   int col = PutText(screen, 24, 1, NodeText(s), kNodeAttr);
-  std::string caller = "(" + s.ConnectRate;
-  if (!s.LocalMode && s.ErrorCorrected) {
+  std::string caller = "(" + s.connection.ConnectRate;
+  if (!s.connection.LocalMode && s.connection.ErrorCorrected) {
     caller += "E";
   }
-  caller += ") " + s.UserName;
+  caller += ") " + s.drop.UserName;
   col = PutText(screen, 24, col, caller, kTextAttr);
-  const std::string title = s.GameTitle + s.GameVersion;
+  const std::string title = s.names.GameTitle + s.names.GameVersion;
   int title_col = (79 - static_cast<int>(title.size())) / 2;
   if (col > title_col) {
     title_col = col + 2;
   }
   PutText(screen, 24, title_col, title, kTextAttr);
-  PutMinutes(screen, 24, s.MinutesUsed);
+  PutMinutes(screen, 24, s.time.MinutesUsed);
   if (HasSysopMarks(s)) {
-    PutText(screen, 24, 74, s.SysopNext, kBlinkAttr);
+    PutText(screen, 24, 74, s.drop.SysopNext, kBlinkAttr);
   }
-  PutText(screen, 24, 75, s.LogonTime, kTextAttr);
+  PutText(screen, 24, 75, s.time.LogonTime, kTextAttr);
 
   // Row 25: terminal, last call, security, calls and transfers, help hint, minutes left, clock.
-  PutText(screen, 25, 1, s.AnsiDetected ? "G" : "A", kTextAttr);
-  PutText(screen, 25, 3, "(" + s.LastDateOn + ")  ", kTextAttr);
+  PutText(screen, 25, 1, s.terminal.AnsiDetected ? "G" : "A", kTextAttr);
+  PutText(screen, 25, 3, "(" + s.drop.LastDateOn + ")  ", kTextAttr);
   // The number inside "Sec(...)" has no meaning in this door and is always 0.
-  PutText(screen, 25, 15, "Sec(0)=" + std::to_string(s.SecurityLevel), kTextAttr);
+  PutText(screen, 25, 15, "Sec(0)=" + std::to_string(s.drop.SecurityLevel), kTextAttr);
   PutText(screen, 25, 27,
-          "Times On=" + TimesOnText(s.TimesOn) + "  Up:Dn=" + std::to_string(s.Uploads) + ":" +
-              std::to_string(s.Downloads),
+          "Times On=" + TimesOnText(s.drop.TimesOn) + "  Up:Dn=" + std::to_string(s.drop.Uploads) +
+              ":" + std::to_string(s.drop.Downloads),
           kTextAttr);
   PutText(screen, 25, 60, "HOME=Help", kTextAttr);
-  PutMinutes(screen, 25, s.MinutesLeft);
+  PutMinutes(screen, 25, s.time.MinutesLeft);
   PutText(screen, 25, 75, TwoDigits(now.hour) + ":" + TwoDigits(now.minute), kTextAttr);
 
   LeaveStatusRows(door);
@@ -201,15 +203,15 @@ void StatusLine(Door& door) {
 
 void HelpPage(Door& door) {
   SessionInfo& s = door.session;
-  if (s.HelpLineShown) {
-    s.HelpLineShown = false;
-    if (s.LocalDisplay) {
+  if (s.terminal.HelpLineShown) {
+    s.terminal.HelpLineShown = false;
+    if (s.terminal.LocalDisplay) {
       StatusLine(door);
     }
     return;
   }
-  s.HelpLineShown = true;
-  if (!s.LocalDisplay) {
+  s.terminal.HelpLineShown = true;
+  if (!s.terminal.LocalDisplay) {
     return;
   }
   auto& screen = door.screen();
@@ -226,51 +228,51 @@ void HelpPage(Door& door) {
   PutText(screen, 25, 1,
           "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat",
           kTextAttr);
-  PutText(screen, 25, 12, s.PrinterOn ? "Y" : "N", kTextAttr);
-  PutText(screen, 25, 24, s.PageBell ? "Y" : "N", kTextAttr);
-  PutText(screen, 25, 47, s.CallerAlarm ? "Y" : "N", kTextAttr);
+  PutText(screen, 25, 12, s.terminal.PrinterOn ? "Y" : "N", kTextAttr);
+  PutText(screen, 25, 24, s.terminal.PageBell ? "Y" : "N", kTextAttr);
+  PutText(screen, 25, 47, s.terminal.CallerAlarm ? "Y" : "N", kTextAttr);
   LeaveStatusRows(door);
 }
 
 void SysopKey(Door& door) {
   SessionInfo& s = door.session;
   // Extended keys arrive as scan code x 256.
-  switch (s.LastKeyCode) {
+  switch (s.terminal.LastKeyCode) {
   case platform::scan::kUp << 8: // the caller gains 5 minutes
-    s.SysopTimeAdjust -= 5;
+    s.time.SysopTimeAdjust -= 5;
     StatusLine(door);
     break;
   case platform::scan::kDown << 8: // the caller loses 5 minutes
-    s.SysopTimeAdjust += 5;
+    s.time.SysopTimeAdjust += 5;
     StatusLine(door);
     break;
   case platform::scan::kRight << 8:
-    ++s.SecurityLevel;
+    ++s.drop.SecurityLevel;
     StatusLine(door);
     break;
   case platform::scan::kLeft << 8:
-    --s.SecurityLevel;
+    --s.drop.SecurityLevel;
     StatusLine(door);
     break;
   case platform::scan::kHome << 8:
     HelpPage(door);
     break;
   case platform::scan::kF3 << 8:
-    Toggle(s.PrinterOn);
-    s.HelpLineShown = false;
+    Toggle(s.terminal.PrinterOn);
+    s.terminal.HelpLineShown = false;
     HelpPage(door);
     break;
   case platform::scan::kF4 << 8:
-    Toggle(s.PageBell);
-    s.HelpLineShown = false;
+    Toggle(s.terminal.PageBell);
+    s.terminal.HelpLineShown = false;
     HelpPage(door);
     break;
   case platform::scan::kF5 << 8:
     SysopShell(door);
     break;
   case platform::scan::kF7 << 8:
-    Toggle(s.CallerAlarm);
-    s.HelpLineShown = false;
+    Toggle(s.terminal.CallerAlarm);
+    s.terminal.HelpLineShown = false;
     HelpPage(door);
     break;
   case platform::scan::kF8 << 8: // the caller goes back to the BBS with the closing messages
@@ -279,7 +281,7 @@ void SysopKey(Door& door) {
     ToggleLocalDisplay(door);
     break;
   case platform::scan::kF10 << 8:
-    if (!s.ChatActive) {
+    if (!s.terminal.ChatActive) {
       SysopChat(door);
     }
     break;

@@ -31,24 +31,24 @@ struct Caller {
   testing::TestDoor t;
   Caller() {
     SessionInfo& s = t.session;
-    s.NodeNumber = 1;
-    s.ErrorCorrected = true;
-    s.UserName = "JOHN DOE";
-    s.GameTitle = "RACELOT";
-    s.GameVersion = " 1.0";
-    s.DropFileKind = kPcboardSys;
-    s.SysopNext = "X";
-    s.LogonTime = "14:00";
-    s.LogonMinute = 14 * 60;
-    s.StartMinute = 14 * 60 + 5;
-    s.LogonMinutesLeft = 60;
-    s.LastDateOn = "01-27-94";
-    s.SecurityLevel = 10;
-    s.TimesOn = 5;
-    s.Uploads = 3;
-    s.Downloads = 7;
-    s.CursorRow = 5;
-    s.CursorCol = 9;
+    s.connection.NodeNumber = 1;
+    s.connection.ErrorCorrected = true;
+    s.drop.UserName = "JOHN DOE";
+    s.names.GameTitle = "RACELOT";
+    s.names.GameVersion = " 1.0";
+    s.connection.DropFileKind = kPcboardSys;
+    s.drop.SysopNext = "X";
+    s.time.LogonTime = "14:00";
+    s.time.LogonMinute = 14 * 60;
+    s.time.StartMinute = 14 * 60 + 5;
+    s.time.LogonMinutesLeft = 60;
+    s.drop.LastDateOn = "01-27-94";
+    s.drop.SecurityLevel = 10;
+    s.drop.TimesOn = 5;
+    s.drop.Uploads = 3;
+    s.drop.Downloads = 7;
+    s.terminal.CursorRow = 5;
+    s.terminal.CursorCol = 9;
   }
   platform::ScreenModel& screen() { return t.door.screen(); }
   // The sysop's extended key, decoded as the line editor decodes it.
@@ -90,11 +90,11 @@ TEST_F(StatusLineTest, DrawsBothRowsWithTheirColours) {
 }
 
 TEST_F(StatusLineTest, LocalSessionAndOtherDropFilesShowNoMarks) {
-  t.session.LocalMode = true;
-  t.session.ConnectRate = "LOCAL";
-  t.session.DropFileKind = kDoorSys;
-  t.session.NodeNumber = 12;
-  t.session.AnsiDetected = false;
+  t.session.connection.LocalMode = true;
+  t.session.connection.ConnectRate = "LOCAL";
+  t.session.connection.DropFileKind = kDoorSys;
+  t.session.connection.NodeNumber = 12;
+  t.session.terminal.AnsiDetected = false;
   StatusLine(t.door);
   EXPECT_EQ(screen().RowText(24).substr(0, 20), "12(LOCAL) JOHN DOE  ");
   EXPECT_EQ(screen().RowText(24).substr(73, 1), " ");
@@ -103,13 +103,13 @@ TEST_F(StatusLineTest, LocalSessionAndOtherDropFilesShowNoMarks) {
 
 TEST_F(StatusLineTest, MinuteCountersAcrossMidnight) {
   t.clock.Set({1994, 1, 29, 0, 10, 0});
-  t.session.StartMinute = 23 * 60 + 50;
-  t.session.LogonMinute = 23 * 60 + 40;
-  t.session.SysopTimeAdjust = -5;
+  t.session.time.StartMinute = 23 * 60 + 50;
+  t.session.time.LogonMinute = 23 * 60 + 40;
+  t.session.time.SysopTimeAdjust = -5;
   StatusLine(t.door);
-  EXPECT_EQ(t.session.MinutesInDoor, 20);
-  EXPECT_EQ(t.session.MinutesUsed, 30);
-  EXPECT_EQ(t.session.MinutesLeft, 45);
+  EXPECT_EQ(t.session.time.MinutesInDoor, 20);
+  EXPECT_EQ(t.session.time.MinutesUsed, 30);
+  EXPECT_EQ(t.session.time.MinutesLeft, 45);
 }
 
 TEST_F(StatusLineTest, MinutesColumns) {
@@ -125,8 +125,8 @@ TEST_F(StatusLineTest, MinutesColumns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logon_minutes_left);
-    t.session.LogonMinutesLeft = c.logon_minutes_left;
-    t.session.SysopTimeAdjust = c.sysop_adjust;
+    t.session.time.LogonMinutesLeft = c.logon_minutes_left;
+    t.session.time.SysopTimeAdjust = c.sysop_adjust;
     StatusLine(t.door);
     EXPECT_EQ(screen().RowText(25).substr(69, 4), c.row25_from_col70);
   }
@@ -141,7 +141,7 @@ TEST_F(StatusLineTest, TimesOnFormats) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.times_on);
-    t.session.TimesOn = c.times_on;
+    t.session.drop.TimesOn = c.times_on;
     StatusLine(t.door);
     EXPECT_EQ(screen().RowText(25).substr(26, 9 + std::string(c.shown).size() + 8),
               std::string("Times On=") + c.shown + "  Up:Dn=");
@@ -149,16 +149,16 @@ TEST_F(StatusLineTest, TimesOnFormats) {
 }
 
 TEST_F(StatusLineTest, LongNamePushesTheTitleTwoColumnsOn) {
-  t.session.UserName = std::string(40, 'N'); // "(38400E) " and the name end at column 51
+  t.session.drop.UserName = std::string(40, 'N'); // "(38400E) " and the name end at column 51
   StatusLine(t.door);
   EXPECT_EQ(screen().RowText(24).substr(49, 16), "NN  RACELOT 1.0 ");
 }
 
 TEST_F(StatusLineTest, LocalDisplayOffStillCountsButDrawsNothing) {
-  t.session.LocalDisplay = false;
-  t.session.MinutesLeft = 99;
+  t.session.terminal.LocalDisplay = false;
+  t.session.time.MinutesLeft = 99;
   StatusLine(t.door);
-  EXPECT_EQ(t.session.MinutesLeft, 60);
+  EXPECT_EQ(t.session.time.MinutesLeft, 60);
   EXPECT_EQ(screen().RowText(24), std::string(80, ' '));
   EXPECT_EQ(screen().CellAt(24, 1).attr, 0x07);
 }
@@ -175,11 +175,11 @@ TEST_F(StatusLineTest, HelpPageVariants) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    t.session.DropFileKind = c.kind;
-    t.session.HelpLineShown = false;
-    t.session.PageBell = true;
+    t.session.connection.DropFileKind = c.kind;
+    t.session.terminal.HelpLineShown = false;
+    t.session.terminal.PageBell = true;
     HelpPage(t.door);
-    EXPECT_TRUE(t.session.HelpLineShown);
+    EXPECT_TRUE(t.session.terminal.HelpLineShown);
     EXPECT_EQ(screen().RowText(24), c.row24);
     EXPECT_EQ(screen().RowText(25),
               "  F3=Print[N]  F4=Page[Y]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat ");
@@ -192,10 +192,10 @@ TEST_F(StatusLineTest, HelpPageVariants) {
 TEST_F(StatusLineTest, HomeTogglesHelpAndStatus) {
   StatusLine(t.door);
   Press(scan::kHome);
-  EXPECT_TRUE(t.session.HelpLineShown);
+  EXPECT_TRUE(t.session.terminal.HelpLineShown);
   EXPECT_EQ(screen().RowText(25).substr(0, 5), "  F3=");
   Press(scan::kHome);
-  EXPECT_FALSE(t.session.HelpLineShown);
+  EXPECT_FALSE(t.session.terminal.HelpLineShown);
   EXPECT_EQ(screen().RowText(25).substr(0, 3), "G (");
 }
 
@@ -210,51 +210,51 @@ TEST_F(StatusLineTest, SysopKeys) {
        kPcboardSys,
        {scan::kUp, scan::kUp, scan::kUp},
        [](Caller& c) {
-         EXPECT_EQ(c.t.session.MinutesLeft, 25);
+         EXPECT_EQ(c.t.session.time.MinutesLeft, 25);
          EXPECT_EQ(c.screen().RowText(25).substr(70, 3), " 25");
        }},
       {"Down takes 5 minutes",
        kPcboardSys,
        {scan::kDown},
-       [](Caller& c) { EXPECT_EQ(c.t.session.MinutesLeft, 5); }},
+       [](Caller& c) { EXPECT_EQ(c.t.session.time.MinutesLeft, 5); }},
       {"Right and Left change the level",
        kPcboardSys,
        {scan::kRight, scan::kRight, scan::kLeft},
        [](Caller& c) {
-         EXPECT_EQ(c.t.session.SecurityLevel, 11);
+         EXPECT_EQ(c.t.session.drop.SecurityLevel, 11);
          EXPECT_EQ(c.screen().RowText(25).substr(14, 9), "Sec(0)=11");
        }},
       {"Alt-X marks and unmarks",
        kPcboardSys,
        {scan::kAltX},
        [](Caller& c) {
-         EXPECT_EQ(c.t.session.SysopNext, " ");
+         EXPECT_EQ(c.t.session.drop.SysopNext, " ");
          c.Press(scan::kAltX);
-         EXPECT_EQ(c.t.session.SysopNext, "X");
+         EXPECT_EQ(c.t.session.drop.SysopNext, "X");
          EXPECT_EQ(c.screen().RowText(24).substr(73, 1), "X");
        }},
       {"Alt-N on USERS.SYS",
        kUsersSys,
        {scan::kAltN},
-       [](Caller& c) { EXPECT_EQ(c.t.session.SysopNext, "N"); }},
+       [](Caller& c) { EXPECT_EQ(c.t.session.drop.SysopNext, "N"); }},
       {"Alt-X does nothing for DORINFOx.DEF",
        kDorinfoDef,
        {scan::kAltX, scan::kAltN},
-       [](Caller& c) { EXPECT_EQ(c.t.session.SysopNext, "X"); }},
+       [](Caller& c) { EXPECT_EQ(c.t.session.drop.SysopNext, "X"); }},
       {"F3 shows the help page with the new mark",
        kPcboardSys,
        {scan::kF3},
        [](Caller& c) {
-         EXPECT_TRUE(c.t.session.PrinterOn);
-         EXPECT_TRUE(c.t.session.HelpLineShown);
+         EXPECT_TRUE(c.t.session.terminal.PrinterOn);
+         EXPECT_TRUE(c.t.session.terminal.HelpLineShown);
          EXPECT_EQ(c.screen().RowText(25).substr(10, 3), "[Y]");
        }},
       {"F4 and F7 toggle their marks",
        kPcboardSys,
        {scan::kF4, scan::kF7, scan::kF7},
        [](Caller& c) {
-         EXPECT_TRUE(c.t.session.PageBell);
-         EXPECT_FALSE(c.t.session.CallerAlarm);
+         EXPECT_TRUE(c.t.session.terminal.PageBell);
+         EXPECT_FALSE(c.t.session.terminal.CallerAlarm);
          EXPECT_EQ(c.screen().RowText(25).substr(22, 3), "[Y]");
          EXPECT_EQ(c.screen().RowText(25).substr(45, 3), "[N]");
        }},
@@ -262,7 +262,7 @@ TEST_F(StatusLineTest, SysopKeys) {
        kPcboardSys,
        {},
        [](Caller& c) {
-         c.t.session.ChatActive = true;
+         c.t.session.terminal.ChatActive = true;
          const auto before = c.screen().Save();
          c.Press(scan::kF10);
          EXPECT_EQ(c.screen().Save(), before);
@@ -272,8 +272,8 @@ TEST_F(StatusLineTest, SysopKeys) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Caller caller;
-    caller.t.session.DropFileKind = c.drop_file_kind;
-    caller.t.session.LogonMinutesLeft = 10;
+    caller.t.session.connection.DropFileKind = c.drop_file_kind;
+    caller.t.session.time.LogonMinutesLeft = 10;
     StatusLine(caller.t.door);
     for (int key : c.keys) {
       caller.Press(key);
@@ -294,7 +294,7 @@ TEST_F(StatusLineTest, F8SendsTheCallerBackWithClosingMessages) {
 TEST_F(StatusLineTest, F9TurnsTheLocalDisplayOffAndOn) {
   StatusLine(t.door);
   Press(scan::kF9);
-  EXPECT_FALSE(t.session.LocalDisplay);
+  EXPECT_FALSE(t.session.terminal.LocalDisplay);
   EXPECT_EQ(screen().RowText(24), std::string(80, ' '));
   EXPECT_EQ(screen().RowText(25), std::string(80, ' '));
   EXPECT_FALSE(screen().CursorVisible());
@@ -303,7 +303,7 @@ TEST_F(StatusLineTest, F9TurnsTheLocalDisplayOffAndOn) {
   EXPECT_EQ(screen().RowText(25), std::string(80, ' '));
 
   Press(scan::kF9);
-  EXPECT_TRUE(t.session.LocalDisplay);
+  EXPECT_TRUE(t.session.terminal.LocalDisplay);
   EXPECT_EQ(screen().RowText(25).substr(0, 3), "G (");
   EXPECT_EQ(screen().WindowBottom(), 23);
   EXPECT_TRUE(screen().CursorVisible());

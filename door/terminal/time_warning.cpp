@@ -34,15 +34,16 @@ std::string TimeWarningText(int minutes_left) {
 void WarnOfTimeLeft(Door& door) {
   SessionInfo& s = door.session;
   // Minutes given back arm the notices above the minutes left again.
-  while (s.TimeWarningGiven != 0 && s.MinutesLeft > s.TimeWarningGiven) {
+  while (s.time.TimeWarningGiven != 0 && s.time.MinutesLeft > s.time.TimeWarningGiven) {
     const auto next =
-        std::upper_bound(kWarningMinutes.begin(), kWarningMinutes.end(), s.TimeWarningGiven);
-    s.TimeWarningGiven = next == kWarningMinutes.end() ? 0 : *next;
+        std::upper_bound(kWarningMinutes.begin(), kWarningMinutes.end(), s.time.TimeWarningGiven);
+    s.time.TimeWarningGiven = next == kWarningMinutes.end() ? 0 : *next;
   }
   // The lowest mark reached that has had no notice yet.
   int due = 0;
   for (const int minutes : kWarningMinutes) {
-    if (s.MinutesLeft <= minutes && (s.TimeWarningGiven == 0 || minutes < s.TimeWarningGiven)) {
+    if (s.time.MinutesLeft <= minutes &&
+        (s.time.TimeWarningGiven == 0 || minutes < s.time.TimeWarningGiven)) {
       due = minutes;
       break;
     }
@@ -50,12 +51,12 @@ void WarnOfTimeLeft(Door& door) {
   if (due == 0) {
     return;
   }
-  s.TimeWarningGiven = due;
+  s.time.TimeWarningGiven = due;
   // The sysop's own game has no caller to warn; a terminal without ANSI cannot place the line.
-  if (s.LocalMode || !s.AnsiDetected || WarningsOff(door.environment)) {
+  if (s.connection.LocalMode || !s.terminal.AnsiDetected || WarningsOff(door.environment)) {
     return;
   }
-  const std::string text = TimeWarningText(s.MinutesLeft);
+  const std::string text = TimeWarningText(s.time.MinutesLeft);
   const int col = static_cast<int>((80 - text.size()) / 2) + 1;
   const std::string row = std::to_string(kWarningRow);
   // ESC 7 / ESC 8 keep the cursor with its colours; ESC [s / ESC [u the cursor for terminals

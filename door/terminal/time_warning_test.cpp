@@ -33,7 +33,7 @@ TEST(TimeWarning, EachMarkGivesOneNoticeAndTimeGivenBackArmsThemAgain) {
   for (const auto& pass : passes) {
     SCOPED_TRACE(pass.minutes_left);
     t.link.sent.clear();
-    t.session.MinutesLeft = pass.minutes_left;
+    t.session.time.MinutesLeft = pass.minutes_left;
     WarnOfTimeLeft(t.door);
     if (pass.notice.empty()) {
       EXPECT_EQ(t.link.sent, "");
@@ -50,7 +50,7 @@ TEST(TimeWarning, EachMarkGivesOneNoticeAndTimeGivenBackArmsThemAgain) {
 
 TEST(TimeWarning, ACallerWhoComesInWithLittleTimeIsToldTheMinutesLeft) {
   testing::TestDoor t;
-  t.session.MinutesLeft = 3;
+  t.session.time.MinutesLeft = 3;
   WarnOfTimeLeft(t.door);
   EXPECT_NE(t.link.sent.find("You have 3 minutes left."), std::string::npos) << t.link.sent;
   EXPECT_EQ(TimeWarningText(1), "You have 1 minute left.");
@@ -65,14 +65,14 @@ TEST(TimeWarning, NoNoticeOffTheSettingInALocalGameOrWithoutAnsi) {
        [](testing::TestDoor& t) { t.environment.values["RACELOT_TIME_WARNINGS"] = "Off"; }},
       {"setting 0",
        [](testing::TestDoor& t) { t.environment.values["RACELOT_TIME_WARNINGS"] = "0"; }},
-      {"local game", [](testing::TestDoor& t) { t.session.LocalMode = true; }},
-      {"no ANSI", [](testing::TestDoor& t) { t.session.AnsiDetected = false; }},
+      {"local game", [](testing::TestDoor& t) { t.session.connection.LocalMode = true; }},
+      {"no ANSI", [](testing::TestDoor& t) { t.session.terminal.AnsiDetected = false; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TestDoor t;
     c.set_up(t);
-    t.session.MinutesLeft = 5;
+    t.session.time.MinutesLeft = 5;
     WarnOfTimeLeft(t.door);
     EXPECT_EQ(t.link.sent, "");
   }

@@ -10,20 +10,20 @@ TestDoor::TestDoor(const TestDoorOptions& options)
       door{{},          console,   options.keyboard != nullptr ? *options.keyboard : keyboard,
            link,        clock,     options.files != nullptr ? *options.files : *files,
            environment, processes, nullptr} {
-  session.MinutesLeft = options.minutes_left;
-  session.LogonMinutesLeft = options.minutes_left;
+  session.time.MinutesLeft = options.minutes_left;
+  session.time.LogonMinutesLeft = options.minutes_left;
   if (!options.remote_caller) {
     return;
   }
-  session.CursorRow = 1;
-  session.CursorCol = 1;
-  session.AnsiDetected = true;
-  session.ColorOn = true;
-  session.LocalDisplay = true;
-  session.ConnectRate = "38400";
-  session.CrLf = "\r\n";
-  session.EscChar = "\x1b";
-  session.SpaceChar = " ";
+  session.terminal.CursorRow = 1;
+  session.terminal.CursorCol = 1;
+  session.terminal.AnsiDetected = true;
+  session.terminal.ColorOn = true;
+  session.terminal.LocalDisplay = true;
+  session.connection.ConnectRate = "38400";
+  session.terminal.CrLf = "\r\n";
+  session.terminal.EscChar = "\x1b";
+  session.terminal.SpaceChar = " ";
   link.Open({});
 }
 

@@ -61,8 +61,8 @@ TEST_F(HostileLinks, TheBulletinsTheErrorLogAndTheDropFileBecomePlainFilesOfTheF
   platform::MapEnvironment environment;
   const auto files = platform::MakeDosFileSystem(environment);
   stress::NodeSession node(*files, "Ann Lee", {2026, 3, 1, 20, 0, 0}, 3u);
-  node.door.session.DropFilePath = "DOOR.SYS";
-  node.door.session.DropFileKind = door::kDoorSys;
+  node.door.session.connection.DropFilePath = "DOOR.SYS";
+  node.door.session.connection.DropFileKind = door::kDoorSys;
 
   node.game.state.Cash = 1200;
   game::ViewScores(node.game);

@@ -66,13 +66,13 @@ struct NodeSession {
             {.start = when, .minutes_left = 600, .keyboard = &keyboard, .files = &files})),
         door(test_door->door), clock(test_door->clock), random(seed) {
     door::SessionInfo& s = door.session;
-    s.UserName = caller;
-    s.BbsName = "Stress Test";
-    s.GameTitle = "RACELOT";
-    s.GameFileName = "RACELOT";
-    s.GameVersion = " 1.0";
-    s.TimeAllowed = 600;
-    s.StartMinute = s.LogonMinute = when.hour * 60 + when.minute;
+    s.drop.UserName = caller;
+    s.names.BbsName = "Stress Test";
+    s.names.GameTitle = "RACELOT";
+    s.names.GameFileName = "RACELOT";
+    s.names.GameVersion = " 1.0";
+    s.time.TimeAllowed = 600;
+    s.time.StartMinute = s.time.LogonMinute = when.hour * 60 + when.minute;
     game.state.DailyRaceLimit = 99;
     game.state.TrackCondition = " FAST!";
   }
