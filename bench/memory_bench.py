@@ -17,18 +17,16 @@ The caller's side is a pyte terminal emulator (Debian python3-pyte).
 import argparse
 import json
 import os
-import pty
 import select
 import shutil
 import statistics
 import sys
 import tempfile
 import time
-import tty
 from collections import defaultdict
 from pathlib import Path
 
-import pyte
+from pty_caller import PtyCaller
 
 SOURCE_DIR = Path(__file__).resolve().parents[1]
 CONNECT_RATE = "38400"
@@ -66,16 +64,12 @@ def door_folder(nodes):
     return path
 
 
-class Node:
+class Node(PtyCaller):
     """One door on a pseudo-terminal, its caller a pyte screen that answers the ANSI request."""
 
     def __init__(self, binary, folder, node):
-        self.master, slave = pty.openpty()
-        tty.setraw(slave)
-        self.screen = pyte.Screen(80, 25)
-        self.screen.write_process_input = lambda data: os.write(self.master,
-                                                                data.encode("ascii"))
-        self.stream = pyte.Stream(self.screen)
+        super().__init__()
+        self.exit_code = None
         env = dict(os.environ)
         env.pop("RACELOT_PACING", None)
         env["PCBNODE"] = str(node)
@@ -84,13 +78,12 @@ class Node:
         os.chdir(folder)
         try:
             # A new session with the pseudo-terminal as its standard handles, as a BBS starts a door.
-            self.pid = os.posix_spawn(
+            pid = os.posix_spawn(
                 binary, [binary, "racelot.cfg", "/FD"], env, setsid=True,
-                file_actions=[(os.POSIX_SPAWN_DUP2, slave, fd) for fd in (0, 1, 2)])
+                file_actions=[(os.POSIX_SPAWN_DUP2, self.slave, fd) for fd in (0, 1, 2)])
         finally:
             os.chdir(here)
-        os.close(slave)
-        self.exit_code = None
+        self.spawned(pid)
 
     def pump(self, seconds):
         ready, _, _ = select.select([self.master], [], [], seconds)
@@ -101,11 +94,8 @@ class Node:
                 return
             self.stream.feed(data.decode("cp437"))
 
-    def text(self):
-        return "\n".join(self.screen.display)
-
-    def type(self, text):
-        os.write(self.master, text.encode("cp437"))
+    def reaped(self):
+        return self.exit_code is not None
 
     def reap(self):
         if self.exit_code is not None:
@@ -114,15 +104,6 @@ class Node:
         if pid == self.pid:
             self.exit_code = os.waitstatus_to_exitcode(status)
         return self.exit_code is not None
-
-    def close(self):
-        if self.exit_code is None:
-            try:
-                os.killpg(self.pid, 9)
-                os.waitpid(self.pid, 0)
-            except OSError:
-                pass
-        os.close(self.master)
 
 
 def all_reach(nodes, needle, timeout=120.0):

@@ -21,7 +21,6 @@ import argparse
 import codecs
 import json
 import os
-import pty
 import re
 import select
 import shutil
@@ -31,10 +30,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import tty
 from pathlib import Path
 
-import pyte
+from pty_caller import PtyCaller
 
 SOURCE_DIR = Path(__file__).resolve().parents[1]
 DSR = b"\x1b[6n"
@@ -84,17 +82,13 @@ def door_env(pacing=True):
     return env
 
 
-class Caller:
+class Caller(PtyCaller):
     """The caller's terminal on the master side of a pseudo-terminal: a pyte screen that answers
     the cursor-position request."""
 
     def __init__(self, binary, folder, pacing=True, rss_file=None):
-        self.master, slave = pty.openpty()
-        tty.setraw(slave)
-        self.screen = pyte.Screen(80, 25)
-        self.screen.write_process_input = lambda data: os.write(self.master,
-                                                                data.encode("ascii"))
-        self.stream = pyte.Stream(self.screen)
+        super().__init__()
+        self.rusage = None
         self.received = 0
         argv = [binary, "racelot.cfg", "/FD"]
         self.hwm_kib = 0
@@ -103,9 +97,7 @@ class Caller:
             # spawned from until its exec (a posix_spawn child starts in this Python's memory), so
             # the door is forked by GNU time, which reports the door's own from wait4.
             argv = [GNU_TIME, "-f", "%M", "-o", str(rss_file)] + argv
-        self.pid = spawn(argv, folder, slave, door_env(pacing))
-        os.close(slave)
-        self.rusage = None
+        self.spawned(spawn(argv, folder, self.slave, door_env(pacing)))
 
     def sample_hwm(self):
         """The door's VmHWM so far (when it is not started through GNU time)."""
@@ -132,9 +124,6 @@ class Caller:
             self.received += len(data)
             self.stream.feed(data.decode("cp437"))
 
-    def text(self):
-        return "\n".join(self.screen.display)
-
     def wait_for(self, needle, timeout=60.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -142,9 +131,6 @@ class Caller:
                 return
             self.pump(0.05)
         raise RuntimeError(f"{needle!r} never appeared; the caller's screen:\n{self.text()}")
-
-    def type(self, text):
-        os.write(self.master, text.encode("cp437"))
 
     def to_main_menu(self):
         self.wait_for("PRESENTS")
@@ -163,14 +149,8 @@ class Caller:
             self.pump(0.05)
         raise RuntimeError("the door did not end")
 
-    def close(self):
-        if self.rusage is None:
-            try:
-                os.killpg(self.pid, 9)
-                os.waitpid(self.pid, 0)
-            except OSError:
-                pass
-        os.close(self.master)
+    def reaped(self):
+        return self.rusage is not None
 
 
 def process_cpu(pid):
@@ -246,40 +226,34 @@ def start_up_once(binary, charset):
     screen reading `charset`) answering every position request from its own cursor the moment
     it arrives, as xterm or a BBS terminal does."""
     folder = door_folder()
-    master, slave = pty.openpty()
-    tty.setraw(slave)
-    screen = pyte.Screen(80, 25)
-    screen.write_process_input = lambda data: os.write(master, data.encode("ascii"))
-    stream = pyte.Stream(screen)
+    caller = PtyCaller()
     decoder = codecs.getincrementaldecoder(charset)(errors="replace")
     try:
         start = monotonic()
-        pid = spawn([binary, "racelot.cfg", "/FD"], folder, slave, door_env(pacing=False))
-        os.close(slave)
+        caller.spawned(spawn([binary, "racelot.cfg", "/FD"], folder, caller.slave,
+                             door_env(pacing=False)))
         received = b""
         first_byte = None
         title = None
         deadline = start + 30
         while title is None and monotonic() < deadline:
-            ready, _, _ = select.select([master], [], [], 1.0)
+            ready, _, _ = select.select([caller.master], [], [], 1.0)
             if not ready:
                 continue
-            data = os.read(master, 65536)
+            data = os.read(caller.master, 65536)
             now = monotonic()
             received += data
-            stream.feed(decoder.decode(data))  # answers a request at once
+            caller.stream.feed(decoder.decode(data))  # answers a request at once
             if first_byte is None and TITLE_CLEAR in received:
                 first_byte = now
-            if first_byte is not None and TITLE_DONE in "\n".join(screen.display):
+            if first_byte is not None and TITLE_DONE in caller.text():
                 title = now
-        os.killpg(pid, 9)
-        os.waitpid(pid, 0)
         if title is None:
-            raise RuntimeError(f"no title screen; the caller's screen:\n{screen.display}")
+            raise RuntimeError(f"no title screen; the caller's screen:\n{caller.text()}")
         return {"first_byte_s": first_byte - start, "title_s": title - start,
                 "requests": received.count(DSR)}
     finally:
-        os.close(master)
+        caller.close()
         shutil.rmtree(folder, ignore_errors=True)
 
 
