@@ -18,7 +18,7 @@ HorseRecord Horse(const std::string& name, const std::string& owner) {
 }
 
 struct Auction {
-  door::testing::TestDoor t;
+  door::testing::TestDoor t{{.minutes_left = 60}}; // an hour left, logged on at the clock's start
   platform::SeededRandom random;
   game::Game game{t.door, random, {}};
 
@@ -26,11 +26,6 @@ struct Auction {
     t.session.drop.UserName = user;
     t.session.names.GameTitle = "RACELOT";
     t.session.names.GameFileName = "RACELOT";
-
-    // An hour left, so that the time guard lets the caller type.
-    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5; // the fake clock's start
-    t.session.time.LogonMinutesLeft = 60;
-    t.session.time.MinutesLeft = 60;
   }
   void WriteStable(const std::vector<HorseRecord>& horses) {
     std::string bytes;

@@ -9,7 +9,7 @@
 namespace {
 
 struct StaticScreens : ::testing::Test {
-  door::testing::TestDoor t;
+  door::testing::TestDoor t{{.minutes_left = 60}}; // an hour left, logged on at the clock's start
   platform::SeededRandom random{1};
   game::Game game{t.door, random, {}};
 
@@ -17,10 +17,6 @@ struct StaticScreens : ::testing::Test {
     t.session.names.GameTitle = "RACELOT";
     t.session.names.GameFileName = "RACELOT";
     t.session.names.GameVersion = " 1.0";
-    // An hour left, so that the time guard lets the caller type.
-    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5; // the fake clock's start
-    t.session.time.LogonMinutesLeft = 60;
-    t.session.time.MinutesLeft = 60;
     t.link.Receive("\r");
   }
   std::string Row(int row) { return t.console.Screen().RowText(row); }

@@ -16,7 +16,7 @@
 namespace {
 
 struct Leaving : ::testing::Test {
-  door::testing::TestDoor t;
+  door::testing::TestDoor t{{.minutes_left = 60}}; // an hour left, logged on at the clock's start
   platform::SeededRandom random{1};
   game::Game game{t.door, random, {}};
 
@@ -24,12 +24,7 @@ struct Leaving : ::testing::Test {
     t.session.drop.UserName = "JO RAY";
     t.session.names.GameTitle = "RACELOT";
     t.session.names.GameFileName = "RACELOT";
-    t.session.names.GameVersion = " 1.0";
-    // An hour left, so that the time guard lets the caller type.
-    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5; // the fake clock's start
-    t.session.time.LogonMinutesLeft = 60;
-    t.session.time.MinutesLeft = 60;
-    // As after the log-in of a new player.
+    t.session.names.GameVersion = " 1.0"; // As after the log-in of a new player.
     game.state.LoggedIn = true;
     game.state.Cash = 1000;
   }

@@ -9,16 +9,11 @@
 namespace {
 
 struct ScoreboardViewer : ::testing::Test {
-  door::testing::TestDoor t;
+  door::testing::TestDoor t{{.minutes_left = 60}}; // an hour left, logged on at the clock's start
   ScoreboardViewer() {
     t.session.names.GameTitle = "RACELOT";
     t.session.names.GameFileName = "RACELOT";
     t.session.drop.UserName = "JO RAY";
-
-    // An hour left, so that the time guard lets the caller type.
-    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5; // the fake clock's start
-    t.session.time.LogonMinutesLeft = 60;
-    t.session.time.MinutesLeft = 60;
   }
   std::string Row(int row) { return t.console.Screen().RowText(row); }
   int Foreground(int row, int col) { return t.console.Screen().CellAt(row, col).attr & 0x0F; }

@@ -20,11 +20,8 @@ namespace scan = platform::scan;
 
 // A remote caller with an hour left who logged on at 14:05, when the clock starts (14:05:09).
 struct Caller {
-  testing::TestDoor t;
+  testing::TestDoor t{{.minutes_left = 60}}; // an hour left, logged on at the clock's start
   Caller() {
-    t.session.time.LogonMinutesLeft = 60;
-    t.session.time.MinutesLeft = 60;
-    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5;
     t.session.names.BbsName = "Night Owl";
     t.session.connection.OpenedLinkSettings.port = 2;
     t.session.connection.OpenedLinkSettings.rate = "38400";

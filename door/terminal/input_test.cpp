@@ -16,11 +16,8 @@ namespace scan = platform::scan;
 
 // A remote caller with an hour left, the cursor at the start of row 3.
 struct InputTest : ::testing::Test {
-  testing::TestDoor t;
+  testing::TestDoor t{{.minutes_left = 60}}; // an hour left, logged on at the clock's start
   InputTest() {
-    t.session.time.LogonMinutesLeft = 60;
-    t.session.time.MinutesLeft = 60;
-    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5;
     t.session.terminal.CursorRow = 3;
     t.session.terminal.CursorCol = 1;
   }

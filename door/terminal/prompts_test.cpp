@@ -11,12 +11,7 @@ namespace door {
 namespace {
 
 struct PressEnterTest : ::testing::Test {
-  testing::TestDoor t;
-  PressEnterTest() {
-    t.session.time.LogonMinutesLeft = 60;
-    t.session.time.MinutesLeft = 60;
-    t.session.time.StartMinute = t.session.time.LogonMinute = 14 * 60 + 5;
-  }
+  testing::TestDoor t{{.minutes_left = 60}}; // an hour left, logged on at the clock's start
   bool Sent(const std::string& text) const { return t.link.sent.find(text) != std::string::npos; }
 };
 

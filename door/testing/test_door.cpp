@@ -12,6 +12,10 @@ TestDoor::TestDoor(const TestDoorOptions& options)
            environment, processes, nullptr} {
   session.time.MinutesLeft = options.minutes_left;
   session.time.LogonMinutesLeft = options.minutes_left;
+  if (options.minutes_left > 0) {
+    session.time.StartMinute = session.time.LogonMinute =
+        options.start.hour * 60 + options.start.minute;
+  }
   if (!options.remote_caller) {
     return;
   }

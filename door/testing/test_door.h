@@ -19,7 +19,8 @@ struct TestDoorOptions {
   // A remote ANSI colour caller on an open link, with the local display on; off, the session
   // is a fresh record and the link closed.
   bool remote_caller = true;
-  // The caller's minutes left, at logon and now.
+  // The caller's minutes left, at logon and now; with any, the caller logged on when the clock
+  // starts, so that the time guard lets the caller type.
   int minutes_left = 0;
   // Doubles the test brings in place of the door's own: a keyboard of its own, a file system
   // that wraps the real one (a spy, a fault injector).
