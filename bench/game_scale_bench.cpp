@@ -73,7 +73,7 @@ void BM_ChunkedScan(benchmark::State& state) {
   constexpr std::size_t kChunk = 1424 * game::kPlayerRecordSize; // 65,504 bytes
   std::string buffer(kChunk, '\0');
   for (auto _ : state) {
-    const int fd = open(std::string(game::kPlayerFileName).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open((t.dir.path() / game::kPlayerFileName).c_str(), O_RDONLY | O_CLOEXEC);
     int found = 0;
     int records_before = 0;
     for (;;) {
