@@ -10,13 +10,13 @@
 #include "game/game_main.h"
 #include "game/leaving.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/sysop_console.h"
 #include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/link.h"
+#include "platform/files/files.h"
+#include "platform/link/link.h"
 #include "platform/processes.h"
 #include "platform/random.h"
-#include "platform/sysop_console.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // the wall time of the sends; "error_pct" is its distance from one second.
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/link_stream.h"
+#include "platform/link/link_stream.h"
 
 #include <benchmark/benchmark.h>
 

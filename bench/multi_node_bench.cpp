@@ -17,9 +17,9 @@
 #include "game/player_file.h"
 #include "game/settlement.h"
 #include "game/stable_file.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/random.h"
 #include "platform/testing/fakes.h"
 

@@ -8,8 +8,8 @@
 #include "door/terminal/input.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/link_stream.h"
+#include "platform/files/files.h"
+#include "platform/link/link_stream.h"
 #include "platform/testing/fakes.h"
 
 #include <benchmark/benchmark.h>

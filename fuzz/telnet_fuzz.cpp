@@ -2,7 +2,7 @@
 // are the same whether the bytes come in one piece or one by one, never more characters come out
 // than went in, and what the door encodes reaches a TELNET peer unchanged.
 #include "fuzz/fuzz_support.h"
-#include "platform/link_telnet.h"
+#include "platform/link/link_telnet.h"
 
 namespace {
 

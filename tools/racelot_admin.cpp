@@ -3,10 +3,10 @@
 // never opened.
 #include "door/terminal/door.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/link.h"
+#include "platform/files/files.h"
+#include "platform/link/link.h"
 #include "platform/processes.h"
 #include "tools/admin_tool.h"
 

@@ -1,6 +1,6 @@
 // racelot-stable: the sysop's tool for the stable file RACELOT.DAT (see tools/stable_tool.h).
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tools/stable_tool.h"
 
 #include <iostream>

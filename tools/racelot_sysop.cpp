@@ -11,11 +11,11 @@
 //
 // The console folder is RACELOT_SYSOP_DIR, else $XDG_RUNTIME_DIR/racelot, else
 // /tmp/racelot-<uid>, the same settings the door reads.
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/sysop_console.h"
 #include "platform/environment.h"
 #include "platform/processes.h"
 #include "platform/screen/sysop_console_protocol.h"
-#include "platform/sysop_console.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "game/game_state.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <iosfwd>
 #include <optional>

@@ -3,7 +3,7 @@
 
 #include "game/stable_file.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/testing/fakes.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 // std::int32_t; flags are bool.
 #pragma once
 
-#include "platform/link.h"
+#include "platform/link/link.h"
 
 #include <cstdint>
 #include <map>

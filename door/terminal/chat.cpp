@@ -8,7 +8,7 @@
 #include "door/terminal/screen_primitives.h"
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
-#include "platform/sysop_console.h"
+#include "platform/console/sysop_console.h"
 
 #include <string>
 #include <utility>

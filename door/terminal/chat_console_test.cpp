@@ -3,8 +3,8 @@
 
 #include "door/terminal/input.h"
 #include "door/terminal/status_line.h"
+#include "platform/console/sysop_console.h"
 #include "platform/screen/sysop_console_protocol.h"
-#include "platform/sysop_console.h"
 #include "platform/testing/fakes.h"
 
 #include <gtest/gtest.h>

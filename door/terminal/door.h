@@ -5,11 +5,11 @@
 #include "door/core/session_end.h"
 #include "door/core/session_info.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/link.h"
+#include "platform/files/files.h"
+#include "platform/link/link.h"
 #include "platform/processes.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "door/terminal/status_line.h"
 
 #include "door/terminal/chat.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "platform/screen/cp437.h"
 
 #include <string>

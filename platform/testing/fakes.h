@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/link.h"
+#include "platform/console/keyboard.h"
+#include "platform/link/link.h"
 #include "platform/processes.h"
 
 #include <deque>

@@ -5,7 +5,7 @@
 #include "game/menu_actions.h"
 #include "game/stable_file.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/testing/fakes.h"
 #include "tests/stress/node_session.h"
 

@@ -8,7 +8,7 @@
 #include "game/ledger.h"
 #include "game/menu_actions.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/fakes.h"
 #include "tests/stress/node_session.h"

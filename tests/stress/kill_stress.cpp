@@ -25,7 +25,7 @@
 #include "game/settlement.h"
 #include "game/stable_file.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/random.h"
 #include "platform/testing/fakes.h"
 #include "tests/stress/node_session.h"

@@ -10,9 +10,9 @@
 #include "game/game_state.h"
 #include "game/race_card.h"
 #include "game/settlement.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/random.h"
 #include "platform/testing/fakes.h"
 

@@ -11,7 +11,7 @@
 #include "game/race_card.h"
 #include "game/stable_file.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/testing/fakes.h"
 #include "platform/text/ascii.h"
 #include "tests/stress/node_session.h"

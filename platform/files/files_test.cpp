@@ -1,0 +1,419 @@
+// The DOS file layer against real files in a temporary folder.
+#include "platform/files/files.h"
+
+#include "platform/environment.h"
+#include "platform/runtime_error.h"
+#include "platform/testing/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+int CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& error) {
+    return error.code();
+  }
+  return 0;
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+  FilesTest() {
+    environment_.values["RACELOT_DRIVE_C"] = dir_.path().string();
+    files_ = MakeDosFileSystem(environment_);
+  }
+  TempDir dir_;
+  MapEnvironment environment_;
+  std::unique_ptr<FileSystem> files_;
+};
+
+TEST_F(FilesTest, FindsExistingNamesWithoutRegardToCaseAndCreatesNewOnesAsGiven) {
+  dir_.Write("Pcb/Node1/door.sys", "x\r\n");
+  const std::string root = dir_.path().string();
+  struct Case {
+    std::string dos_path;
+    std::string linux_path;
+  } cases[] = {
+      {"C:\\PCB\\NODE1\\DOOR.SYS", root + "/Pcb/Node1/door.sys"},
+      {"c:/pcb/node1/Door.Sys", root + "/Pcb/Node1/door.sys"},
+      {root + "\\PCB\\node1\\DOOR.SYS", root + "/Pcb/Node1/door.sys"},
+      {"C:\\\\PCB\\\\NODE1\\", root + "/Pcb/Node1"},
+      {"C:\\PCB\\NODE1\\NEW\\RACELOT.USR", root + "/Pcb/Node1/NEW/RACELOT.USR"},
+      {"C:", root},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(files_->Resolve(c.dos_path), c.linux_path) << c.dos_path;
+  }
+  EXPECT_EQ(files_->ReadLines("C:\\PCB\\NODE1\\DOOR.SYS"), std::vector<std::string>{"x"});
+
+  files_->WriteLines("C:\\PCB\\NODE1\\RACELOT.BUL", {"a"});
+  EXPECT_TRUE(fs::exists(dir_.path() / "Pcb/Node1/RACELOT.BUL"));
+}
+
+TEST_F(FilesTest, RelativePathsStartAtTheCurrentDirectory) {
+  dir_.Write("work/kelvor.err", "old\r\n");
+  const auto previous = fs::current_path();
+  fs::current_path(dir_.path() / "work");
+  EXPECT_TRUE(files_->Exists("KELVOR.ERR"));
+  files_->Append("KELVOR.ERR", "new\r\n");
+  files_->WriteLines(".\\SUB.TXT", {"s"});
+  fs::current_path(previous);
+  EXPECT_EQ(dir_.Read("work/kelvor.err"), "old\r\nnew\r\n");
+  EXPECT_EQ(dir_.Read("work/SUB.TXT"), "s\r\n");
+}
+
+TEST_F(FilesTest, ARootedFileSystemTakesRelativePathsFromItsRoot) {
+  dir_.Write("Work/Kelvor.err", "old\r\n");
+  const auto rooted = platform::MakeDosFileSystem(environment_, (dir_.path() / "Work/").string());
+  EXPECT_EQ(rooted->Resolve("KELVOR.ERR"), (dir_.path() / "Work/Kelvor.err").string());
+  rooted->Append("kelvor.ERR", "new\r\n");
+  rooted->WriteLines(".\\SUB.TXT", {"s"});
+  EXPECT_EQ(dir_.Read("Work/Kelvor.err"), "old\r\nnew\r\n");
+  EXPECT_EQ(dir_.Read("Work/SUB.TXT"), "s\r\n");
+  EXPECT_EQ(rooted->Resolve("\\NO_SUCH_TOP\\X"), "/NO_SUCH_TOP/X")
+      << "an absolute path ignores the root";
+}
+
+TEST_F(FilesTest, UnmappedDriveIsPathNotFoundNamingTheSetting) {
+  try {
+    files_->Resolve("D:\\BBS\\DOOR.SYS");
+    FAIL() << "no error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code(), error_code::kPathNotFound);
+    EXPECT_NE(std::string(error.what()).find("RACELOT_DRIVE_D"), std::string::npos);
+  }
+  EXPECT_FALSE(files_->Exists("D:\\BBS\\DOOR.SYS"));
+}
+
+TEST_F(FilesTest, ReadsEveryLineEndAndStopsAtCtrlZ) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"one\ntwo\n", {"one", "two"}},
+      {"one\r\ntwo", {"one", "two"}},
+      {"one\r\n\r\nthree\r\n", {"one", "", "three"}},
+      {"one\r\ntwo\r\n\x1a", {"one", "two"}},
+      {"one\r\ntwo\x1a", {"one", "two"}},
+  };
+  for (const auto& c : cases) {
+    dir_.Write("T.TXT", c.bytes);
+    EXPECT_EQ(files_->ReadLines("C:\\T.TXT"), c.lines) << ::testing::PrintToString(c.bytes);
+  }
+  dir_.Write("T.TXT", "first\nsecond\n");
+  auto input = files_->OpenText("C:\\T.TXT");
+  EXPECT_EQ(input->ReadLine(), "first");
+  EXPECT_EQ(input->ReadLine(), "second");
+  EXPECT_TRUE(input->AtEnd());
+  EXPECT_EQ(CodeOf([&] { input->ReadLine(); }), error_code::kInputPastEnd);
+}
+
+TEST_F(FilesTest, ReplacingWritesCrLfKeepsTheModeAndLeavesNoTemporaryFile) {
+  const std::string path = dir_.Write("SCORES.TXT", "old contents that are longer\r\n");
+  ::chmod(path.c_str(), 0640);
+  files_->WriteLines("C:\\scores.txt", {"one", "", "three"});
+  EXPECT_EQ(dir_.Read("SCORES.TXT"), "one\r\n\r\nthree\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  files_->WriteBytes("C:\\DATA.BIN", std::string("\0\x1a\r\n", 4));
+  EXPECT_EQ(files_->ReadBytes("C:\\DATA.BIN"), std::string("\0\x1a\r\n", 4));
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DATA.BIN", "SCORES.TXT"}));
+}
+
+// A whole-file read is sized from the file's length; a file that reports none (a pipe) or grows
+// while it is read still comes back whole.
+TEST_F(FilesTest, ReadBytesReturnsWholeFilesOfAnySize) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{65536}, std::size_t{200001}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<char>('A' + i % 23);
+    }
+    dir_.Write("WHOLE.BIN", bytes);
+    EXPECT_EQ(files_->ReadBytes("C:\\WHOLE.BIN"), bytes) << size << " bytes";
+  }
+
+  const std::string fifo = dir_.path().string() + "/PIPE.BIN";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string piped(10000, 'p');
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    std::size_t done = 0;
+    while (fd >= 0 && done < piped.size()) {
+      const ssize_t n =
+          ::write(fd, piped.data() + done, std::min<std::size_t>(1000, piped.size() - done));
+      if (n <= 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  EXPECT_EQ(files_->ReadBytes("C:\\PIPE.BIN"), piped);
+  writer.join();
+}
+
+TEST_F(FilesTest, WriteAtChangesRecordsInPlaceAndAppendGrows) {
+  files_->WriteAt("C:\\RECORDS.DAT", 4, "BB");
+  EXPECT_EQ(files_->ReadBytes("C:\\RECORDS.DAT"), std::string("\0\0\0\0BB", 6));
+  files_->WriteAt("C:\\records.dat", 0, "AAAA");
+  EXPECT_EQ(files_->ReadBytes("C:\\RECORDS.DAT"), "AAAABB");
+  EXPECT_EQ(files_->Size("C:\\RECORDS.DAT"), 6);
+  EXPECT_EQ(files_->Size("C:\\MISSING.DAT"), -1);
+  EXPECT_EQ(files_->Size("C:\\NODIR\\MISSING.DAT"), -1);
+
+  EXPECT_EQ(files_->ReadAt("C:\\records.dat", 2, 3), "AAB");
+  EXPECT_EQ(files_->ReadAt("C:\\RECORDS.DAT", 4, 100), "BB");
+  EXPECT_EQ(files_->ReadAt("C:\\RECORDS.DAT", 6, 10), "");
+  EXPECT_EQ(CodeOf([&] { files_->ReadAt("C:\\MISSING.DAT", 0, 1); }), 53);
+
+  files_->Append("C:\\LOG.ERR", "1\r\n");
+  files_->Append("C:\\log.err", "2\r\n");
+  EXPECT_EQ(dir_.Read("LOG.ERR"), "1\r\n2\r\n");
+}
+
+TEST_F(FilesTest, FailuresCarryTheirErrorCodes) {
+  dir_.Write("SUB/FILE.TXT", "x");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    int code;
+  } cases[] = {
+      {"missing file", [&] { files_->ReadLines("C:\\NOFILE.TXT"); }, error_code::kFileNotFound},
+      {"missing directory", [&] { files_->ReadBytes("C:\\NODIR\\F.TXT"); },
+       error_code::kPathNotFound},
+      {"write into missing directory", [&] { files_->WriteLines("C:\\NODIR\\F.TXT", {}); },
+       error_code::kPathNotFound},
+      {"append into missing directory", [&] { files_->Append("C:\\NODIR\\F.TXT", "x"); },
+       error_code::kPathNotFound},
+      {"file used as directory", [&] { files_->ReadBytes("C:\\SUB\\FILE.TXT\\X"); },
+       error_code::kPathNotFound},
+      {"directory read as file", [&] { files_->ReadBytes("C:\\SUB"); },
+       error_code::kPathFileAccessError},
+      {"unmapped drive", [&] { files_->ReadBytes("Q:\\F.TXT"); }, error_code::kPathNotFound},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CodeOf(c.action), c.code) << c.what;
+  }
+  EXPECT_FALSE(files_->Exists("C:\\NOFILE.TXT"));
+  EXPECT_FALSE(files_->Exists("C:\\SUB"));
+  EXPECT_TRUE(files_->Exists("C:\\sub\\file.txt"));
+}
+
+TEST_F(FilesTest, PermissionDeniedIsCode70) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "permissions do not apply to root";
+  }
+  const std::string path = dir_.Write("LOCKED.TXT", "x");
+  ::chmod(path.c_str(), 0);
+  EXPECT_EQ(CodeOf([&] { files_->ReadBytes("C:\\LOCKED.TXT"); }), error_code::kPermissionDenied);
+  EXPECT_FALSE(files_->Exists("C:\\LOCKED.TXT"));
+  dir_.Write("RO/DOOR.SYS", "old\r\n");
+  ::chmod((dir_.path() / "RO").c_str(), 0555);
+  EXPECT_EQ(CodeOf([&] { files_->WriteLines("C:\\RO\\NEW.TXT", {"x"}); }),
+            error_code::kPermissionDenied);
+  // A writable file in a directory the door may not change is still written back.
+  files_->WriteLines("C:\\RO\\DOOR.SYS", {"new"});
+  EXPECT_EQ(dir_.Read("RO/DOOR.SYS"), "new\r\n");
+  ::chmod((dir_.path() / "RO").c_str(), 0755);
+}
+
+TEST(ErrorCodeFromErrno, MapsToCodesOfTheErrorTable) {
+  struct Case {
+    int errno_value;
+    int code;
+  } cases[] = {
+      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EROFS, 70}, {ENOSPC, 61},
+      {EEXIST, 58}, {EISDIR, 75},  {EBADF, 52},  {EIO, 57},   {ENODEV, 68},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorCodeFromErrno(c.errno_value), c.code) << c.errno_value;
+  }
+}
+
+// Two nodes doing read-modify-write of one counter file that is replaced on every write: with
+// the lock no increment is lost.
+TEST_F(FilesTest, LockSerialisesReadModifyWriteAcrossReplacedFiles) {
+  files_->WriteLines("C:\\COUNT.TXT", {"0"});
+  constexpr int kRounds = 200;
+  auto node = [&](const char* spelling) {
+    auto files = MakeDosFileSystem(environment_);
+    for (int i = 0; i < kRounds; ++i) {
+      auto lock = files->Lock(spelling);
+      const int value = std::stoi(files->ReadLines(spelling).at(0));
+      files->WriteLines(spelling, {std::to_string(value + 1)});
+    }
+  };
+  std::thread first(node, "C:\\COUNT.TXT");
+  std::thread second(node, "c:\\count.txt");
+  first.join();
+  second.join();
+  EXPECT_EQ(files_->ReadLines("C:\\COUNT.TXT"), std::vector<std::string>{"400"});
+}
+
+TEST_F(FilesTest, LockIsReleasedWhenTheHolderGoesAway) {
+  std::atomic<bool> acquired{false};
+  auto held = files_->Lock("C:\\RACELOT.USR");
+  std::thread other([&] {
+    auto files = MakeDosFileSystem(environment_);
+    auto lock = files->Lock("C:\\RACELOT.USR");
+    acquired = true;
+  });
+  // Reading the locked file inside the section must not drop the lock.
+  files_->Size("C:\\RACELOT.USR");
+  EXPECT_FALSE(files_->Exists("C:\\RACELOT.USR"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(acquired);
+  held.reset();
+  other.join();
+  EXPECT_TRUE(acquired);
+}
+
+// A neighbour who may write the door's folder plants links (owned by nobody) at the paths the
+// door writes, pointing at a file of their choice, or at one that does not exist yet. The door
+// never follows them: a replace or an append puts a plain file in the link's place, a record
+// write and a lock are refused with error 70, and the file outside is neither changed nor made.
+TEST_F(FilesTest, LinksOfAnotherUserAtWrittenPathsAreNeverFollowed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a link to another user needs root";
+  }
+  constexpr uid_t kNobody = 65534;
+  enum Outcome { kPlainFile, kRefused };
+  const struct Case {
+    const char* name;
+    std::function<void(FileSystem&)> write;
+    std::string link; // the path that is a link: the file, or its lock companion
+    Outcome outcome;
+    std::string bytes_after; // of the plain file put in the link's place
+  } cases[] = {
+      {"replace", [](FileSystem& f) { f.WriteBytes("C:\\RACELOT.BLT", "new"); }, "RACELOT.BLT",
+       kPlainFile, "new"},
+      {"append", [](FileSystem& f) { f.Append("C:\\KELVOR.ERR", "line\r\n"); }, "KELVOR.ERR",
+       kPlainFile, "line\r\n"},
+      {"record write", [](FileSystem& f) { f.WriteAt("C:\\RACELOT.USR", 46, "x"); }, "RACELOT.USR",
+       kRefused, ""},
+      {"lock", [](FileSystem& f) { f.Lock("C:\\RACELOT.DAT"); }, ".RACELOT.DAT.lock", kRefused, ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool target_exists : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (target_exists ? ", to a file" : ", dangling"));
+      TempDir outside;
+      const fs::path target = outside.path() / "precious";
+      if (target_exists) {
+        outside.Write("precious", "keep me");
+      }
+      const fs::path link = dir_.path() / c.link;
+      fs::remove(link);
+      fs::create_symlink(target, link);
+      ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+
+      const int code = CodeOf([&] { c.write(*files_); });
+      if (c.outcome == kRefused) {
+        EXPECT_EQ(code, error_code::kPermissionDenied);
+        EXPECT_TRUE(fs::is_symlink(link));
+      } else {
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_EQ(dir_.Read(c.link), c.bytes_after);
+      }
+      if (target_exists) {
+        EXPECT_EQ(outside.Read("precious"), "keep me");
+      } else {
+        EXPECT_FALSE(fs::exists(target)) << "a file was made outside the folder";
+      }
+      fs::remove(link);
+    }
+  }
+}
+
+// The sysop's own link of a bulletin into the BBS's folder keeps working: the file it names is
+// replaced and the link stays.
+TEST_F(FilesTest, TheDoorUsersOwnLinkIsFollowed) {
+  TempDir bbs;
+  bbs.Write("SCORES.TXT", "old");
+  const fs::path link = dir_.path() / "RACELOT.BLT";
+  fs::create_symlink(bbs.path() / "SCORES.TXT", link);
+  files_->WriteBytes("C:\\RACELOT.BLT", "new");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(bbs.Read("SCORES.TXT"), "new");
+  files_->Append("C:\\RACELOT.BLT", "er");
+  EXPECT_EQ(bbs.Read("SCORES.TXT"), "newer");
+}
+
+// A writer killed between making its temporary file and renaming it leaves the file behind; the
+// next writer of the same file removes it. A live writer's temporary file (prepared, not yet put
+// in place) is left alone and still goes in place afterwards.
+TEST_F(FilesTest, TheNextWriterRemovesTheTemporaryFilesOfDeadWritersOnly) {
+  dir_.Write("RACELOT.BUL", "old");
+  dir_.Write(".RACELOT.BUL.Ab12Cd", "a dead writer's");
+  dir_.Write(".RACELOT.DAT.Ab12Cd", "another file's: not this writer's business");
+  auto other_node = MakeDosFileSystem(environment_);
+  auto live = other_node->PrepareReplace("C:\\RACELOT.BUL", "live");
+
+  files_->WriteBytes("C:\\RACELOT.BUL", "new");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
+  EXPECT_EQ(left[0], ".RACELOT.BUL." + left[0].substr(13)) << "the live writer's file";
+  EXPECT_NE(left[0], ".RACELOT.BUL.Ab12Cd");
+  EXPECT_EQ(left[1], ".RACELOT.DAT.Ab12Cd");
+  EXPECT_EQ(dir_.Read("RACELOT.BUL"), "new");
+
+  live->Commit();
+  live.reset();
+  EXPECT_EQ(dir_.Read("RACELOT.BUL"), "live");
+  EXPECT_FALSE(fs::exists(dir_.path() / left[0]));
+}
+
+// An update that runs into other nodes' changes starts again from the file as they left it, and
+// a change that gives nothing leaves the file alone.
+TEST_F(FilesTest, ReplaceWhenUnchangedBuildsOnTheChangesOfOtherNodes) {
+  files_->WriteBytes("C:\\COUNT.TXT", "0");
+  auto other_node = MakeDosFileSystem(environment_);
+  int calls = 0;
+  const auto read = [&] { return files_->ReadBytes("C:\\COUNT.TXT"); };
+  const bool written =
+      ReplaceWhenUnchanged(*files_, "C:\\COUNT.TXT", read, [&](const std::string& current) {
+        if (++calls <= 2) {
+          // Another node adds 10 while this one works.
+          other_node->WriteBytes("C:\\COUNT.TXT", std::to_string(std::stoi(current) + 10));
+        }
+        return std::optional<std::string>(std::to_string(std::stoi(current) + 1));
+      });
+  EXPECT_TRUE(written);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(files_->ReadBytes("C:\\COUNT.TXT"), "21");
+  EXPECT_FALSE(ReplaceWhenUnchanged(*files_, "C:\\COUNT.TXT", read,
+                                    [](const std::string&) { return std::nullopt; }));
+  EXPECT_EQ(files_->ReadBytes("C:\\COUNT.TXT"), "21");
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,57 @@
+// Output pacing at the caller's connect rate for links with no line speed of their own.
+#include "platform/link/link_pacing.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform {
+
+std::optional<std::int64_t> PacedCharsPerSecond(std::string_view connect_rate) {
+  std::size_t i = 0;
+  while (i < connect_rate.size() && connect_rate[i] == ' ') {
+    ++i;
+  }
+  std::int64_t rate = 0;
+  bool digits = false;
+  for (; i < connect_rate.size() && std::isdigit(static_cast<unsigned char>(connect_rate[i])) &&
+         rate < 100'000'000;
+       ++i) {
+    rate = rate * 10 + (connect_rate[i] - '0');
+    digits = true;
+  }
+  if (!digits || rate / 10 == 0) {
+    return std::nullopt;
+  }
+  return rate / 10;
+}
+
+Pacer::Pacer(Clock& clock, std::int64_t chars_per_second)
+    : clock_(clock), rate_(std::max<std::int64_t>(chars_per_second, 1)),
+      capacity_(std::max<std::int64_t>(rate_ / 50, 2) * 1000), last_ms_(clock.MonotonicMs()) {}
+
+void Pacer::Refill() {
+  const std::int64_t now = clock_.MonotonicMs();
+  if (now > last_ms_) {
+    // rate_ characters a second is rate_ milli-characters a millisecond.
+    tokens_ = std::min(capacity_, tokens_ + (now - last_ms_) * rate_);
+    last_ms_ = now;
+  }
+}
+
+std::size_t Pacer::Wait(std::size_t wanted) {
+  if (wanted == 0) {
+    return 0;
+  }
+  Refill();
+  while (tokens_ < 1000) {
+    clock_.SleepMs((1000 - tokens_ + rate_ - 1) / rate_);
+    Refill();
+  }
+  return std::min<std::size_t>(wanted, static_cast<std::size_t>(tokens_ / 1000));
+}
+
+void Pacer::Spend(std::size_t sent) {
+  tokens_ -= static_cast<std::int64_t>(sent) * 1000;
+}
+
+} // namespace platform

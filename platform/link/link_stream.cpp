@@ -1,0 +1,309 @@
+// The links over a byte stream the door does not own: standard input and output, a socket.
+#include "platform/link/link_stream.h"
+
+#include "platform/environment.h"
+#include "platform/link/link_signals.h"
+#include "platform/link/link_socket.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kChunk = 256;      // most characters per write between carrier checks
+constexpr std::size_t kMaxQueued = 4096; // most encoded bytes waiting for the line
+
+// One write that never waits, also on a descriptor shared with the BBS that blocks: a socket
+// says so per call; a terminal or pipe is non-blocking for the length of the write only.
+ssize_t WriteWithoutWaiting(int fd, bool socket, std::string_view bytes) {
+  if (socket) {
+    return send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  const ssize_t n = write(fd, bytes.data(), bytes.size());
+  const int error = errno;
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
+    fcntl(fd, F_SETFL, flags);
+  }
+  errno = error;
+  return n;
+}
+
+// True when the descriptor reports a hang-up, an error, or (a socket) the peer's end of data.
+bool HungUp(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
+}
+
+bool PacingOff(const Environment& environment) {
+  std::string value = environment.Get("RACELOT_PACING");
+  std::transform(value.begin(), value.end(), value.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return value == "off" || value == "0" || value == "no";
+}
+
+} // namespace
+
+StreamLink::StreamLink(StreamKind kind, const Environment& environment, Clock& clock, int in_fd,
+                       int out_fd)
+    : kind_(kind), environment_(environment), clock_(clock), in_fd_(in_fd), out_fd_(out_fd) {}
+
+int StreamLink::Open(const LinkSettings& settings) {
+  open_ = false;
+  int status = 0;
+  TelnetMode fallback = TelnetMode::kOff;
+  if (kind_ == StreamKind::kSocket) {
+    CheckSocketDescriptor(settings.port);
+    in_fd_ = out_fd_ = settings.port;
+    fallback = TelnetMode::kAuto;
+  } else {
+    status = StdioFossilStatus(in_fd_, out_fd_);
+    if (status != kFossilPresent) {
+      return status;
+    }
+    raw_.Enter(in_fd_, out_fd_);
+  }
+  InstallHangupSignals();
+  if (!telnet_ || telnet_fd_ != in_fd_) {
+    // A new connection: nothing of an earlier one carries over.
+    telnet_ = std::make_unique<TelnetCodec>(TelnetModeFromEnvironment(environment_, fallback));
+    telnet_fd_ = in_fd_;
+    ring_.Flush();
+  }
+  pacer_.reset();
+  if (!PacingOff(environment_)) {
+    if (const auto chars_per_second = PacedCharsPerSecond(settings.rate)) {
+      pacer_.emplace(clock_, *chars_per_second);
+    }
+  }
+  // A re-open only re-checks the connection: an ended input or a failed output is found again.
+  input_ended_ = false;
+  output_failed_ = false;
+  open_ = true;
+  queued_.clear();
+  std::string offers;
+  telnet_->Start(offers);
+  Queue(offers);
+  return status;
+}
+
+bool StreamLink::Lost() const {
+  return HangupSignalled() || input_ended_ || output_failed_;
+}
+
+bool StreamLink::Pump() {
+  bool got = false;
+  // A bounded read each time: a flood costs the door no more than the caller's line delivers.
+  for (int round = 0; round < 8 && !input_ended_; ++round) {
+    pollfd p{in_fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) {
+      break;
+    }
+    if ((p.revents & POLLIN) == 0) {
+      input_ended_ = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+      break;
+    }
+    char buffer[4096];
+    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      Absorb({buffer, static_cast<std::size_t>(n)});
+      got = true;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      break;
+    }
+    input_ended_ = true; // end of file, or EIO from a terminal whose other side is gone
+  }
+  return got;
+}
+
+void StreamLink::Absorb(std::string_view wire) {
+  std::string data;
+  std::string replies;
+  telnet_->Decode(wire, data, replies);
+  if (charset_ == Charset::kUtf8) {
+    std::string keys;
+    for (const char c : data) {
+      utf8_keys_.Take(static_cast<unsigned char>(c), keys);
+    }
+    data.swap(keys);
+  }
+  // A full ring drops the rest; the flow-control answers are for a serial line only.
+  for (char c : data) {
+    ring_.Receive(static_cast<unsigned char>(c));
+  }
+  Queue(replies);
+}
+
+void StreamLink::Queue(std::string_view wire) {
+  // A caller who asks and never reads cannot make the queue grow without bound.
+  if (queued_.size() + wire.size() > kMaxQueued) {
+    return;
+  }
+  queued_ += wire;
+  WriteQueued();
+}
+
+bool StreamLink::WriteQueued() {
+  bool moved = false;
+  // The caller's XOFF holds everything, the text already queued included.
+  while (!queued_.empty() && !ring_.Held() && !Lost()) {
+    const ssize_t n = WriteWithoutWaiting(out_fd_, kind_ == StreamKind::kSocket, queued_);
+    if (n > 0) {
+      queued_.erase(0, static_cast<std::size_t>(n));
+      moved = true;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      break;
+    } else {
+      output_failed_ = true; // EPIPE (SIGPIPE is ignored), ECONNRESET, EIO
+    }
+  }
+  return moved;
+}
+
+void StreamLink::WaitForLine(bool for_room, int timeout_ms) {
+  // A hang-up shows on the input however full the output is: POLLHUP, POLLERR and, for a
+  // socket, POLLRDHUP (the caller's FIN). Input is read on, also what the ring cannot take: a
+  // caller's XON may be in it, and a socket's FIN only arrives once what came before is read.
+  constexpr short input_events = POLLRDHUP | POLLIN;
+  const short output_events = for_room ? POLLOUT : 0;
+  pollfd p[2] = {{in_fd_, input_events, 0}, {out_fd_, output_events, 0}};
+  const bool one = in_fd_ == out_fd_;
+  if (one) {
+    p[0].events = static_cast<short>(p[0].events | output_events);
+  }
+  if (poll(p, one ? 1 : 2, timeout_ms) <= 0) {
+    return; // nothing, or a signal that Lost() sees
+  }
+  const bool room = (p[one ? 0 : 1].revents & POLLOUT) != 0;
+  // A half-closed socket: the caller has gone. A hang-up of a terminal or pipe counts once
+  // nothing more goes out either.
+  const bool fin = (p[0].revents & POLLRDHUP) != 0;
+  const bool hung_up = (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !room;
+  input_ended_ = input_ended_ || fin || hung_up;
+  if (!one && (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    output_failed_ = true;
+  }
+}
+
+SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
+  SendResult result;
+  if (!open_) {
+    result.taken = bytes.size();
+    return result;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    Pump(); // the caller's XOFF, or a hang-up, may be waiting
+    if (WriteQueued()) {
+      result.moved = true;
+    }
+    if (Lost()) {
+      result.lost = true;
+      return result;
+    }
+    if (queued_.empty() && !ring_.Held() && !bytes.empty()) {
+      std::size_t chunk = std::min(bytes.size(), kChunk);
+      if (pacer_) {
+        chunk = pacer_->Wait(chunk);
+        pacer_->Spend(chunk);
+      }
+      std::string wire;
+      std::string utf8;
+      telnet_->Encode(Spelled(bytes.substr(0, chunk), utf8), wire);
+      queued_ += wire;
+      bytes.remove_prefix(chunk);
+      result.taken += chunk;
+      continue;
+    }
+    if (queued_.empty() && bytes.empty()) {
+      return result;
+    }
+    // Blocked: the line takes nothing, or the caller's XOFF holds the output.
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    if (waited >= wait_ms) {
+      result.queued = !queued_.empty();
+      return result;
+    }
+    WaitForLine(!ring_.Held(), static_cast<int>(std::min<std::int64_t>(wait_ms - waited, 100)));
+  }
+}
+
+int StreamLink::ReadChar() {
+  if (!open_) {
+    return 0;
+  }
+  if (ring_.Empty()) {
+    Pump();
+  }
+  unsigned char byte = 0;
+  FlowActions ignored; // no flow control toward a stream's caller
+  return ring_.Take(byte, ignored) ? byte : 0;
+}
+
+bool StreamLink::CharWaiting() {
+  if (!open_ || CarrierLost()) {
+    return false;
+  }
+  return !ring_.Empty();
+}
+
+bool StreamLink::CarrierLost() {
+  if (!open_) {
+    return false;
+  }
+  Pump();
+  if (!input_ended_ && ring_.Count() == ReceiveRing::kCapacity) {
+    input_ended_ = HungUp(in_fd_); // the full ring kept Pump from reading an end of file
+  }
+  if (!output_failed_ && out_fd_ != in_fd_) {
+    output_failed_ = HungUp(out_fd_);
+  }
+  return Lost();
+}
+
+void StreamLink::SetCharset(Charset charset) {
+  charset_ = charset;
+  utf8_keys_.Reset();
+}
+
+std::string_view StreamLink::Spelled(std::string_view bytes, std::string& utf8) const {
+  if (charset_ == Charset::kCp437) {
+    return bytes;
+  }
+  utf8.clear();
+  cp437::AppendTerminalUtf8(bytes, utf8);
+  return utf8;
+}
+
+void StreamLink::FlushInput() {
+  if (!open_) {
+    return;
+  }
+  utf8_keys_.Reset();
+  for (int round = 0; round < 16; ++round) {
+    ring_.Flush();
+    if (!Pump()) {
+      break;
+    }
+  }
+  ring_.Flush();
+}
+
+} // namespace platform
