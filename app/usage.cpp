@@ -1,12 +1,10 @@
 // racelot's --help and --version texts, printed before anything else runs.
 #include "app/usage.h"
 
+#include "racelot_version.h"
+
 #include <cstdio>
 #include <string_view>
-
-#ifndef RACELOT_VERSION
-#define RACELOT_VERSION "1.0"
-#endif
 
 namespace app {
 

@@ -12,6 +12,7 @@
 #include "game/stable_file.h"
 #include "platform/screen/cp437.h"
 #include "platform/text/ascii.h"
+#include "platform/text/fields.h"
 
 #include <array>
 #include <string>
@@ -28,14 +29,6 @@ constexpr int kDrawLimit = 25;
 // The caller answered Y for a horse that another node has sold meanwhile: the cash stays.
 constexpr std::string_view kHorseJustSold =
     "Sorry, that horse has just been sold to another player!";
-
-std::string Repeat(std::string_view piece, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) {
-    out += piece;
-  }
-  return out;
-}
 
 // The caller owns the horse when the owner field, taken to the length of the caller's name,
 // is the name (both in upper case). So JOHN owns JOHNSON's horse too, and a name longer than the
@@ -55,7 +48,7 @@ void ShowCashLine(Game& game) {
 
 void ShowOffer(Game& game, const HorseRecord& horse) {
   door::Door& door = game.door;
-  const std::string rule = Repeat("─"_cp437, 73);
+  const std::string rule = ascii::Repeat("─"_cp437, 73);
   const struct {
     int row;
     std::string text;
@@ -87,10 +80,10 @@ void ShowOffer(Game& game, const HorseRecord& horse) {
   door::Show(door, "  " + std::string("└"_cp437) + rule + std::string("┘"_cp437),
              {.fg = 15, .bg = 4, .row = 11, .col = 1});
   ShowCashLine(game);
-  door::Show(door, Repeat("▄"_cp437, 14), {.fg = 1, .bg = 0, .row = 15, .col = 33});
+  door::Show(door, ascii::Repeat("▄"_cp437, 14), {.fg = 1, .bg = 0, .row = 15, .col = 33});
   door::Show(door, "█ *^COST $1500^ █"_cp437,
              {.fg = 1, .bg = 7, .row = 16, .col = 33, .codes = true});
-  door::Show(door, Repeat("▀"_cp437, 14), {.fg = 1, .bg = 0, .row = 17, .col = 33});
+  door::Show(door, ascii::Repeat("▀"_cp437, 14), {.fg = 1, .bg = 0, .row = 17, .col = 33});
 }
 
 void ShowNotEligible(Game& game) {

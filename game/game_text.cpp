@@ -39,14 +39,6 @@ std::string FitText(std::string_view text, std::size_t width) {
   return out;
 }
 
-std::string Repeat(std::string_view text, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) {
-    out += text;
-  }
-  return out;
-}
-
 std::int32_t Clamp32(std::int64_t value) {
   constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();

@@ -22,9 +22,6 @@ std::int64_t RoundHalfEven(double value);
 // Cut or blank-padded on the right to exactly `width` characters.
 std::string FitText(std::string_view text, std::size_t width);
 
-// The text `count` times over (a glyph row: 48 "▄").
-std::string Repeat(std::string_view text, int count);
-
 // A wide amount held within the range of a signed 32-bit field.
 std::int32_t Clamp32(std::int64_t value);
 

@@ -7,6 +7,7 @@
 #include "game/menu_actions.h"
 #include "platform/screen/cp437.h"
 #include "platform/text/ascii.h"
+#include "platform/text/fields.h"
 
 #include <cstdio>
 
@@ -114,10 +115,10 @@ void PlayerLogIn(Game& game) {
 }
 
 void ShowBrokeBanner(door::Door& door, int top_row) {
-  door::Show(door, Repeat("▄"_cp437, 48), {.fg = 4, .bg = 0, .row = top_row, .col = 19});
+  door::Show(door, ascii::Repeat("▄"_cp437, 48), {.fg = 4, .bg = 0, .row = top_row, .col = 19});
   door::Show(door, "█ {Sorry, You are broke! Try again another day!{ █"_cp437,
              {.fg = 4, .bg = 1, .row = top_row + 1, .col = 19, .codes = true});
-  door::Show(door, Repeat("▀"_cp437, 48), {.fg = 4, .bg = 0, .row = top_row + 2, .col = 19});
+  door::Show(door, ascii::Repeat("▀"_cp437, 48), {.fg = 4, .bg = 0, .row = top_row + 2, .col = 19});
 }
 
 bool RaceEntryCheck(Game& game) {

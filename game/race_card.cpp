@@ -10,6 +10,7 @@
 #include "game/stable_file.h"
 #include "game/wager_race.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/fields.h"
 
 #include <array>
 
@@ -95,7 +96,8 @@ void PlayRaces(Game& game) {
 void RaceCardLayout(Game& game) {
   door::Door& door = game.door;
   door::ClearScreen(door, 0);
-  const std::string top = std::string("┌"_cp437) + Repeat("─"_cp437, 77) + std::string("┐"_cp437);
+  const std::string top =
+      std::string("┌"_cp437) + ascii::Repeat("─"_cp437, 77) + std::string("┐"_cp437);
   const std::string blank = std::string("│"_cp437) + std::string(77, ' ') + std::string("│"_cp437);
   door::Show(door, top, {.fg = 11, .bg = 1, .row = 1, .col = 1, .newline = true, .codes = true});
   door::Show(door, blank, {.fg = 11, .bg = 1, .row = 2, .col = 1, .newline = true, .codes = true});
@@ -163,7 +165,7 @@ bool RaceCardPrepare(Game& game) {
   }
 
   // The official program, rows 11 to 21.
-  const std::string rule = Repeat("─"_cp437, 77);
+  const std::string rule = ascii::Repeat("─"_cp437, 77);
   door::Show(door, std::string("┌"_cp437) + rule + std::string("┐"_cp437),
              {.fg = 15, .bg = 7, .row = 11, .col = 1, .newline = true, .codes = true});
   door::Show(

@@ -4,6 +4,7 @@
 #include "game/game_test_fixture.h"
 #include "game/game_text.h"
 #include "platform/runtime_error.h"
+#include "platform/text/fields.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@ namespace {
 
 using testing::TestGame;
 
-std::string Repeat(const std::string& glyph, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) {
-    out += glyph;
-  }
-  return out;
-}
+using ascii::Repeat;
 
 TEST(DrawRunners, FiveDifferentHorsesByName) {
   std::vector<HorseRecord> stable = testing::NumberedStable(5);

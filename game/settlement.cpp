@@ -11,6 +11,7 @@
 #include "game/stable_file.h"
 #include "platform/screen/cp437.h"
 #include "platform/text/ascii.h"
+#include "platform/text/fields.h"
 
 #include <array>
 #include <string>
@@ -137,15 +138,15 @@ bool PlayAgain(Game& game) {
   door::Door& door = game.door;
   while (true) {
     door::CLRSOL(door, 23, 36, 0);
-    door::Show(door, Repeat("▄"_cp437, 13), {.fg = 1, .bg = 0, .row = 14, .col = 35});
+    door::Show(door, ascii::Repeat("▄"_cp437, 13), {.fg = 1, .bg = 0, .row = 14, .col = 35});
     door::Show(door,
                std::string("█ *^You^ "_cp437) + game.state.ResultText + std::string("*^!^ █"_cp437),
                {.fg = 1, .bg = 7, .row = 15, .col = 35, .codes = true});
-    door::Show(door, Repeat("▀"_cp437, 13), {.fg = 1, .bg = 0, .row = 16, .col = 35});
-    door::Show(door, Repeat("▄"_cp437, 44), {.fg = 1, .bg = 0, .row = 18, .col = 21});
+    door::Show(door, ascii::Repeat("▀"_cp437, 13), {.fg = 1, .bg = 0, .row = 16, .col = 35});
+    door::Show(door, ascii::Repeat("▄"_cp437, 44), {.fg = 1, .bg = 0, .row = 18, .col = 21});
     door::Show(door, std::string("█"_cp437) + std::string(42, ' ') + std::string("█"_cp437),
                {.fg = 1, .bg = 7, .row = 19, .col = 21});
-    door::Show(door, Repeat("▀"_cp437, 44), {.fg = 1, .bg = 0, .row = 20, .col = 21});
+    door::Show(door, ascii::Repeat("▀"_cp437, 44), {.fg = 1, .bg = 0, .row = 20, .col = 21});
     door::GetInput(door, {.max_length = 1,
                           .input_fg = 4,
                           .input_bg = 7,

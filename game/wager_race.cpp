@@ -8,9 +8,11 @@
 #include "game/game_random.h"
 #include "game/game_text.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/fields.h"
+#include "platform/text/number_scan.h"
 
-#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 namespace game {
@@ -47,7 +49,7 @@ void DrawTrack(Game& game) {
   door::Show(door,
              " Start                 1/4              1/2              3/4             Finish",
              {.fg = 15, .bg = 0, .row = 11, .col = 1, .newline = true, .codes = true});
-  door::Show(door, Repeat("▄"_cp437, 79),
+  door::Show(door, ascii::Repeat("▄"_cp437, 79),
              {.fg = 9, .bg = 0, .row = 12, .col = 1, .newline = true, .codes = true});
   const std::string rail(
       "█───█--|█|----------------┼----------------┼----------------┼----------------{█{--█"_cp437);
@@ -63,7 +65,8 @@ void DrawTrack(Game& game) {
           {.fg = 9, .bg = 0, .row = LaneRow(k) + 1, .col = 1, .newline = true, .codes = true});
     }
   }
-  door::Show(door, Repeat("▀"_cp437, 79), {.fg = 9, .bg = 0, .row = 22, .col = 1, .codes = true});
+  door::Show(door, ascii::Repeat("▀"_cp437, 79),
+             {.fg = 9, .bg = 0, .row = 22, .col = 1, .codes = true});
 }
 
 bool IsPlaced(const GameState& state, int program_number) {
@@ -80,15 +83,8 @@ bool IsPlaced(const GameState& state, int program_number) {
 bool PacedRate(std::string_view connect_rate) {
   // A modem below 9600 bps paces the race by itself. Faster lines, and the rates that are no
   // number at all (LOCAL, TELNET), would show it as a blur: they get the pauses.
-  std::size_t i = connect_rate.find_first_not_of(' ');
-  if (i == std::string_view::npos || connect_rate[i] < '0' || connect_rate[i] > '9') {
-    return true;
-  }
-  long rate = 0;
-  for (; i < connect_rate.size() && connect_rate[i] >= '0' && connect_rate[i] <= '9'; ++i) {
-    rate = std::min(rate * 10 + (connect_rate[i] - '0'), 1000000L);
-  }
-  return rate >= 9600;
+  const std::optional<std::int64_t> rate = ascii::ConnectRateNumber(connect_rate);
+  return !rate || *rate >= 9600;
 }
 
 bool PlaceWager(Game& game) {

@@ -16,6 +16,7 @@
 #include "platform/environment.h"
 #include "platform/processes.h"
 #include "platform/screen/sysop_console_protocol.h"
+#include "racelot_version.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,10 +42,6 @@ void Say(const std::string& text) {
   const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
   (void)written;
 }
-
-#ifndef RACELOT_VERSION
-#define RACELOT_VERSION "1.0"
-#endif
 
 constexpr std::string_view kUsage =
     "usage: racelot-sysop NODE | SOCKET\n"

@@ -3,12 +3,9 @@
 
 #include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
+#include "racelot_version.h"
 
 #include <algorithm>
-
-#ifndef RACELOT_VERSION
-#define RACELOT_VERSION "1.0"
-#endif
 
 namespace tools {
 

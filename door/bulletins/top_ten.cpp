@@ -5,10 +5,10 @@
 #include "door/bulletins/name_case.h"
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"
+#include "platform/text/fields.h"
 #include "platform/text/number_scan.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -64,15 +64,10 @@ std::string ScoreField(std::int32_t score) {
   return Blanks(kScoreWidth - static_cast<int>(digits.size())) + digits;
 }
 
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
-
 std::string UpdatedLine(const platform::LocalTime& now) {
-  return "Last updated on " + TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" +
-         std::to_string(now.year) + " at " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  return "Last updated on " + ascii::TwoDigits(now.month) + "-" + ascii::TwoDigits(now.day) + "-" +
+         std::to_string(now.year) + " at " + ascii::TwoDigits(now.hour) + ":" +
+         ascii::TwoDigits(now.minute);
 }
 
 std::string CursorForward(int columns) {

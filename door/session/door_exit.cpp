@@ -13,8 +13,8 @@
 #include "door/terminal/screen_primitives.h"
 #include "door/terminal/show_text.h"
 #include "platform/runtime_error.h"
+#include "platform/text/fields.h"
 
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -71,12 +71,6 @@ void ClosingMessages(Door& door) {
 // A number as the door prints it: a blank or "-" before the digits, one blank after.
 std::string PrintedNumber(int value) {
   return (value < 0 ? "" : " ") + std::to_string(value) + " ";
-}
-
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
 }
 
 void ShowErrorScreen(Door& door, int error_code, std::string_view detail) {
@@ -159,9 +153,9 @@ std::string_view ErrorText(int error_code) {
 
 std::string ErrorLogLine(int error_code, int line, const platform::LocalTime& when) {
   return "Kelvor: ERROR # " + PrintedNumber(error_code) + " in Line" + PrintedNumber(line) +
-         " ON " + TwoDigits(when.month) + "-" + TwoDigits(when.day) + "-" +
-         std::to_string(when.year) + " AT " + TwoDigits(when.hour) + ":" + TwoDigits(when.minute) +
-         ":" + TwoDigits(when.second);
+         " ON " + ascii::TwoDigits(when.month) + "-" + ascii::TwoDigits(when.day) + "-" +
+         std::to_string(when.year) + " AT " + ascii::TwoDigits(when.hour) + ":" +
+         ascii::TwoDigits(when.minute) + ":" + ascii::TwoDigits(when.second);
 }
 
 void PauseUnlessKey(Door& door, int seconds) {

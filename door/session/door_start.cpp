@@ -17,9 +17,9 @@
 #include "platform/clock.h"
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"
+#include "platform/text/fields.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -29,16 +29,6 @@ namespace {
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
-}
-
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value % 100);
-  return text;
 }
 
 void LocalLine(Door& door, std::string_view text) {
@@ -116,9 +106,10 @@ void StartLocalSession(Door& door) {
   s.connection.LocalMode = true;
   s.connection.NodeNumber = 1;
   s.terminal.LocalDisplay = true;
-  s.time.LogonTime = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  s.time.LogonTime = ascii::TwoDigits(now.hour) + ":" + ascii::TwoDigits(now.minute);
   s.time.LogonMinute = now.hour * 60 + now.minute;
-  s.drop.LastDateOn = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year);
+  s.drop.LastDateOn =
+      ascii::TwoDigits(now.month) + ascii::TwoDigits(now.day) + ascii::TwoDigits(now.year);
   s.connection.ConnectRate = "LOCAL";
   s.connection.PortRate = "LOCAL";
   s.terminal.AnsiDetected = true;
@@ -375,34 +366,34 @@ DosVersionNumber DosVersion() {
 int DropFileKindOf(std::string_view path) {
   // Tested in this order; the first that holds wins. DOOR32.SYS comes last: no path that ends in
   // it can meet an earlier test, so it never takes another format's file.
-  if (EndsWith(path, "PCBOARD.SYS")) {
+  if (path.ends_with("PCBOARD.SYS")) {
     return kPcboardSys;
   }
-  if (EndsWith(path, "USERS.SYS")) {
+  if (path.ends_with("USERS.SYS")) {
     return kUsersSys;
   }
-  if (EndsWith(path, "DOOR.SYS")) {
+  if (path.ends_with("DOOR.SYS")) {
     return kDoorSys;
   }
-  if (EndsWith(path, "CALLINFO.BBS")) {
+  if (path.ends_with("CALLINFO.BBS")) {
     return kCallinfoBbs;
   }
   if (Contains(path.substr(path.size() > 12 ? path.size() - 12 : 0), "DORINFO")) {
     return kDorinfoDef;
   }
-  if (EndsWith(path, "SFDOORS.DAT")) {
+  if (path.ends_with("SFDOORS.DAT")) {
     return kSfdoorsDat;
   }
-  if (EndsWith(path, "USERINFO.DAT")) {
+  if (path.ends_with("USERINFO.DAT")) {
     return kUserinfoDat;
   }
-  if (EndsWith(path, "GTUSER.BBS")) {
+  if (path.ends_with("GTUSER.BBS")) {
     return kGtuserBbs;
   }
-  if (EndsWith(path, "TRIBBS.SYS")) {
+  if (path.ends_with("TRIBBS.SYS")) {
     return kTribbsSys;
   }
-  if (EndsWith(path, "DOOR32.SYS")) {
+  if (path.ends_with("DOOR32.SYS")) {
     return kDoor32Sys;
   }
   return kNoDropFile;

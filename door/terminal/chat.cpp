@@ -9,6 +9,7 @@
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
 #include "platform/console/sysop_console.h"
+#include "platform/text/fields.h"
 
 #include <string>
 #include <utility>
@@ -21,13 +22,8 @@ namespace {
 // it runs on is the sysop's own, so a shell is offered only where the sysop asked for it.
 constexpr const char* kShellSetting = "RACELOT_SYSOP_SHELL";
 
-std::string TwoDigits(int value) {
-  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
-         static_cast<char>('0' + value % 10);
-}
-
 std::string ClockText(const platform::LocalTime& now) {
-  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  return ascii::TwoDigits(now.hour) + ":" + ascii::TwoDigits(now.minute);
 }
 
 int MinuteOfDay(const platform::LocalTime& now) {

@@ -7,6 +7,7 @@
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
 #include "door/testing/test_door.h"
+#include "platform/text/fields.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,7 @@ namespace {
 
 using testing::TestDoor;
 
-std::string Repeat(std::string_view glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) {
-    out += glyph;
-  }
-  return out;
-}
+using ascii::Repeat;
 
 // Fills the output area (rows 1 to 23) with one character in one attribute.
 void Fill(platform::ScreenModel& screen, unsigned char ch, unsigned char attr) {

@@ -1,3 +1,4 @@
+
 // The sysop's status rows (24 and 25 of the local screen), the help page that replaces them, the
 // minute counters they show and the sysop's function keys. Rows and columns count from 1. Nothing
 // here is ever sent to the caller: the rows are drawn cell by cell on the local screen model.
@@ -6,6 +7,7 @@
 #include "door/terminal/chat.h"
 #include "platform/console/keyboard.h"
 #include "platform/screen/cp437.h"
+#include "platform/text/fields.h"
 
 #include <string>
 #include <string_view>
@@ -69,11 +71,6 @@ std::string TimesOnText(int times_on) {
 std::string NodeText(const SessionInfo& session) {
   return std::to_string(session.connection.NodeNumber) +
          (session.connection.NodeNumber < 10 ? " " : "");
-}
-
-std::string TwoDigits(int value) {
-  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
-         static_cast<char>('0' + value % 10);
 }
 
 bool HasSysopMarks(const SessionInfo& session) {
@@ -196,7 +193,8 @@ void StatusLine(Door& door) {
           kTextAttr);
   PutText(screen, 25, 60, "HOME=Help", kTextAttr);
   PutMinutes(screen, 25, s.time.MinutesLeft);
-  PutText(screen, 25, 75, TwoDigits(now.hour) + ":" + TwoDigits(now.minute), kTextAttr);
+  PutText(screen, 25, 75, ascii::TwoDigits(now.hour) + ":" + ascii::TwoDigits(now.minute),
+          kTextAttr);
 
   LeaveStatusRows(door);
 }

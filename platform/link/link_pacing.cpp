@@ -1,28 +1,18 @@
 // Output pacing at the caller's connect rate for links with no line speed of their own.
 #include "platform/link/link_pacing.h"
 
+#include "platform/text/number_scan.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace platform {
 
 std::optional<std::int64_t> PacedCharsPerSecond(std::string_view connect_rate) {
-  std::size_t i = 0;
-  while (i < connect_rate.size() && connect_rate[i] == ' ') {
-    ++i;
-  }
-  std::int64_t rate = 0;
-  bool digits = false;
-  for (; i < connect_rate.size() && std::isdigit(static_cast<unsigned char>(connect_rate[i])) &&
-         rate < 100'000'000;
-       ++i) {
-    rate = rate * 10 + (connect_rate[i] - '0');
-    digits = true;
-  }
-  if (!digits || rate / 10 == 0) {
+  const std::optional<std::int64_t> rate = ascii::ConnectRateNumber(connect_rate);
+  if (!rate || *rate / 10 == 0) {
     return std::nullopt;
   }
-  return rate / 10;
+  return *rate / 10;
 }
 
 Pacer::Pacer(Clock& clock, std::int64_t chars_per_second)

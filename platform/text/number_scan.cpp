@@ -133,4 +133,14 @@ double RealValue(const ScannedNumber& number) {
   return std::strtod(c_form.c_str(), nullptr);
 }
 
+std::optional<std::int64_t> ConnectRateNumber(std::string_view connect_rate) {
+  constexpr std::int64_t kHighest = 1'000'000'000;
+  const std::size_t first = connect_rate.find_first_not_of(' ');
+  if (first == std::string_view::npos || !IsDigit(connect_rate[first])) {
+    return std::nullopt;
+  }
+  return WholeValue(ScanNumber(connect_rate.substr(first), {.fraction = false}), Fraction::kDropped,
+                    0, kHighest);
+}
+
 } // namespace ascii

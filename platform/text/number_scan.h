@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,9 @@ std::int64_t WholeValue(const ScannedNumber& number, Fraction fraction, std::int
 // The number as the nearest double, infinite when the exponent carries it beyond the doubles;
 // 0 when there is no number.
 double RealValue(const ScannedNumber& number);
+
+// The number a connect rate starts with after its blanks ("14400/ARQ" is 14400), held at 10^9;
+// none when no digit comes first ("LOCAL", "TELNET", empty).
+std::optional<std::int64_t> ConnectRateNumber(std::string_view connect_rate);
 
 } // namespace ascii

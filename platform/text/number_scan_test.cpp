@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace ascii {
@@ -94,6 +95,22 @@ TEST(RealValue, ReadsTheExponentAndReportsWhatNoDoubleHolds) {
   EXPECT_DOUBLE_EQ(RealValue(ScanNumber(".25", kReal)), 0.25);
   EXPECT_DOUBLE_EQ(RealValue(ScanNumber("x", kReal)), 0.0);
   EXPECT_TRUE(std::isinf(RealValue(ScanNumber("1E999", kReal))));
+}
+
+TEST(ConnectRateNumber, TakesTheLeadingDigitsOfTheRate) {
+  const struct {
+    const char* rate;
+    std::optional<std::int64_t> number;
+  } cases[] = {
+      {"38400", 38400},        {"  9600", 9600},
+      {"14400/ARQ", 14400},    {"99999999999", 1'000'000'000},
+      {"LOCAL", std::nullopt}, {"", std::nullopt},
+      {"   ", std::nullopt},   {"-9600", std::nullopt},
+      {"+9600", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConnectRateNumber(c.rate), c.number) << c.rate;
+  }
 }
 
 } // namespace
