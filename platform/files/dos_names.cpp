@@ -1,0 +1,122 @@
+// DOS names on a Linux file system.
+//
+// Path mapping: "\\" is read as "/"; "X:" at the start is replaced by the directory named in
+// RACELOT_DRIVE_X; any other relative path is taken from the current directory. Each component that
+// does not exist exactly is matched without regard to (ASCII) letter case against the entries of
+// its directory; from the first component that matches nothing, the rest of the path is kept as
+// given, so new files get the name as written.
+#include "platform/files/dos_names.h"
+
+#include "platform/environment.h"
+#include "platform/runtime_error.h"
+#include "platform/text/ascii.h"
+
+#include <cctype>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace platform::file_layer {
+
+namespace {
+
+bool SameLettersIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    };
+    if (lower(a[i]) != lower(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The entry of the directory whose name equals the wanted one without regard to case; the
+// alphabetically first when several do, so that every node picks the same one.
+std::string FindIgnoringCase(const std::string& directory, const std::string& wanted) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) {
+    return {};
+  }
+  std::string found;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (SameLettersIgnoringCase(name, wanted) && (found.empty() || name < found)) {
+      found = name;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+std::string ResolveDosPath(const Environment& environment, const std::string& root,
+                           std::string_view dos_path) {
+  std::string path(dos_path);
+  for (char& c : path) {
+    if (c == '\\') {
+      c = '/';
+    }
+  }
+  std::string resolved;
+  std::string_view rest = path;
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    const char letter = ascii::Upper(path[0]);
+    const std::string drive = environment.Get(std::string("RACELOT_DRIVE_") + letter);
+    if (drive.empty()) {
+      throw RuntimeError(error_code::kPathNotFound, 0,
+                         std::string("drive ") + letter + ": is not mapped (set RACELOT_DRIVE_" +
+                             letter + " to a directory) for " + path);
+    }
+    resolved = drive;
+    while (resolved.size() > 1 && resolved.back() == '/') {
+      resolved.pop_back();
+    }
+    rest.remove_prefix(2);
+  } else if (!path.empty() && path[0] == '/') {
+    resolved = "/";
+  } else {
+    resolved = root;
+  }
+  bool matching = true;
+  while (!rest.empty()) {
+    const auto slash = rest.find('/');
+    const std::string component(rest.substr(0, slash));
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (component.empty()) {
+      continue;
+    }
+    const std::string base = resolved.empty() ? std::string(".") : resolved;
+    const std::string joined = base == "/" ? "/" + component : base + "/" + component;
+    std::string name = component;
+    if (matching && component != "." && component != ".." && !EntryExists(joined)) {
+      name = FindIgnoringCase(base, component);
+      if (name.empty()) {
+        name = component;
+        matching = false;
+      }
+    }
+    if (resolved.empty()) {
+      resolved = name;
+    } else if (resolved == "/") {
+      resolved += name;
+    } else {
+      resolved += "/" + name;
+    }
+  }
+  if (resolved.empty()) {
+    resolved = ".";
+  }
+  return resolved;
+}
+
+} // namespace platform::file_layer

@@ -1,0 +1,75 @@
+// Files changed in place: records and the error log. A write either lands whole or leaves the
+// file as it was.
+#include "platform/files/records.h"
+
+#include "platform/files/opening.h"
+#include "platform/runtime_error.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::file_layer {
+
+namespace {
+
+// Writes in place, and when the write fails (a full disk) takes back what it added past the old
+// end, so that a record or a line is in the file whole or not at all.
+void WriteWhole(const Descriptor& file, std::string_view bytes, const std::string& path,
+                std::int64_t offset = -1) {
+  struct stat before {};
+  const bool sized = ::fstat(file.fd(), &before) == 0;
+  try {
+    WriteAll(file.fd(), bytes, path, offset);
+  } catch (const RuntimeError&) {
+    if (sized && ::ftruncate(file.fd(), before.st_size) != 0) {
+      // The write's own error is the one to report.
+    }
+    throw;
+  }
+}
+
+} // namespace
+
+std::string ReadRange(const std::string& path, std::int64_t offset, std::size_t length) {
+  if (IsDirectory(path)) {
+    throw RuntimeError(error_code::kPathFileAccessError, 0, "open " + path + ": a directory");
+  }
+  Descriptor file(path, O_RDONLY, "open");
+  std::string content(length, '\0');
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(file.fd(), content.data() + done, length - done,
+                              static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      Fail("read", path, errno);
+    }
+    if (n == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  content.resize(done);
+  return content;
+}
+
+void WriteRange(const std::string& path, std::int64_t offset, std::string_view bytes) {
+  if (offset < 0) {
+    throw RuntimeError(error_code::kBadRecordNumber, 0, "write before the start of " + path);
+  }
+  Descriptor file = OpenInPlace(path, O_WRONLY | O_CREAT, false);
+  WriteWhole(file, bytes, path, offset);
+  file.Close();
+}
+
+void AppendBytes(const std::string& path, std::string_view bytes) {
+  Descriptor file = OpenInPlace(path, O_WRONLY | O_CREAT | O_APPEND, true);
+  WriteWhole(file, bytes, path);
+  file.Close();
+}
+
+} // namespace platform::file_layer
