@@ -1,7 +1,9 @@
 // The score file fed any lines. A file of fewer than eleven lines or with a score beyond 32 bits
 // is refused; one that is taken
-// renders into a score file that reads back into the same board, the colour bulletin never lands
-// on the plain one, and entering a score keeps the board in rank order with each name once.
+// renders into a score file that reads back into the same board (each name as others see it), the
+// colour bulletin never lands on the plain one, and entering a score keeps the board in rank order
+// with each name once.
+#include "door/bulletins/shown_name.h"
 #include "door/bulletins/top_ten.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime_error.h"
@@ -25,7 +27,7 @@ bool RankOrder(const door::TopTen& entries) {
 bool NamesOnce(const door::TopTen& entries) {
   std::set<std::string> seen;
   for (const auto& entry : entries) {
-    if (!seen.insert(ascii::Upper(entry.name)).second) {
+    if (!seen.insert(ascii::Upper(door::ShownName(entry.name))).second) {
       return false;
     }
   }
@@ -72,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        }()),
                        path_back, entries_back);
   FUZZ_CHECK(path_back == path);
-  FUZZ_CHECK(entries_back == entries);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const door::TopTenEntry shown{entries[i].score, door::ShownName(entries[i].name)};
+    FUZZ_CHECK(entries_back[i] == shown);
+  }
 
   // A board in rank order with each name once stays so whatever is entered.
   const bool was_sound = RankOrder(entries) && NamesOnce(entries);

@@ -1,6 +1,7 @@
 // racelot-admin: the player file and the scoreboard for the sysop.
 #include "tools/admin_tool.h"
 
+#include "door/bulletins/shown_name.h"
 #include "door/bulletins/top_ten.h"
 #include "game/game_text.h"
 #include "game/player_file.h"
@@ -147,7 +148,7 @@ void ReadScores(door::Door& door, std::string& bulletin_path, door::TopTen& entr
          " is damaged (under 10 bytes); the door replaces it with a "
          "new scoreboard on its next update");
   }
-  door::ParseScoreFile(door.files.ReadLines(name), bulletin_path, entries);
+  door::ParseScoreFile(door::WholeTextLines(door.files.ReadBytes(name)), bulletin_path, entries);
 }
 
 void ListScores(door::Door& door, std::ostream& out) {
@@ -156,7 +157,8 @@ void ListScores(door::Door& door, std::ostream& out) {
   ReadScores(door, bulletin_path, entries);
   std::vector<std::vector<std::string>> rows;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    rows.push_back({std::to_string(i + 1), entries[i].name, std::to_string(entries[i].score)});
+    rows.push_back({std::to_string(i + 1), door::ShownName(entries[i].name),
+                    std::to_string(entries[i].score)});
   }
   out << RenderTable({"Rank", "Name", "Score"}, rows, {0, 2});
   out << "bulletins: " << cp437::ToUtf8(bulletin_path) << " and "

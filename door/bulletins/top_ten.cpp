@@ -3,6 +3,7 @@
 #include "door/bulletins/top_ten.h"
 
 #include "door/bulletins/name_case.h"
+#include "door/bulletins/shown_name.h"
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"
 #include "platform/text/fields.h"
@@ -91,6 +92,23 @@ std::vector<std::string> NewScoreFileLines(std::string_view game_file_name) {
   return lines;
 }
 
+std::vector<std::string> WholeTextLines(std::string_view text) {
+  if (!text.empty() && text.back() == '\x1a') {
+    text.remove_suffix(1);
+  }
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const auto lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    lines.emplace_back(line);
+    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+  }
+  return lines;
+}
+
 TopTenEntry ParseScoreEntry(std::string_view line) {
   const auto comma = line.find(',');
   if (comma == std::string_view::npos) {
@@ -112,10 +130,11 @@ void ParseScoreFile(const std::vector<std::string>& lines, std::string& bulletin
 }
 
 bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score) {
-  const std::string key = ascii::Upper(user_name);
+  const std::string shown = ShownName(user_name);
+  const std::string key = ascii::Upper(shown);
   std::size_t p = kTopTenEntries - 1; // without a listing the new entry pushes rank 10 off
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (ascii::Upper(entries[i].name) == key) {
+    if (ascii::Upper(ShownName(entries[i].name)) == key) {
       if (entries[i].score >= score) {
         return false;
       }
@@ -133,7 +152,7 @@ bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score)
   for (std::size_t i = p; i > place; --i) {
     entries[i] = entries[i - 1];
   }
-  std::string name(user_name);
+  std::string name = shown;
   ProperCaseName(name);
   entries[place] = {score, name};
   return true;
@@ -185,11 +204,12 @@ TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime&
 
   for (int rank = 1; rank <= kTopTenEntries; ++rank) {
     const TopTenEntry& entry = entries[static_cast<std::size_t>(rank - 1)];
-    files.score_file.push_back(SignedDecimal(entry.score) + "," + entry.name);
+    const std::string name = ShownName(entry.name);
+    files.score_file.push_back(SignedDecimal(entry.score) + "," + name);
 
     // Rank 10 starts one column further left so that the rank digits line up.
     const int indent = rank < 10 ? 10 : 9;
-    const std::string rank_text = " " + std::to_string(rank) + ". " + entry.name;
+    const std::string rank_text = " " + std::to_string(rank) + ". " + name;
     const std::string score = ScoreField(entry.score);
     const int next_column = indent + static_cast<int>(rank_text.size()) + 1;
     if (next_column <= kScoreColumn) {
@@ -219,7 +239,7 @@ void TopTenLoad(Door& door, std::string& score_file_name, std::string& bulletin_
   if (door.files.Size(score_file_name) < 10) {
     door.files.WriteLines(score_file_name, NewScoreFileLines(door.session.names.GameFileName));
   }
-  ParseScoreFile(door.files.ReadLines(score_file_name), bulletin_path, entries);
+  ParseScoreFile(WholeTextLines(door.files.ReadBytes(score_file_name)), bulletin_path, entries);
   door.session.BulletinPath = bulletin_path;
 }
 
@@ -259,7 +279,7 @@ std::string ScoreFileText(Door& door, const std::string& score_file_name) {
   if (door.files.Size(score_file_name) < 10) {
     return JoinCrLf(NewScoreFileLines(door.session.names.GameFileName));
   }
-  return JoinCrLf(door.files.ReadLines(score_file_name));
+  return JoinCrLf(WholeTextLines(door.files.ReadBytes(score_file_name)));
 }
 
 // The two bulletins of one scoreboard, written and flushed beside their files.

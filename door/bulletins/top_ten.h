@@ -38,6 +38,10 @@ using TopTen = std::array<TopTenEntry, kTopTenEntries>;
 std::string ScoreFileName(std::string_view game_file_name);
 // A new score file: the bulletin path (base name plus ".BLT") and ten "0,NO NAME" entries.
 std::vector<std::string> NewScoreFileLines(std::string_view game_file_name);
+// The lines of a score file or a bulletin read whole: CR LF or LF ends a line, and a Ctrl-Z ends
+// the text only as the file's last byte. Any other byte is data: a Ctrl-Z inside a name that an
+// older door wrote does not cut the scoreboard short.
+std::vector<std::string> WholeTextLines(std::string_view text);
 // Line 1 into bulletin_path, lines 2 to 11 into the entries; fewer than 11 lines is run-time
 // error 62 (input past end).
 void ParseScoreFile(const std::vector<std::string>& lines, std::string& bulletin_path,
@@ -48,14 +52,16 @@ TopTenEntry ParseScoreEntry(std::string_view line);
 
 // Enters the caller's score by the best-score rule: a name (matched case-blind) appears at most
 // once with its best score, a score equal to a listed one ranks below it, entries below the new
-// place move down by one. The new entry gets the proper-cased name. Returns true on a change.
+// place move down by one. Names are compared and entered as shown (ShownName), the new one
+// proper-cased. Returns true on a change.
 bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score);
 
 // The colour bulletin's path: the plain bulletin's file name marked with "G" ("RACELOT.BLT" gives
 // "RACELOTG.BLT", "BULLETIN.BLT" gives "BULLETIG.BLT", "BLT12" gives "BLT12G"), same directory.
 std::string ColourBulletinPath(std::string_view bulletin_path);
 
-// The three files' lines (each later ended by CR LF) for one scoreboard at one moment.
+// The three files' lines (each later ended by CR LF) for one scoreboard at one moment; every
+// name goes in as shown (ShownName), whatever the entries hold.
 struct TopTenFiles {
   std::vector<std::string> score_file;
   std::vector<std::string> plain_bulletin;

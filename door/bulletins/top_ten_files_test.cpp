@@ -128,4 +128,61 @@ TEST_F(ScoreboardFiles, AMissingBulletinFolderIsARunTimeErrorAndLeavesTheScoresA
   EXPECT_EQ(t.dir.Read("RACELOT.BUL"), score);
 }
 
+// Every byte of a file the BBS shows other callers is printable or a line end; the colour
+// bulletin's own colour and cursor sequences aside.
+std::string ControlsLeft(std::string text) {
+  std::string left;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\x1b' && at + 1 < text.size() && text[at + 1] == '[') {
+      const auto end = text.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string::npos && (text[end] == 'm' || text[end] == 'C')) {
+        at = end;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if ((byte < 32 || byte == 127) && text[at] != '\r' && text[at] != '\n') {
+      left += text[at];
+    }
+  }
+  return left;
+}
+
+TEST_F(ScoreboardFiles, ACallersTerminalControlsReachNoFileOthersRead) {
+  t.session.drop.UserName = "EVIL\x1b]0;OWNED\x07\x1b[2JCALLER";
+  door::TopTenUpdate(t.door, 700);
+  t.session.drop.UserName = "JO RAY";
+  door::TopTenUpdate(t.door, 500);
+
+  for (const char* file : {"RACELOT.BUL", "RACELOT.BLT", "RACELOTG.BLT"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(ControlsLeft(t.dir.Read(file)), "");
+  }
+  EXPECT_EQ(ScoreLines()[1], " 700 ,Evil ]0;Owned  [2Jcaller");
+  EXPECT_EQ(ScoreLines()[2], " 500 ,Jo Ray");
+
+  // The same caller again is the same entry, not a second one.
+  t.session.drop.UserName = "EVIL\x1b]0;OWNED\x07\x1b[2JCALLER";
+  door::TopTenUpdate(t.door, 800);
+  EXPECT_EQ(ScoreLines()[1], " 800 ,Evil ]0;Owned  [2Jcaller");
+  EXPECT_EQ(ScoreLines()[3], " 0 ,NO NAME");
+}
+
+TEST_F(ScoreboardFiles, AScoreFileIsReadWholeWhateverBytesANameHolds) {
+  // An older door wrote names raw: a Ctrl-Z (the DOS end of file) inside one must not cut the
+  // scoreboard short, and the board written back holds it no more.
+  std::string score = "RACELOT.BLT\r\n 900 ,Cut\x1aShort\r\n 800 ,Esc\x1b[2J\r\n";
+  for (int i = 0; i < 8; ++i) {
+    score += "0,NO NAME\r\n";
+  }
+  t.dir.Write("RACELOT.BUL", score + "\x1a"); // and a DOS editor's final Ctrl-Z
+  door::TopTenUpdate(t.door, 850);
+  const std::vector<std::string> lines = ScoreLines();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[1], " 900 ,Cut Short");
+  EXPECT_EQ(lines[2], " 850 ,Jo Ray");
+  EXPECT_EQ(lines[3], " 800 ,Esc [2J");
+  EXPECT_EQ(ControlsLeft(t.dir.Read("RACELOTG.BLT")), "");
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The scoreboard viewer: the plain bulletin shown to the caller line by line in the bulletin's
 // colours, after an optional question.
+#include "door/bulletins/shown_name.h"
 #include "door/bulletins/top_ten.h"
 
 #include "door/terminal/input.h"
@@ -51,7 +52,8 @@ void TopTenShow(Door& door, std::string_view ask) {
         door.files.WriteBytes(score_file_name, "");
         damaged = true;
       } else {
-        const std::vector<std::string> lines = door.files.ReadLines(score_file_name);
+        const std::vector<std::string> lines =
+            WholeTextLines(door.files.ReadBytes(score_file_name));
         door.session.BulletinPath = lines.empty() ? std::string() : lines.front();
       }
     }
@@ -66,14 +68,17 @@ void TopTenShow(Door& door, std::string_view ask) {
   }
 
   ClearScreen(door, 0);
-  const std::vector<std::string> lines = door.files.ReadLines(door.session.BulletinPath);
+  const std::vector<std::string> lines =
+      WholeTextLines(door.files.ReadBytes(door.session.BulletinPath));
   if (lines.size() < kViewerColours.size()) {
     throw platform::RuntimeError(platform::error_code::kInputPastEnd, 0,
                                  "plain bulletin has fewer than 14 lines");
   }
   for (std::size_t i = 0; i < kViewerColours.size(); ++i) {
-    // Names are shown as they are: the colour-code characters in them are not interpreted.
-    Show(door, std::string_view(lines[i]),
+    // Names are shown as they are: the colour-code characters in them are not interpreted. A
+    // bulletin written before names were made harmless may still hold controls: shown as blanks.
+    const std::string line = ShownName(lines[i]);
+    Show(door, std::string_view(line),
          {.fg = kViewerColours[i], .bg = 0, .row = 0, .col = 0, .newline = true});
   }
   PressEnter(door);

@@ -62,6 +62,25 @@ TEST_F(ScoreboardViewer, ShowsThePlainBulletinInTheBulletinsColours) {
   }
 }
 
+TEST_F(ScoreboardViewer, ABulletinWrittenWithRawControlsSendsNoneToTheCaller) {
+  std::string score = "OLD.BLT\r\n";
+  for (int i = 0; i < 10; ++i) {
+    score += "0,NO NAME\r\n";
+  }
+  t.dir.Write("RACELOT.BUL", score);
+  std::string bulletin = "title\r\ndate\r\n===\r\n 1. Evil\x1b]0;OWNED\x07\x1b[2J\x1a\r\n";
+  for (int i = 0; i < 10; ++i) {
+    bulletin += "rank\r\n";
+  }
+  t.dir.Write("OLD.BLT", bulletin);
+  t.link.Receive("\r");
+  door::TopTenShow(t.door, "N");
+  EXPECT_EQ(Row(1).substr(0, 5), "title") << "nothing cleared the screen";
+  EXPECT_EQ(Row(4).substr(0, 22), " 1. Evil ]0;OWNED  [2J");
+  EXPECT_EQ(t.link.sent.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(t.link.sent.find('\a'), std::string::npos);
+}
+
 TEST_F(ScoreboardViewer, ADamagedScoreFileIsEmptiedAndReported) {
   t.dir.Write("RACELOT.BUL", "123456789");
   t.link.Receive("\r");
