@@ -30,10 +30,10 @@ constexpr int kDrawLimit = 25;
 constexpr std::string_view kHorseJustSold =
     "Sorry, that horse has just been sold to another player!";
 
-// The caller owns the horse when the owner field, taken to the length of the caller's name,
-// is the name (both in upper case). So JOHN owns JOHNSON's horse too, and a name longer than the
-// 20-character field owns none.
-bool OwnedBy(const HorseRecord& horse, std::string_view user_name) {
+// The sale's test of ownership, looser than the race's: the owner field, taken to the length of
+// the caller's name, is the name (both in upper case). So JOHN owns JOHNSON's horse too, and a
+// name longer than the 20-character field owns none.
+bool OwnerFieldBeginsWithName(const HorseRecord& horse, std::string_view user_name) {
   if (user_name.size() > horse.Owner.size()) {
     return false;
   }
@@ -119,7 +119,8 @@ int DrawHorseForSale(Game& game, const std::vector<HorseRecord>& horses) {
     if (attempts >= kDrawLimit) {
       return 0;
     }
-    if (!OwnedBy(horses[static_cast<std::size_t>(record_no - 1)], game.session().drop.UserName)) {
+    if (!OwnerFieldBeginsWithName(horses[static_cast<std::size_t>(record_no - 1)],
+                                  game.session().drop.UserName)) {
       return record_no;
     }
   }

@@ -68,7 +68,7 @@ struct GameState {
   std::array<int, kRunners> Positions{}; // screen columns: 7 at the gate, 77 finished
   std::array<int, kRunners> Places{};    // finishing order: program numbers, 0 = empty
   int Finishers = 0;
-  int StepCounter = 0;       // race steps modulo 3, for pacing
+  int StepCounter = 0;       // race steps modulo 3, for the race's pause
   bool RaceUnderWay = false; // from the start until the settlement: an end now loses the stake
 
   // The result.

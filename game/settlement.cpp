@@ -87,7 +87,7 @@ std::int32_t AmountWon(std::int32_t bet, int odds, bool own_horse) {
   return Clamp32(amount);
 }
 
-bool OwnHorse(std::string_view owner_field, std::string_view user_name) {
+bool OwnerFieldIsName(std::string_view owner_field, std::string_view user_name) {
   return owner_field == FitText(user_name, 20);
 }
 
@@ -104,7 +104,7 @@ bool SettleRace(Game& game) {
     const auto index = static_cast<std::size_t>(winner - 1);
     state.AmountWon =
         AmountWon(state.Bet, state.Odds[index],
-                  OwnHorse(state.Entries[index].Horse.Owner, door.session.drop.UserName));
+                  OwnerFieldIsName(state.Entries[index].Horse.Owner, door.session.drop.UserName));
     state.Cash = Clamp32(static_cast<std::int64_t>(state.Cash) + state.AmountWon);
     state.ResultText = "%*^WIN!^";
   }

@@ -29,7 +29,7 @@ TEST(AmountWon, PaysTheBetTimesOddsPlusOneAndDoubleOnTheCallersOwnHorse) {
             std::numeric_limits<std::int32_t>::max());
 }
 
-TEST(OwnHorse, TheOwnerFieldMustNameTheCallerExactly) {
+TEST(OwnerFieldIsName, TheOwnerFieldMustNameTheCallerExactly) {
   struct Case {
     const char* owner_field;
     const char* user_name;
@@ -44,7 +44,7 @@ TEST(OwnHorse, TheOwnerFieldMustNameTheCallerExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.owner_field);
-    EXPECT_EQ(OwnHorse(c.owner_field, c.user_name), c.own);
+    EXPECT_EQ(OwnerFieldIsName(c.owner_field, c.user_name), c.own);
   }
 }
 

@@ -19,6 +19,7 @@ namespace game {
 
 namespace {
 
+// The posts' columns, on which no horse ever stands.
 constexpr int kGatePost = 8;
 constexpr int kFinishPost = 76;
 constexpr std::int32_t kLargestBet = 1000;
@@ -80,7 +81,7 @@ bool IsPlaced(const GameState& state, int program_number) {
 
 } // namespace
 
-bool PacedRate(std::string_view connect_rate) {
+bool RacePauses(std::string_view connect_rate) {
   // A modem below 9600 bps paces the race by itself. Faster lines, and the rates that are no
   // number at all (LOCAL, TELNET), would show it as a blur: they get the pauses.
   const std::optional<std::int64_t> rate = ascii::ConnectRateNumber(connect_rate);
@@ -142,13 +143,14 @@ bool PlaceWager(Game& game) {
 
 void PlaceFinishers(GameState& state) {
   for (int& position : state.Positions) {
-    if (position >= kFinishColumn) {
-      position = kFinishColumn;
+    if (position >= kFinishedColumn) {
+      position = kFinishedColumn;
     }
   }
   // Horses that arrive in the same step are placed by program number, lowest first.
   for (int k = 1; k <= kRunners; ++k) {
-    if (state.Positions[static_cast<std::size_t>(k - 1)] == kFinishColumn && !IsPlaced(state, k)) {
+    if (state.Positions[static_cast<std::size_t>(k - 1)] == kFinishedColumn &&
+        !IsPlaced(state, k)) {
       ++state.Finishers;
       const auto place = static_cast<std::size_t>(state.Finishers - 1);
       if (place < state.Places.size() && state.Places[place] == 0) {
@@ -160,7 +162,7 @@ void PlaceFinishers(GameState& state) {
 
 void MoveRunners(Game& game) {
   for (int& position : game.state.Positions) {
-    if (position != kFinishColumn) {
+    if (position != kFinishedColumn) {
       Reseed(game);
       position += Draw(game, 3);
     }
@@ -179,7 +181,7 @@ void RunRace(Game& game) {
   door::Show(door, SignedText(state.Bet),
              {.fg = 15, .bg = 1, .row = 4, .col = 66, .newline = true, .codes = true});
   DrawTrack(game);
-  state.Positions.fill(kGateColumn);
+  state.Positions.fill(kStartColumn);
   state.Finishers = 0;
   state.StepCounter = 0;
   state.Places = {};
@@ -195,7 +197,7 @@ void RunRace(Game& game) {
                   .newline = true});
     }
     const int lead = state.Positions[0];
-    if (lead == kGateColumn) {
+    if (lead == kStartColumn) {
       ShowCommentary(game, "The horses are at the post!        ", false);
       door::WaitSeconds(door, 2);
       ShowCommentary(game, "And They're OFF! A Great Start!!!!!", true);
@@ -208,16 +210,17 @@ void RunRace(Game& game) {
     if (state.Finishers >= 3) {
       return;
     }
-    // The caller's connect rate paces the race; fast links are paced by the link alone.
+    // A pause every third step on a fast line or one with no modem's rate; a modem below 9600 bps
+    // is slow enough to show the race without it.
     if (++state.StepCounter == 3) {
-      if (PacedRate(door.session.connection.ConnectRate)) {
+      if (RacePauses(door.session.connection.ConnectRate)) {
         door::WaitSeconds(door, 1);
       }
       state.StepCounter = 0;
     }
     for (int k = 1; k <= kRunners; ++k) {
       const int position = state.Positions[static_cast<std::size_t>(k - 1)];
-      if (position != kFinishColumn) {
+      if (position != kFinishedColumn) {
         door::Show(door, " ",
                    {.fg = 15, .bg = 0, .row = LaneRow(k), .col = position, .newline = true});
       }

@@ -9,9 +9,10 @@
 
 namespace game {
 
-// Track geometry: lanes on rows 13, 15, .., 21; the gate post in column 8, the finish post in 76.
-inline constexpr int kGateColumn = 7;
-inline constexpr int kFinishColumn = 77;
+// Track geometry: lanes on rows 13, 15, .., 21. The horses start in column 7, left of the gate
+// post in 8; a horse has finished in column 77, right of the finish post in 76.
+inline constexpr int kStartColumn = 7;
+inline constexpr int kFinishedColumn = 77;
 
 // Asks for the horse and the bet. Yes with ChosenHorse and Bet set; no when the caller answered
 // "@" (back to the main menu).
@@ -27,6 +28,6 @@ void MoveRunners(Game& game);
 
 // The connect rates at which the race pauses one second after every third step: 9600 and more,
 // and every rate that is not a number.
-bool PacedRate(std::string_view connect_rate);
+bool RacePauses(std::string_view connect_rate);
 
 } // namespace game

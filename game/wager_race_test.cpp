@@ -88,7 +88,7 @@ TEST(PlaceFinishers, PlacesHorsesArrivingTogetherByProgramNumber) {
     EXPECT_EQ(state.Places, c.places);
     EXPECT_EQ(state.Finishers, c.finishers);
     for (int position : state.Positions) {
-      EXPECT_LE(position, kFinishColumn);
+      EXPECT_LE(position, kFinishedColumn);
     }
   }
 }
@@ -97,7 +97,7 @@ TEST(MoveRunners, MovesOneToThreeColumnsAndNeverOntoAPost) {
   TestGame t;
   std::set<int> steps;
   for (int race = 0; race < 200; ++race) {
-    t.state.Positions.fill(kGateColumn);
+    t.state.Positions.fill(kStartColumn);
     bool running = true;
     while (running) {
       const auto before = t.state.Positions;
@@ -107,16 +107,16 @@ TEST(MoveRunners, MovesOneToThreeColumnsAndNeverOntoAPost) {
         const int position = t.state.Positions[k];
         ASSERT_NE(position, 8);
         ASSERT_NE(position, 76);
-        if (before[k] == kFinishColumn) {
-          ASSERT_EQ(position, kFinishColumn);
+        if (before[k] == kFinishedColumn) {
+          ASSERT_EQ(position, kFinishedColumn);
           continue;
         }
         const int step = position - before[k];
         ASSERT_GE(step, 1);
         ASSERT_LE(step, 4); // 3, and one more past a post
         steps.insert(step);
-        if (position >= kFinishColumn) {
-          t.state.Positions[k] = kFinishColumn;
+        if (position >= kFinishedColumn) {
+          t.state.Positions[k] = kFinishedColumn;
         } else {
           running = true;
         }
@@ -126,14 +126,14 @@ TEST(MoveRunners, MovesOneToThreeColumnsAndNeverOntoAPost) {
   EXPECT_EQ(steps, (std::set<int>{1, 2, 3, 4}));
 }
 
-TEST(PacedRate, NineThousandSixHundredAndUpAndEveryRateThatIsNoNumberPause) {
+TEST(RacePauses, NineThousandSixHundredAndUpAndEveryRateThatIsNoNumberPause) {
   for (const char* rate : {"LOCAL", "TELNET", "SERIAL", "local", "", "9600", "14400", "16800",
                            "19200", "38400", "57600", "115200", "9600 ", "14400/ARQ"}) {
-    EXPECT_TRUE(PacedRate(rate)) << rate;
+    EXPECT_TRUE(RacePauses(rate)) << rate;
   }
   // A modem below 9600 bps paces the race by itself.
   for (const char* rate : {"300", "1200", "2400", "4800", "7200", "9599", "0"}) {
-    EXPECT_FALSE(PacedRate(rate)) << rate;
+    EXPECT_FALSE(RacePauses(rate)) << rate;
   }
 }
 

@@ -55,7 +55,7 @@ std::string Blanks(int count) {
 }
 
 // Blanks that centre a text on the 80-column line, rounded toward zero.
-int CentringBlanks(std::string_view text) {
+int CentringBlanksRoundedDown(std::string_view text) {
   const int n = (80 - static_cast<int>(text.size())) / 2;
   return n > 0 ? n : 0;
 }
@@ -189,8 +189,8 @@ TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime&
   TopTenFiles files;
   const std::string title = std::string(game_title) + " Top Ten Scores";
   const std::string updated = UpdatedLine(now);
-  const int title_blanks = CentringBlanks(title);
-  const int updated_blanks = CentringBlanks(updated);
+  const int title_blanks = CentringBlanksRoundedDown(title);
+  const int updated_blanks = CentringBlanksRoundedDown(updated);
 
   files.plain_bulletin.push_back(Blanks(title_blanks) + title);
   files.plain_bulletin.push_back(Blanks(updated_blanks) + updated);

@@ -27,7 +27,7 @@ constexpr std::string_view kErrorLog = "KELVOR.ERR";
 // Blanks that centre a plain text of this length on the 80-column line when the caller's
 // terminal cannot position: (80 - length) / 2, halves to the even neighbour, the text measured
 // at most 78 characters long.
-int CentringBlanks(std::size_t plain_length) {
+int CentringBlanksHalfToEven(std::size_t plain_length) {
   const int length = static_cast<int>(plain_length > 78 ? 78 : plain_length);
   const int twice = 80 - length; // twice the blank count
   int blanks = twice / 2;
@@ -51,7 +51,8 @@ void ClosingLine(Door& door, const std::string& coded, std::string_view plain, i
           .centre = true,
           .codes = true});
   } else {
-    Show(door, std::string(static_cast<std::size_t>(CentringBlanks(plain.size())), ' ') + coded,
+    Show(door,
+         std::string(static_cast<std::size_t>(CentringBlanksHalfToEven(plain.size())), ' ') + coded,
          {.fg = foreground, .bg = 0, .row = 0, .col = 0, .newline = newline, .codes = true});
   }
 }

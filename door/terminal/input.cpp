@@ -33,14 +33,14 @@ constexpr std::size_t kMaxWrappedLines = 20;
 // Refused keys ring the bell at most this often (milliseconds).
 constexpr std::int64_t kBellGapMs = 500;
 
-// Paces the idle wait by the clock's seconds. The guards, the time-out and the status line's
+// Times the idle wait by the clock's seconds. The guards, the time-out and the status line's
 // 30-second slots all count whole seconds of the time of day, so a pass must run in every second
 // (a skipped second could skip a status slot). The time of day has no finer grain than the
 // second, so the start of a second is bracketed on the monotonic clock between the last pass
 // that saw the old second and the first that sees the new one, taking the earlier end. The loop
 // sleeps until shortly before the next second is due and then in short steps until it is seen:
 // passes stay close to the start of their second, at a few wake-ups a second.
-class SecondPacer {
+class SecondWatch {
 public:
   // Every pass reports the second of day it saw.
   void Observe(std::int32_t second, std::int64_t now_ms) {
@@ -228,14 +228,14 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
   // Typing starts after the prompt: that is where the first wrapped row began.
   LineEditor editor{door, max_length, input_fg, input_bg, auto_enter, echo, s.terminal.CursorCol};
   bool status_slot_done = false;
-  SecondPacer pacer;
+  SecondWatch second_watch;
   CallerKeySequence caller_sequence;
 
   for (;;) {
     TimeGuard(door, s.time.LastKeySecond);
 
     const std::int32_t second = SecondsOfDay(door);
-    pacer.Observe(second, door.clock.MonotonicMs());
+    second_watch.Observe(second, door.clock.MonotonicMs());
     if (second % 30 == 0) {
       if (!status_slot_done) {
         StatusLine(door);
@@ -306,7 +306,7 @@ void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, in
       // A local session does not read the link, so it must not wake up for it either.
       const int link_fd = s.connection.LocalMode ? -1 : door.link.WaitDescriptor();
       door.clock.WaitForInput(link_fd, door.keyboard.WaitDescriptor(),
-                              pacer.NextWaitMs(door.clock.MonotonicMs()));
+                              second_watch.NextWaitMs(door.clock.MonotonicMs()));
     }
   }
 }

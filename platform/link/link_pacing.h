@@ -1,5 +1,5 @@
 // Output pacing for links with no line speed of their own (standard input/output, sockets): the
-// caller's connect rate paces the race as a modem of that speed would, rate / 10 characters a
+// caller's connect rate paces the output as a modem of that speed would, rate / 10 characters a
 // second (eight data bits, a start and a stop bit). A token bucket on the monotonic clock: tokens
 // come in at the line's rate, a short burst may be saved up, and a sender without tokens sleeps.
 #pragma once
