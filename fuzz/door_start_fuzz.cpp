@@ -1,12 +1,13 @@
 // Door start-up fed any command tail, configuration file and drop file. Input layout: the first
 // line is what follows the configuration file's name on the command line, then the
 // configuration file's lines up to a line holding only GS (0x1d), then the drop file's bytes,
-// stored under the name of the kind that the configuration file's first line names. Start-up
+// stored under the file name that the configuration file's first line ends in. Start-up
 // either ends cleanly (a run-time error, the session's end, the program's end) or hands over a
 // session that names its drop-file kind, keeps the cursor on the screen and has the link open
 // unless it is local.
 #include "door/core/session_info.h"
 #include "door/session/door_start.h"
+#include "door/session/drop_files.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"
@@ -25,32 +26,18 @@ void WriteFile(const std::filesystem::path& folder, const std::string& name,
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The file name under which a drop file of the kind is found in the folder.
-std::string NameOfKind(int kind) {
-  switch (kind) {
-  case door::kPcboardSys:
-    return "PCBOARD.SYS";
-  case door::kUsersSys:
-    return "USERS.SYS";
-  case door::kDoorSys:
-    return "DOOR.SYS";
-  case door::kCallinfoBbs:
-    return "CALLINFO.BBS";
-  case door::kDorinfoDef:
-    return "DORINFO1.DEF";
-  case door::kSfdoorsDat:
-    return "SFDOORS.DAT";
-  case door::kUserinfoDat:
-    return "USERINFO.DAT";
-  case door::kGtuserBbs:
-    return "GTUSER.BBS";
-  case door::kTribbsSys:
-    return "TRIBBS.SYS";
-  case door::kDoor32Sys:
-    return "DOOR32.SYS";
-  default:
+// The name under which the drop file is found in the folder: the format's own name, or for a
+// format chosen by a part of the name (DORINFO3.DEF) the path from that part on.
+std::string DropFileName(const std::string& configured_path) {
+  const std::string path = ascii::Upper(configured_path);
+  const door::DropFormat* format = door::DropFormatOf(path);
+  if (format == nullptr) {
     return "";
   }
+  if (format->test == door::NameTest::kEndsWith) {
+    return std::string(format->name);
+  }
+  return path.substr(path.rfind(format->chosen_by));
 }
 
 } // namespace
@@ -70,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(folder, "RACELOT.CFG", config);
   const auto config_lines = fuzz::LinesOf(config);
   if (!config_lines.empty()) {
-    const std::string name = NameOfKind(door::DropFileKindOf(ascii::Upper(config_lines[0])));
+    const std::string name = DropFileName(config_lines[0]);
     if (!name.empty()) {
       WriteFile(folder, name, drop);
       if (name == "USERINFO.DAT") {

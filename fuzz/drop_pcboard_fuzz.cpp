@@ -70,21 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (selector) {
   case 0:
   case 1: {
-    const int kind = selector == 0 ? door::kPcboardSys : door::kUsersSys;
+    const int kind = selector == 0 ? door::kPcboardSysKind : door::kUsersSysKind;
     RoundTrip([kind](auto& s, const auto& r) { door::ParsePcboardSys(s, r, kind); },
               [kind](const auto& s) { return door::FormatPcboardSys(s, kind); }, record);
     break;
   }
   case 2:
-    RoundTrip([](auto& s, const auto& r) { door::ParsePcbUser(s, r, door::kPcboardSys); },
-              [](const auto& s) { return door::FormatPcbUser(s, door::kPcboardSysCode); }, record);
+    RoundTrip([](auto& s, const auto& r) { door::ParsePcbUser(s, r, door::kPcboardSysKind); },
+              [](const auto& s) { return door::FormatPcbUser(s, door::kPcboardSysErrorLine); },
+              record);
     RoundTrip([](auto& s, const auto& r) { door::ParseUsersSys(s, r); },
               [](const auto& s) { return door::FormatUsersSys(s, kNow); }, record);
     break;
   default:
     try {
       const std::string path =
-          door::PcboardDatUsersFile(fuzz::LinesOf(rest), door::kPcboardSysCode);
+          door::PcboardDatUsersFile(fuzz::LinesOf(rest), door::kPcboardSysErrorLine);
       FUZZ_CHECK(path.size() <= rest.size());
     } catch (const platform::RuntimeError&) {
     }

@@ -7,6 +7,7 @@
 #include "door/terminal/prompts.h"
 #include "door/terminal/screen_primitives.h"
 #include "door/terminal/show_text.h"
+#include "door/terminal/terminal_detect.h"
 #include "game/game_random.h"
 #include "game/game_text.h"
 #include "game/ledger.h"

@@ -9,6 +9,7 @@
 // std::int32_t; flags are bool.
 #pragma once
 
+#include "door/core/drop_format.h"
 #include "platform/link/link.h"
 
 #include <cstdint>
@@ -19,18 +20,18 @@
 namespace door {
 
 // Which drop file was read at start-up; it selects the writer at exit.
-enum DropFileKindCode : int {
+enum DropFileKindNumber : int {
   kNoDropFile = 0,
-  kPcboardSys = 1,
-  kUsersSys = 2,
-  kDoorSys = 3,
-  kCallinfoBbs = 4,
-  kDorinfoDef = 6,
-  kSfdoorsDat = 7,
-  kUserinfoDat = 8,
-  kGtuserBbs = 9,
-  kTribbsSys = 10,
-  kDoor32Sys = 11,
+  kPcboardSysKind = 1,
+  kUsersSysKind = 2,
+  kDoorSysKind = 3,
+  kCallinfoBbsKind = 4,
+  kDorinfoDefKind = 6,
+  kSfdoorsDatKind = 7,
+  kUserinfoDatKind = 8,
+  kGtuserBbsKind = 9,
+  kTribbsSysKind = 10,
+  kDoor32SysKind = 11,
 };
 
 // The caller's account as the BBS's drop file gave it: identity, counters, and the record
@@ -120,6 +121,8 @@ struct Connection {
   int CommandLineNode = 0; // "/N<number>" on the command line; 0 without
   std::string DropFilePath;
   int DropFileKind = kNoDropFile;
+  // The registry's entry for the drop file start-up chose; nullptr before (and in local mode).
+  const DropFormat* DropFileFormat = nullptr;
   std::string ComPortText;
   int ComPort = 0;
   int Irq = 0;

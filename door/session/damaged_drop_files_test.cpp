@@ -20,12 +20,13 @@ namespace {
 using testing::Damage;
 using testing::Ending;
 
-constexpr std::string_view kDoorSys = "COM1:\n38400\n8\n2\n115200\nY\nN\nN\nN\nJo Ray\n"
-                                      "Tulsa, OK\n918-555-0100\n918-555-0199\nSECRET\n110\n42\n"
-                                      "01/28/94\n3600\n60\nGR\n24\nN\n1,2,3\n1\n12/31/99\n17\nZ\n"
-                                      "5\n12\n100\n2048\n07/04/70\n/bbs/main\n/bbs/gen\n"
-                                      "Sam Sysop\nJR\n00:00\nY\nY\nY\n7\n0\n01/27/94\n14:00\n"
-                                      "13:10\n10\n2\n512\n4096\nLikes horses\n3\n9\n";
+constexpr std::string_view kDoorSysKind =
+    "COM1:\n38400\n8\n2\n115200\nY\nN\nN\nN\nJo Ray\n"
+    "Tulsa, OK\n918-555-0100\n918-555-0199\nSECRET\n110\n42\n"
+    "01/28/94\n3600\n60\nGR\n24\nN\n1,2,3\n1\n12/31/99\n17\nZ\n"
+    "5\n12\n100\n2048\n07/04/70\n/bbs/main\n/bbs/gen\n"
+    "Sam Sysop\nJR\n00:00\nY\nY\nY\n7\n0\n01/27/94\n14:00\n"
+    "13:10\n10\n2\n512\n4096\nLikes horses\n3\n9\n";
 constexpr std::string_view kUserinfo = "Jo Ray\n14400\nx\nANSI\nY\n14:00 01-28-94\nFALSE\n60\n"
                                        "TEXT9\n10\n11\nTEXT12\n13\nTEXT14\nJoey\nTEXT16\n100000\n"
                                        "200000\n01-27-94\n";
@@ -76,10 +77,10 @@ struct DropKind {
 
 std::vector<DropKind> Kinds() {
   return {
-      {"DOOR.SYS", "DOOR.SYS", {{"DOOR.SYS", std::string(kDoorSys)}}},
+      {"DOOR.SYS", "DOOR.SYS", {{"DOOR.SYS", std::string(kDoorSysKind)}}},
       {"USERINFO.DAT",
        "USERINFO.DAT",
-       {{"DOOR.SYS", std::string(kDoorSys)}, {"USERINFO.DAT", std::string(kUserinfo)}}},
+       {{"DOOR.SYS", std::string(kDoorSysKind)}, {"USERINFO.DAT", std::string(kUserinfo)}}},
       {"CALLINFO.BBS", "CALLINFO.BBS", {{"CALLINFO.BBS", std::string(kCallinfo)}}},
       {"DORINFO1.DEF", "DORINFO1.DEF", {{"DORINFO1.DEF", std::string(kDorinfo)}}},
       {"SFDOORS.DAT", "SFDOORS.DAT", {{"SFDOORS.DAT", std::string(kSfdoors)}}},
@@ -151,7 +152,7 @@ TEST(DamagedDropFiles, TheConfigurationFile) {
     SCOPED_TRACE(testing::DamageName(damage));
     testing::TestDoor t;
     t.dir.Write("RACELOT.CFG", testing::Damaged(good, damage));
-    t.dir.Write("DOOR.SYS", std::string(kDoorSys));
+    t.dir.Write("DOOR.SYS", std::string(kDoorSysKind));
     const auto before = testing::FolderFiles(t.dir.path());
     const Ending ending = StartAndLeave(t);
     testing::ExpectCleanEnd(ending, t.dir.path(), before);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 void DoorSysSession(testing::TestDoor& td) {
   td.session.names.GameTitle = "RACELOT";
   td.session.names.BbsName = "  Mudville BBS ";
-  td.session.connection.DropFileKind = kDoorSys;
+  td.session.connection.DropFileKind = kDoorSysKind;
   td.session.connection.DropFilePath = "DOOR.SYS";
   td.session.connection.CarrierEventArmed = true;
 }

@@ -14,7 +14,7 @@ constexpr std::size_t kDoor32Lines = 11;
 constexpr std::size_t kDoor32RequiredLines = 9;
 
 [[noreturn]] void Bad(int code, const std::string& what) {
-  throw platform::RuntimeError(code, kDoor32Code, "DOOR32.SYS " + what);
+  throw platform::RuntimeError(code, kDoor32ErrorLine, "DOOR32.SYS " + what);
 }
 
 // Line 10: what each emulation tells the door. AVATAR terminals need not speak ANSI: the
@@ -107,7 +107,7 @@ void ParseDoor32(SessionInfo& s, const std::vector<std::string>& raw,
   s.drop.TimesOn = 1;
   s.drop.LastDateOn = "01-01-80"; // the file carries no date of the last call
   s.terminal.LocalDisplay = true;
-  s.connection.DropFileKind = kDoor32Sys;
+  s.connection.DropFileKind = kDoor32SysKind;
 }
 
 } // namespace door

@@ -14,7 +14,7 @@
 namespace door {
 
 // The reader's code for CheckDropFile and its run-time errors.
-inline constexpr int kDoor32Code = 32;
+inline constexpr int kDoor32ErrorLine = 32;
 // More minutes left than a 16-bit count holds is a broken file, not a generous sysop.
 inline constexpr int kDoor32MaxMinutes = 32767;
 

@@ -22,7 +22,7 @@ std::string Door32(const char* type, const char* handle, const char* emulation) 
 TEST(Door32, FillsTheSession) {
   SessionInfo s;
   ParseDoor32(s, Lines(Door32("2", "7", "1")), kNow);
-  EXPECT_EQ(s.connection.DropFileKind, kDoor32Sys);
+  EXPECT_EQ(s.connection.DropFileKind, kDoor32SysKind);
   EXPECT_EQ(s.connection.SocketHandle, 7);
   EXPECT_EQ(s.connection.ComPort, 0);
   EXPECT_EQ(s.connection.ConnectRate, "38400");
@@ -121,7 +121,7 @@ TEST(Door32, BadValuesAreRunTimeErrorsThatNameTheLine) {
       ParseDoor32(s, Lines(c.file), kNow);
       ADD_FAILURE() << "no error";
     } catch (const platform::RuntimeError& e) {
-      EXPECT_EQ(e.line(), kDoor32Code);
+      EXPECT_EQ(e.line(), kDoor32ErrorLine);
       EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
     }
   }

@@ -252,7 +252,7 @@ void ParseDoorSys(SessionInfo& s, const std::vector<std::string>& raw,
   if (s.time.LogonTime.empty()) {
     LogonFromClock(s, now);
   }
-  s.connection.DropFileKind = kDoorSys;
+  s.connection.DropFileKind = kDoorSysKind;
 }
 
 std::vector<std::string> FormatDoorSys(const SessionInfo& s) {
@@ -261,7 +261,7 @@ std::vector<std::string> FormatDoorSys(const SessionInfo& s) {
 
 void ParseUserinfo(SessionInfo& s, const std::vector<std::string>& raw) {
   ReadLines(s, kUserinfoFormat, raw);
-  s.connection.DropFileKind = kUserinfoDat;
+  s.connection.DropFileKind = kUserinfoDatKind;
 }
 
 std::vector<std::string> FormatUserinfo(const SessionInfo& s) {
@@ -272,7 +272,7 @@ void ParseCallinfo(SessionInfo& s, const std::vector<std::string>& raw) {
   s.connection.NodeNumber = 1; // line 35 may still name the node
   ReadLines(s, kCallinfoFormat, raw);
   s.terminal.LocalDisplay = true;
-  s.connection.DropFileKind = kCallinfoBbs;
+  s.connection.DropFileKind = kCallinfoBbsKind;
 }
 
 std::vector<std::string> FormatCallinfo(const SessionInfo& s) {

@@ -12,9 +12,9 @@
 namespace door {
 
 // CheckDropFile codes of the readers (they stand in for the line in the error log).
-inline constexpr int kDoorSysCode = 30;
-inline constexpr int kCallinfoCode = 20;
-inline constexpr int kUserinfoCode = 75;
+inline constexpr int kDoorSysErrorLine = 30;
+inline constexpr int kCallinfoErrorLine = 20;
+inline constexpr int kUserinfoErrorLine = 75;
 
 void ParseDoorSys(SessionInfo& session, const std::vector<std::string>& lines,
                   const platform::LocalTime& now);

@@ -32,7 +32,7 @@ TEST(DoorSys, ReadsTheCallerAndWritesBackOnlyTheTimeAndTheDate) {
   SessionInfo s;
   const auto read = Lines(kDoorSysFile);
   ParseDoorSys(s, read, kNow);
-  EXPECT_EQ(s.connection.DropFileKind, kDoorSys);
+  EXPECT_EQ(s.connection.DropFileKind, kDoorSysKind);
   EXPECT_EQ(s.connection.ComPort, 1);
   EXPECT_EQ(s.connection.ConnectRate, "38400");
   EXPECT_EQ(s.connection.NodeNumber, 2);
@@ -177,7 +177,7 @@ TEST(Userinfo, OverridesDoorSysAndWritesBackOnlyTheMinutes) {
   ParseDoorSys(s, Lines(kDoorSysFile), kNow);
   const auto read = Lines(kUserinfoFile);
   ParseUserinfo(s, read);
-  EXPECT_EQ(s.connection.DropFileKind, kUserinfoDat);
+  EXPECT_EQ(s.connection.DropFileKind, kUserinfoDatKind);
   EXPECT_EQ(s.connection.ConnectRate, "14400");
   EXPECT_EQ(s.drop.AliasName, "Joey");
   EXPECT_EQ(s.time.LogonTime, "14:00");
@@ -210,7 +210,7 @@ TEST(Callinfo, ReadsTheCallerAndWritesBackOnlyTheTime) {
   SessionInfo s;
   const auto read = Lines(kCallinfoFile);
   ParseCallinfo(s, read);
-  EXPECT_EQ(s.connection.DropFileKind, kCallinfoBbs);
+  EXPECT_EQ(s.connection.DropFileKind, kCallinfoBbsKind);
   EXPECT_EQ(s.connection.ConnectRate, "9600");
   EXPECT_EQ(s.connection.ComPort, 2);
   EXPECT_EQ(s.connection.PortRate, "19200");

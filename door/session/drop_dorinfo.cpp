@@ -246,7 +246,7 @@ void ParseDorinfo(SessionInfo& s, const std::vector<std::string>& raw, std::stri
   LogonFromClock(s, now);
   s.drop.TimesOn = 1;
   s.drop.LastDateOn = kNoLastDate;
-  s.connection.DropFileKind = kDorinfoDef;
+  s.connection.DropFileKind = kDorinfoDefKind;
 }
 
 std::vector<std::string> FormatDorinfo(const SessionInfo& s) {
@@ -259,7 +259,7 @@ void ParseSfdoors(SessionInfo& s, const std::vector<std::string>& raw,
   s.drop.LastDateOn = TodayMmDdYy(now);
   LogonFromClock(s, now);
   s.drop.TimesOn = 1;
-  s.connection.DropFileKind = kSfdoorsDat;
+  s.connection.DropFileKind = kSfdoorsDatKind;
   ReadLines(s, kSfdoorsFormat, raw);
 }
 
@@ -277,7 +277,7 @@ void ParseGtuser(SessionInfo& s, const std::vector<std::string>& raw,
     p[i] = p[i - 1] == 0 ? 0 : NextBlank(text, p[i - 1] + (i == 7 ? 2 : 1));
   }
   if (std::find(std::begin(p) + 1, std::end(p), std::size_t{0}) != std::end(p)) {
-    throw platform::RuntimeError(platform::error_code::kIllegalFunctionCall, kGtuserCode,
+    throw platform::RuntimeError(platform::error_code::kIllegalFunctionCall, kGtuserErrorLine,
                                  "GTUSER.BBS line 1 has too few fields");
   }
   const auto field = [&](int a, int b) { return Trim(Mid(text, p[a], p[b] - p[a])); };
@@ -319,7 +319,7 @@ void ParseGtuser(SessionInfo& s, const std::vector<std::string>& raw,
   s.time.LogonMinutesLeft = static_cast<int>(std::clamp<std::int64_t>(
       left, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   s.terminal.LocalDisplay = true;
-  s.connection.DropFileKind = kGtuserBbs;
+  s.connection.DropFileKind = kGtuserBbsKind;
 }
 
 void ParseTribbs(SessionInfo& s, const std::vector<std::string>& raw,
@@ -329,7 +329,7 @@ void ParseTribbs(SessionInfo& s, const std::vector<std::string>& raw,
   LogonFromClock(s, now);
   s.drop.TimesOn = 1;
   s.drop.LastDateOn = kNoLastDate;
-  s.connection.DropFileKind = kTribbsSys;
+  s.connection.DropFileKind = kTribbsSysKind;
 }
 
 std::vector<std::string> FormatTribbs(const SessionInfo& s) {

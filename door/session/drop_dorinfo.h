@@ -14,10 +14,10 @@
 namespace door {
 
 // CheckDropFile codes of the readers (they stand in for the line in the error log).
-inline constexpr int kDorinfoCode = 40;
-inline constexpr int kSfdoorsCode = 120;
-inline constexpr int kGtuserCode = 45;
-inline constexpr int kTribbsCode = 73;
+inline constexpr int kDorinfoErrorLine = 40;
+inline constexpr int kSfdoorsErrorLine = 120;
+inline constexpr int kGtuserErrorLine = 45;
+inline constexpr int kTribbsErrorLine = 73;
 
 // `path` is the drop file's path: the digit after "DORINFO" in its name is the node number.
 void ParseDorinfo(SessionInfo& session, const std::vector<std::string>& lines,

@@ -27,7 +27,7 @@ TEST(Dorinfo, ReadsTheCallerAndWritesBackTheSignedNumbers) {
   SessionInfo s;
   const auto read = Lines(kDorinfoFile);
   ParseDorinfo(s, read, "/BBS/NODE2/DORINFO2.DEF", kNow);
-  EXPECT_EQ(s.connection.DropFileKind, kDorinfoDef);
+  EXPECT_EQ(s.connection.DropFileKind, kDorinfoDefKind);
   EXPECT_EQ(s.drop.UserName, "JO RAY");
   EXPECT_EQ(s.connection.ComPort, 1);
   EXPECT_EQ(s.connection.ConnectRate, "19200");
@@ -96,7 +96,7 @@ TEST(Sfdoors, ReadsTheCallerAndWritesBackOnlyTheMinutes) {
   SessionInfo s;
   const auto read = Lines(kSfdoorsFile);
   ParseSfdoors(s, read, kNow);
-  EXPECT_EQ(s.connection.DropFileKind, kSfdoorsDat);
+  EXPECT_EQ(s.connection.DropFileKind, kSfdoorsDatKind);
   EXPECT_EQ(s.drop.UserName, "JO RAY");
   EXPECT_EQ(s.connection.ConnectRate, "38400");
   EXPECT_EQ(s.connection.ComPort, 1);
@@ -140,7 +140,7 @@ TEST(Sfdoors, LogonSecondsAndLocalRates) {
 TEST(Gtuser, CutsTheFieldsOfItsLine) {
   SessionInfo s;
   ParseGtuser(s, Lines("b JO RAY X 19200,38400 ANSI 01-28-94 60 90 14:00\n"), kNow);
-  EXPECT_EQ(s.connection.DropFileKind, kGtuserBbs);
+  EXPECT_EQ(s.connection.DropFileKind, kGtuserBbsKind);
   EXPECT_EQ(s.drop.SecurityLevel, 25);
   EXPECT_EQ(s.drop.FirstName, "JO");
   EXPECT_EQ(s.drop.LastName, "RAY");
@@ -204,7 +204,7 @@ TEST(Gtuser, ALineWithTooFewFieldsIsARunTimeError) {
       ADD_FAILURE() << "no error";
     } catch (const platform::RuntimeError& e) {
       EXPECT_EQ(e.code(), platform::error_code::kIllegalFunctionCall);
-      EXPECT_EQ(e.line(), kGtuserCode);
+      EXPECT_EQ(e.line(), kGtuserErrorLine);
     }
   }
 }
@@ -217,7 +217,7 @@ TEST(Tribbs, ReadsTheCallerAndWritesBackOnlyTheMinutes) {
   SessionInfo s;
   const auto read = Lines(kTribbsFile);
   ParseTribbs(s, read, kNow);
-  EXPECT_EQ(s.connection.DropFileKind, kTribbsSys);
+  EXPECT_EQ(s.connection.DropFileKind, kTribbsSysKind);
   EXPECT_EQ(s.drop.UserName, "Jo Ray");
   EXPECT_EQ(s.drop.FirstName, "Jo");
   EXPECT_TRUE(s.terminal.AnsiDetected);

@@ -1,4 +1,5 @@
-// Tests of the drop-file dispatch: which file each kind reads and writes, and its errors.
+// Tests of the drop-file registry and dispatch: which format a path chooses, which file each kind
+// reads and writes, and its errors.
 #include "door/session/drop_files.h"
 
 #include "door/session/drop_door32.h"
@@ -38,12 +39,44 @@ constexpr std::string_view kDoorSysFile =
     "SECRET\n110\n42\n01-28-94\n3600\n60\nGR\n24\nN\n1,2,3\n1\n12/31/99\n17\nZ\n5\n12\n100\n"
     "2048\n07/04/70\n/bbs/main\n";
 
+TEST(DropFormats, TheFormatByTheEndOfThePath) {
+  struct Case {
+    std::string path;
+    int kind;
+  } cases[] = {
+      {"C:\\PCB\\PCBOARD.SYS", kPcboardSysKind},
+      {"C:\\PCB\\USERS.SYS", kUsersSysKind},
+      {"C:\\BBS\\DOOR.SYS", kDoorSysKind},
+      {"DOOR.SYS", kDoorSysKind},
+      {"C:\\WC\\CALLINFO.BBS", kCallinfoBbsKind},
+      {"C:\\RA\\DORINFO1.DEF", kDorinfoDefKind},
+      {"C:\\RA\\DORINFO.DEF", kDorinfoDefKind},
+      {"C:\\RA\\DORINFOA.DEF", kDorinfoDefKind},
+      {"C:\\SF\\SFDOORS.DAT", kSfdoorsDatKind},
+      {"C:\\BBS\\USERINFO.DAT", kUserinfoDatKind},
+      {"C:\\GT\\GTUSER.BBS", kGtuserBbsKind},
+      {"C:\\TRI\\TRIBBS.SYS", kTribbsSysKind},
+      {"/srv/bbs/node1/DOOR32.SYS", kDoor32SysKind},
+      // The first test that holds wins.
+      {"C:\\DORINFO\\USERS.SYS", kUsersSysKind},
+      {"C:\\DORINFO\\SFDOORS.DAT", kSfdoorsDatKind},
+      {"C:\\DORINFO\\X\\DOOR32.SYS", kDoor32SysKind},
+      {"C:\\BBS\\DOOR.SYS.BAK", kNoDropFile},
+      {"C:\\BBS\\EXITINFO.BBS", kNoDropFile},
+      {"", kNoDropFile},
+  };
+  for (const auto& c : cases) {
+    const DropFormat* format = DropFormatOf(c.path);
+    EXPECT_EQ(format != nullptr ? format->kind : kNoDropFile, c.kind) << c.path;
+  }
+}
+
 TEST(DropFiles, ADoorSysFromABbsOnLinuxIsReadAndReplacedWithCrLfLines) {
   TestDoor t;
   t.dir.Write("node1/door.sys", std::string(kDoorSysFile) + "\x1a");
   t.session.connection.DropFilePath = "NODE1/DOOR.SYS";
   ReadDoorSys(t.door);
-  EXPECT_EQ(t.session.connection.DropFileKind, kDoorSys);
+  EXPECT_EQ(t.session.connection.DropFileKind, kDoorSysKind);
   EXPECT_EQ(t.session.drop.UserName, "Jo Ray");
   t.session.time.MinutesLeft = t.session.time.LogonMinutesLeft - 5;
   WriteDropFile(t.door);
@@ -60,9 +93,12 @@ TEST(DropFiles, AMissingDropFileIsFileNotFoundWithTheReadersCode) {
     int code;
   };
   const Case cases[] = {
-      {"DOOR.SYS", ReadDoorSys, kDoorSysCode}, {"CALLINFO.BBS", ReadCallinfo, kCallinfoCode},
-      {"TRIBBS.SYS", ReadTribbs, kTribbsCode}, {"DORINFO1.DEF", ReadDorinfo, kDorinfoCode},
-      {"DOOR32.SYS", ReadDoor32, kDoor32Code}, {"PCBOARD.SYS", ReadPcboardSys, kPcboardSysCode},
+      {"DOOR.SYS", ReadDoorSys, kDoorSysErrorLine},
+      {"CALLINFO.BBS", ReadCallinfo, kCallinfoErrorLine},
+      {"TRIBBS.SYS", ReadTribbs, kTribbsErrorLine},
+      {"DORINFO1.DEF", ReadDorinfo, kDorinfoErrorLine},
+      {"DOOR32.SYS", ReadDoor32, kDoor32ErrorLine},
+      {"PCBOARD.SYS", ReadPcboardSys, kPcboardSysErrorLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +172,7 @@ TEST(DropFiles, PcboardSysAndTheCallersUserRecordGoBackWithOnlyTheSessionsChange
     }
     SessionInfo& s = f.t.session;
     ReadPcboardSys(f.t.door);
-    EXPECT_EQ(s.connection.DropFileKind, kPcboardSys);
+    EXPECT_EQ(s.connection.DropFileKind, kPcboardSysKind);
     EXPECT_EQ(s.drop.UsersFilePath, "main/users");
     EXPECT_EQ(s.drop.City, "TULSA, OK");
     s.time.MinutesLeft = s.time.LogonMinutesLeft - 5;
@@ -203,7 +239,7 @@ TEST(DropFiles, UsersSysWritesTheUserRecordPcboardSysAndItself) {
   SessionInfo& s = f.t.session;
   s.connection.DropFilePath = "PCB/USERS.SYS";
   ReadUsersSys(f.t.door);
-  EXPECT_EQ(s.connection.DropFileKind, kUsersSys);
+  EXPECT_EQ(s.connection.DropFileKind, kUsersSysKind);
   EXPECT_EQ(s.drop.UsersSysVersion, 1500);
   s.time.MinutesLeft = s.time.LogonMinutesLeft - 5;
   s.time.MinutesUsed += 5;

@@ -67,11 +67,11 @@ TEST(DropGarbage, RecordParsersTakeAnyBytes) {
       b = static_cast<std::uint8_t>(random() % 256);
     }
     SessionInfo s;
-    Survives([&] { ParsePcboardSys(s, record, kPcboardSys); });
-    Survives([&] { ParsePcbUser(s, record, kPcboardSys); });
+    Survives([&] { ParsePcboardSys(s, record, kPcboardSysKind); });
+    Survives([&] { ParsePcbUser(s, record, kPcboardSysKind); });
     Survives([&] { ParseUsersSys(s, record); });
-    Survives([&] { FormatPcbUser(s, kPcboardSysCode); });
-    FormatPcboardSys(s, kPcboardSys);
+    Survives([&] { FormatPcbUser(s, kPcboardSysErrorLine); });
+    FormatPcboardSys(s, kPcboardSysKind);
     FormatUsersSys(s, kNow);
     ExpireDayNumber(std::string(record.begin(),
                                 record.begin() + static_cast<std::ptrdiff_t>(record.size() % 7)));

@@ -211,10 +211,11 @@ void NeedSize(const RecordBytes& r, std::size_t size, const char* what, int code
 } // namespace
 
 void ParsePcboardSys(SessionInfo& s, const RecordBytes& record, int kind) {
-  NeedSize(record, kPcbSysSize, "PCBOARD.SYS", kind == kUsersSys ? kUsersSysCode : kPcboardSysCode);
+  NeedSize(record, kPcbSysSize, "PCBOARD.SYS",
+           kind == kUsersSysKind ? kUsersSysErrorLine : kPcboardSysErrorLine);
   s.drop.PcbSysRecord.assign(record.begin(), record.begin() + kPcbSysSize);
   const RecordBytes& r = s.drop.PcbSysRecord;
-  const bool own = kind == kPcboardSys; // the fields USERS.SYS gives instead
+  const bool own = kind == kPcboardSysKind; // the fields USERS.SYS gives instead
   s.connection.ConnectRate = Upper(TrimmedText(r, sys::kConnectRate));
   s.connection.PortRate = TrimmedText(r, sys::kPortRate);
   s.terminal.LocalDisplay = Text(r, sys::kDisplay) == "-1";
@@ -260,7 +261,7 @@ RecordBytes FormatPcboardSys(const SessionInfo& s, int kind) {
   PutText(r, sys::kNodeChat, s.drop.NodeChat);
   PutInt(r, sys::kMinutesUsed, s.time.MinutesUsed);
   PutInt(r, sys::kDailyKLimit, s.drop.DailyByteLimit / 1024);
-  if (kind == kPcboardSys) {
+  if (kind == kPcboardSysKind) {
     PutText(r, sys::kLanguage, Trim(s.drop.LanguageExt));
   }
   PutInt(r, sys::kMinutesLeft, s.time.MinutesLeft);
@@ -278,7 +279,7 @@ std::string PcboardDatUsersFile(const std::vector<std::string>& lines, int code)
 
 void ParsePcbUser(SessionInfo& s, const RecordBytes& record, int kind) {
   NeedSize(record, kPcbUserSize, "the PCBoard user record",
-           kind == kUsersSys ? kUsersSysCode : kPcboardSysCode);
+           kind == kUsersSysKind ? kUsersSysErrorLine : kPcboardSysErrorLine);
   s.drop.PcbUserRecord.assign(record.begin(), record.begin() + kPcbUserSize);
   const RecordBytes& r = s.drop.PcbUserRecord;
   // YYMMDD on file, MM-DD-YY in the session.
@@ -286,7 +287,7 @@ void ParsePcbUser(SessionInfo& s, const RecordBytes& record, int kind) {
   s.drop.LastDateOn = Mid(last_on, 3, 2) + "-" + Mid(last_on, 5, 2) + "-" + Mid(last_on, 1, 2);
   s.drop.LastScanDate = Text(r, user::kLastScan);
   s.drop.ExpireDate = Text(r, user::kExpire);
-  if (kind != kPcboardSys) {
+  if (kind != kPcboardSysKind) {
     return; // USERS.SYS gives the rest
   }
   s.drop.City = TrimmedText(r, user::kCity);
@@ -329,7 +330,7 @@ std::size_t UsersSysSize(int version) {
 }
 
 void ParseUsersSys(SessionInfo& s, const RecordBytes& record) {
-  NeedSize(record, kUsersSysShortSize, "USERS.SYS", kUsersSysCode);
+  NeedSize(record, kUsersSysShortSize, "USERS.SYS", kUsersSysErrorLine);
   s.drop.UsersSysVersion = Int(record, users::kVersion);
   const std::size_t size = UsersSysSize(s.drop.UsersSysVersion);
   // Some BBS programs (Synchronet) write a later version with only the fixed record: the bytes
@@ -376,7 +377,7 @@ RecordBytes FormatUsersSys(const SessionInfo& s, const platform::LocalTime& now)
   PutText(r, users::kLastTimeOn, ClockHhMm(now) + " ");
   PutText(r, users::kProtocol, s.drop.Protocol);
   PutInt(r, users::kSecurity, s.drop.SecurityLevel);
-  PutByte(r, users::kPageLength, s.drop.PageLength, "page length", kUsersSysCode);
+  PutByte(r, users::kPageLength, s.drop.PageLength, "page length", kUsersSysErrorLine);
   PutInt(r, users::kUploads, s.drop.Uploads);
   PutInt(r, users::kDownloads, s.drop.Downloads);
   PutLong(r, users::kDailyBytes, s.drop.DailyDownloadBytes);
@@ -385,7 +386,7 @@ RecordBytes FormatUsersSys(const SessionInfo& s, const platform::LocalTime& now)
   PutInt(r, users::kLastConference, s.drop.LastConference);
   PutLong(r, users::kTotalDown, s.drop.TotalDownloadBytes);
   PutLong(r, users::kTotalUp, s.drop.TotalUploadBytes);
-  PutByte(r, users::kDelete, s.drop.DeleteFlag, "delete flag", kUsersSysCode);
+  PutByte(r, users::kDelete, s.drop.DeleteFlag, "delete flag", kUsersSysErrorLine);
   PutLong(r, users::kMessagesRead, s.drop.MessagesRead);
   PutLong(r, users::kMessagesLeft, s.drop.MessagesLeft);
   if (r.size() == kUsersSysLongSize) {

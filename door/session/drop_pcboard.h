@@ -27,11 +27,11 @@ inline constexpr int kUsersSysLongVersion = 1500;
 
 // Codes that stand in for the line in the error log: the PCBOARD.SYS reader's CheckDropFile
 // code, and the one of the USERS.SYS reader and writer.
-inline constexpr int kPcboardSysCode = 50;
-inline constexpr int kUsersSysCode = 55;
+inline constexpr int kPcboardSysErrorLine = 50;
+inline constexpr int kUsersSysErrorLine = 55;
 
-// `kind` is kPcboardSys or kUsersSys: with USERS.SYS most caller fields come from that file.
-// A record shorter than 128 bytes is run-time error 62.
+// `kind` is kPcboardSysKind or kUsersSysKind: with USERS.SYS most caller fields come from that
+// file. A record shorter than 128 bytes is run-time error 62.
 void ParsePcboardSys(SessionInfo& session, const RecordBytes& record, int kind);
 RecordBytes FormatPcboardSys(const SessionInfo& session, int kind);
 

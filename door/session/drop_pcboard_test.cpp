@@ -24,8 +24,8 @@ TEST(PcboardSys, ReadsTheCallerAndWritesBackOnlyTheSessionFields) {
   SessionInfo s;
   const RecordBytes sys = PcboardSys();
   const RecordBytes user = PcbUser();
-  ParsePcboardSys(s, sys, kPcboardSys);
-  ParsePcbUser(s, user, kPcboardSys);
+  ParsePcboardSys(s, sys, kPcboardSysKind);
+  ParsePcbUser(s, user, kPcboardSysKind);
   EXPECT_EQ(s.connection.ConnectRate, "14400");
   EXPECT_EQ(s.connection.PortRate, "38400");
   EXPECT_TRUE(s.terminal.LocalDisplay);
@@ -55,17 +55,17 @@ TEST(PcboardSys, ReadsTheCallerAndWritesBackOnlyTheSessionFields) {
   Put(expected_sys, 11, "N"); // a graphics byte other than "Y" goes back as "N"
   PutInt(expected_sys, 54, 15);
   PutInt(expected_sys, 109, 55);
-  ExpectBytes(FormatPcboardSys(s, kPcboardSys), expected_sys);
+  ExpectBytes(FormatPcboardSys(s, kPcboardSysKind), expected_sys);
   // Nothing of the user record changed in the session: it goes back byte for byte.
-  ExpectBytes(FormatPcbUser(s, kPcboardSysCode), user);
+  ExpectBytes(FormatPcbUser(s, kPcboardSysErrorLine), user);
 }
 
 TEST(PcboardSys, SysopChangesReachTheirFields) {
   SessionInfo s;
   const RecordBytes sys = PcboardSys();
   const RecordBytes user = PcbUser();
-  ParsePcboardSys(s, sys, kPcboardSys);
-  ParsePcbUser(s, user, kPcboardSys);
+  ParsePcboardSys(s, sys, kPcboardSysKind);
+  ParsePcbUser(s, user, kPcboardSysKind);
   UseFiveMinutes(s);
   s.terminal.LocalDisplay = false;
   s.terminal.CallerAlarm = true;
@@ -78,10 +78,10 @@ TEST(PcboardSys, SysopChangesReachTheirFields) {
   Put(expected_sys, 11, "N");
   PutInt(expected_sys, 54, 15);
   PutInt(expected_sys, 109, 55);
-  ExpectBytes(FormatPcboardSys(s, kPcboardSys), expected_sys);
+  ExpectBytes(FormatPcboardSys(s, kPcboardSysKind), expected_sys);
   RecordBytes expected_user = user;
   expected_user[107] = 120;
-  ExpectBytes(FormatPcbUser(s, kPcboardSysCode), expected_user);
+  ExpectBytes(FormatPcbUser(s, kPcboardSysErrorLine), expected_user);
 }
 
 TEST(PcboardSys, FlagsThatReadBackAsTheyWere) {
@@ -101,20 +101,20 @@ TEST(PcboardSys, FlagsThatReadBackAsTheyWere) {
     RecordBytes sys = PcboardSys();
     Put(sys, c.offset, c.byte);
     SessionInfo s;
-    ParsePcboardSys(s, sys, kPcboardSys);
+    ParsePcboardSys(s, sys, kPcboardSysKind);
     EXPECT_EQ(c.offset == 8 ? s.drop.SysopNext : s.terminal.GraphicsText, c.session_text);
-    EXPECT_EQ(int{FormatPcboardSys(s, kPcboardSys)[c.offset]}, int{sys[c.offset]});
+    EXPECT_EQ(int{FormatPcboardSys(s, kPcboardSysKind)[c.offset]}, int{sys[c.offset]});
   }
 }
 
 TEST(PcboardSys, AShortRecordIsARunTimeError) {
   SessionInfo s;
   try {
-    ParsePcboardSys(s, RecordBytes(100, ' '), kPcboardSys);
+    ParsePcboardSys(s, RecordBytes(100, ' '), kPcboardSysKind);
     FAIL() << "no error";
   } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.code(), platform::error_code::kInputPastEnd);
-    EXPECT_EQ(e.line(), kPcboardSysCode);
+    EXPECT_EQ(e.line(), kPcboardSysErrorLine);
   }
 }
 
@@ -128,28 +128,28 @@ TEST(PcbUser, ALevelOrPageLengthBeyondOneByteStopsTheWriteBack) {
        {Case{"level 256", 256, 24}, Case{"level -1", -1, 24}, Case{"page length 300", 110, 300}}) {
     SCOPED_TRACE(c.name);
     SessionInfo s;
-    ParsePcbUser(s, PcbUser(), kPcboardSys);
+    ParsePcbUser(s, PcbUser(), kPcboardSysKind);
     s.drop.SecurityLevel = c.level;
     s.drop.PageLength = c.page_length;
     try {
-      FormatPcbUser(s, kPcboardSysCode);
+      FormatPcbUser(s, kPcboardSysErrorLine);
       ADD_FAILURE() << "no error";
     } catch (const platform::RuntimeError& e) {
       EXPECT_EQ(e.code(), platform::error_code::kIllegalFunctionCall);
     }
   }
   SessionInfo s;
-  ParsePcbUser(s, PcbUser(), kPcboardSys);
+  ParsePcbUser(s, PcbUser(), kPcboardSysKind);
   s.drop.SecurityLevel = 255;
-  EXPECT_EQ(int{FormatPcbUser(s, kPcboardSysCode)[107]}, 255);
+  EXPECT_EQ(int{FormatPcbUser(s, kPcboardSysErrorLine)[107]}, 255);
 }
 
 TEST(PcboardDat, Line29NamesTheUserFile) {
   std::vector<std::string> lines(119, "x");
   lines[28] = "/bbs/main/USERS ";
-  EXPECT_EQ(PcboardDatUsersFile(lines, kPcboardSysCode), "/bbs/main/USERS");
+  EXPECT_EQ(PcboardDatUsersFile(lines, kPcboardSysErrorLine), "/bbs/main/USERS");
   lines.resize(118);
-  EXPECT_THROW(PcboardDatUsersFile(lines, kPcboardSysCode), platform::RuntimeError);
+  EXPECT_THROW(PcboardDatUsersFile(lines, kPcboardSysErrorLine), platform::RuntimeError);
 }
 
 TEST(ExpireDayNumber, CountsDaysFromTheEndOf1899) {
@@ -175,8 +175,8 @@ TEST(UsersSys, EachVersionReadsAndWritesBackOnlyItsListedFields) {
     const RecordBytes record = UsersSys(version);
     SessionInfo s;
     // PCBOARD.SYS and the user record come first, as the reader takes them.
-    ParsePcboardSys(s, PcboardSys(), kUsersSys);
-    ParsePcbUser(s, PcbUser(), kUsersSys);
+    ParsePcboardSys(s, PcboardSys(), kUsersSysKind);
+    ParsePcbUser(s, PcbUser(), kUsersSysKind);
     ParseUsersSys(s, record);
     EXPECT_EQ(s.drop.UsersSysRecord.size(), version < 1500 ? 258u : 285u);
     EXPECT_EQ(s.drop.UserName, "JO RAY");
@@ -209,7 +209,7 @@ TEST(UsersSys, EachVersionReadsAndWritesBackOnlyItsListedFields) {
     Put(expected_sys, 11, "N");
     PutInt(expected_sys, 54, 5);
     PutInt(expected_sys, 109, 55);
-    ExpectBytes(FormatPcboardSys(s, kUsersSys), expected_sys);
+    ExpectBytes(FormatPcboardSys(s, kUsersSysKind), expected_sys);
   }
 }
 
@@ -239,8 +239,8 @@ TEST(UsersSys, ALaterVersionWithOnlyPartOfItsRecordReadsZerosAndKeepsItsLength) 
     PutInt(record, 0, 1530);
     record.resize(size);
     SessionInfo s;
-    ParsePcboardSys(s, PcboardSys(), kUsersSys);
-    ParsePcbUser(s, PcbUser(), kUsersSys);
+    ParsePcboardSys(s, PcboardSys(), kUsersSysKind);
+    ParsePcbUser(s, PcbUser(), kUsersSysKind);
     ParseUsersSys(s, record);
     EXPECT_EQ(s.drop.UserName, "JO RAY");
     EXPECT_EQ(s.drop.SecurityLevel, 110);

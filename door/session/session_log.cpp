@@ -2,7 +2,7 @@
 // to RACELOT.LOG.1 that keeps the log below 1 MiB.
 #include "door/session/session_log.h"
 
-#include "door/session/door_start.h"
+#include "door/session/drop_files.h"
 #include "door/terminal/guards.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
@@ -29,33 +29,6 @@ std::string_view EndName(VisitEnd::Kind kind) {
     break;
   }
   return "error";
-}
-
-std::string_view DropFileName(int kind) {
-  switch (kind) {
-  case kPcboardSys:
-    return "PCBOARD.SYS";
-  case kUsersSys:
-    return "USERS.SYS";
-  case kDoorSys:
-    return "DOOR.SYS";
-  case kCallinfoBbs:
-    return "CALLINFO.BBS";
-  case kDorinfoDef:
-    return "DORINFO.DEF";
-  case kSfdoorsDat:
-    return "SFDOORS.DAT";
-  case kUserinfoDat:
-    return "USERINFO.DAT";
-  case kGtuserBbs:
-    return "GTUSER.BBS";
-  case kTribbsSys:
-    return "TRIBBS.SYS";
-  case kDoor32Sys:
-    return "DOOR32.SYS";
-  default:
-    return "unknown";
-  }
 }
 
 // The link the caller was on, once start-up knows it; empty before.
@@ -166,10 +139,11 @@ std::string SessionLogLine(const SessionInfo& s, const VisitEnd& end,
     Add(line, "caller", cp437::ToUtf8(s.drop.UserName));
   }
   if (!s.connection.DropFilePath.empty()) {
-    const int kind = s.connection.DropFileKind != kNoDropFile
-                         ? s.connection.DropFileKind
-                         : DropFileKindOf(s.connection.DropFilePath);
-    Add(line, "drop", std::string(DropFileName(kind)) + " " + s.connection.DropFilePath);
+    const DropFormat* format = s.connection.DropFileKind != kNoDropFile
+                                   ? DropFormatOfKind(s.connection.DropFileKind)
+                                   : DropFormatOf(s.connection.DropFilePath);
+    const std::string_view name = format != nullptr ? format->name : "unknown";
+    Add(line, "drop", std::string(name) + " " + s.connection.DropFilePath);
   }
   if (const std::string_view link = LinkName(s); !link.empty()) {
     Add(line, "link", link);

@@ -26,7 +26,7 @@ void Visit(testing::TestDoor& td) {
   s.names.BbsName = "Mudville";
   s.connection.NodeNumber = 4;
   s.drop.UserName = "JOHN SMITH";
-  s.connection.DropFileKind = kDoorSys;
+  s.connection.DropFileKind = kDoorSysKind;
   s.connection.DropFilePath = "DOOR.SYS";
   s.connection.ComPort = 1;
   s.connection.CarrierEventArmed = true;

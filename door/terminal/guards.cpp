@@ -172,7 +172,7 @@ platform::LinkSettings LinkSettingsFor(const SessionInfo& s) {
   settings.irq = s.connection.Irq;
   if (s.connection.UseFossil) {
     settings.backend = platform::LinkBackend::kFossil;
-  } else if (s.connection.DropFileKind == kDoor32Sys && s.connection.SocketHandle >= 0) {
+  } else if (s.connection.DropFileKind == kDoor32SysKind && s.connection.SocketHandle >= 0) {
     settings.backend = platform::LinkBackend::kSocket;
     settings.port = s.connection.SocketHandle;
   } else {

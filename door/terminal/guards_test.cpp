@@ -259,7 +259,7 @@ TEST_F(GuardTest, RefreshWithoutKeptSettingsRebuildsThemFromTheSession) {
     g.t.session.connection.OpenedLinkSettings = {};
     g.t.session.connection.ComPort = 3;
     g.t.session.connection.UseFossil = c.use_fossil;
-    g.t.session.connection.DropFileKind = kDoor32Sys;
+    g.t.session.connection.DropFileKind = kDoor32SysKind;
     g.t.session.connection.SocketHandle = c.socket;
     g.t.session.time.LastKeySecond = SecondsOfDay(g.t.door) - 50;
     EXPECT_EQ(g.Guard(), std::nullopt);

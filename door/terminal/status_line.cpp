@@ -74,8 +74,8 @@ std::string NodeText(const SessionInfo& session) {
 }
 
 bool HasSysopMarks(const SessionInfo& session) {
-  return session.connection.DropFileKind == kPcboardSys ||
-         session.connection.DropFileKind == kUsersSys;
+  const DropFormat* format = session.connection.DropFileFormat;
+  return format != nullptr && format->sysop_marks;
 }
 
 // Back to the door's output area after drawing on the status rows.

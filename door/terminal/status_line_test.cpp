@@ -26,6 +26,13 @@ std::string Row(const std::vector<std::pair<int, std::string>>& parts) {
   return row;
 }
 
+// Formats as the status line sees them: the PCBoard ones carry the sysop's marks.
+constexpr DropFormat kPcboardSys{
+    .name = "PCBOARD.SYS", .kind = kPcboardSysKind, .sysop_marks = true};
+constexpr DropFormat kUsersSys{.name = "USERS.SYS", .kind = kUsersSysKind, .sysop_marks = true};
+constexpr DropFormat kDoorSys{.name = "DOOR.SYS", .kind = kDoorSysKind};
+constexpr DropFormat kDorinfo{.name = "DORINFOx.DEF", .kind = kDorinfoDefKind};
+
 // A PCBoard caller on node 1 who logged on at 14:00 with an hour left; the clock reads 14:05:09.
 struct Caller {
   testing::TestDoor t;
@@ -36,7 +43,8 @@ struct Caller {
     s.drop.UserName = "JOHN DOE";
     s.names.GameTitle = "RACELOT";
     s.names.GameVersion = " 1.0";
-    s.connection.DropFileKind = kPcboardSys;
+    s.connection.DropFileKind = kPcboardSysKind;
+    s.connection.DropFileFormat = &kPcboardSys;
     s.drop.SysopNext = "X";
     s.time.LogonTime = "14:00";
     s.time.LogonMinute = 14 * 60;
@@ -92,7 +100,8 @@ TEST_F(StatusLineTest, DrawsBothRowsWithTheirColours) {
 TEST_F(StatusLineTest, LocalSessionAndOtherDropFilesShowNoMarks) {
   t.session.connection.LocalMode = true;
   t.session.connection.ConnectRate = "LOCAL";
-  t.session.connection.DropFileKind = kDoorSys;
+  t.session.connection.DropFileKind = kDoorSysKind;
+  t.session.connection.DropFileFormat = &kDoorSys;
   t.session.connection.NodeNumber = 12;
   t.session.terminal.AnsiDetected = false;
   StatusLine(t.door);
@@ -165,17 +174,18 @@ TEST_F(StatusLineTest, LocalDisplayOffStillCountsButDrawsNothing) {
 
 TEST_F(StatusLineTest, HelpPageVariants) {
   struct Case {
-    int kind;
+    const DropFormat* format;
     std::string row24;
   } cases[] = {
-      {kPcboardSys,
+      {&kPcboardSys,
        "1 ALT-N = NEXT   ALT-X = DOS    ↑ = Time+   ↓ = Time-   → = Level+   ← = Level- "},
-      {kDorinfoDef,
+      {&kDorinfo,
        "1  ↑ = Add Time     ↓ = Subtract Time     → = Add Level     ← = Subtract Level  "},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
-    t.session.connection.DropFileKind = c.kind;
+    SCOPED_TRACE(c.format->name);
+    t.session.connection.DropFileKind = c.format->kind;
+    t.session.connection.DropFileFormat = c.format;
     t.session.terminal.HelpLineShown = false;
     t.session.terminal.PageBell = true;
     HelpPage(t.door);
@@ -202,30 +212,30 @@ TEST_F(StatusLineTest, HomeTogglesHelpAndStatus) {
 TEST_F(StatusLineTest, SysopKeys) {
   struct Case {
     const char* name;
-    int drop_file_kind;
+    const DropFormat* drop_format;
     std::vector<int> keys;
     std::function<void(Caller&)> check;
   } cases[] = {
       {"Up three times with 10 minutes left shows 25",
-       kPcboardSys,
+       &kPcboardSys,
        {scan::kUp, scan::kUp, scan::kUp},
        [](Caller& c) {
          EXPECT_EQ(c.t.session.time.MinutesLeft, 25);
          EXPECT_EQ(c.screen().RowText(25).substr(70, 3), " 25");
        }},
       {"Down takes 5 minutes",
-       kPcboardSys,
+       &kPcboardSys,
        {scan::kDown},
        [](Caller& c) { EXPECT_EQ(c.t.session.time.MinutesLeft, 5); }},
       {"Right and Left change the level",
-       kPcboardSys,
+       &kPcboardSys,
        {scan::kRight, scan::kRight, scan::kLeft},
        [](Caller& c) {
          EXPECT_EQ(c.t.session.drop.SecurityLevel, 11);
          EXPECT_EQ(c.screen().RowText(25).substr(14, 9), "Sec(0)=11");
        }},
       {"Alt-X marks and unmarks",
-       kPcboardSys,
+       &kPcboardSys,
        {scan::kAltX},
        [](Caller& c) {
          EXPECT_EQ(c.t.session.drop.SysopNext, " ");
@@ -234,15 +244,15 @@ TEST_F(StatusLineTest, SysopKeys) {
          EXPECT_EQ(c.screen().RowText(24).substr(73, 1), "X");
        }},
       {"Alt-N on USERS.SYS",
-       kUsersSys,
+       &kUsersSys,
        {scan::kAltN},
        [](Caller& c) { EXPECT_EQ(c.t.session.drop.SysopNext, "N"); }},
       {"Alt-X does nothing for DORINFOx.DEF",
-       kDorinfoDef,
+       &kDorinfo,
        {scan::kAltX, scan::kAltN},
        [](Caller& c) { EXPECT_EQ(c.t.session.drop.SysopNext, "X"); }},
       {"F3 shows the help page with the new mark",
-       kPcboardSys,
+       &kPcboardSys,
        {scan::kF3},
        [](Caller& c) {
          EXPECT_TRUE(c.t.session.terminal.PrinterOn);
@@ -250,7 +260,7 @@ TEST_F(StatusLineTest, SysopKeys) {
          EXPECT_EQ(c.screen().RowText(25).substr(10, 3), "[Y]");
        }},
       {"F4 and F7 toggle their marks",
-       kPcboardSys,
+       &kPcboardSys,
        {scan::kF4, scan::kF7, scan::kF7},
        [](Caller& c) {
          EXPECT_TRUE(c.t.session.terminal.PageBell);
@@ -259,7 +269,7 @@ TEST_F(StatusLineTest, SysopKeys) {
          EXPECT_EQ(c.screen().RowText(25).substr(45, 3), "[N]");
        }},
       {"F10 is ignored during a chat",
-       kPcboardSys,
+       &kPcboardSys,
        {},
        [](Caller& c) {
          c.t.session.terminal.ChatActive = true;
@@ -272,7 +282,8 @@ TEST_F(StatusLineTest, SysopKeys) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Caller caller;
-    caller.t.session.connection.DropFileKind = c.drop_file_kind;
+    caller.t.session.connection.DropFileKind = c.drop_format->kind;
+    caller.t.session.connection.DropFileFormat = c.drop_format;
     caller.t.session.time.LogonMinutesLeft = 10;
     StatusLine(caller.t.door);
     for (int key : c.keys) {

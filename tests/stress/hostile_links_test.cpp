@@ -62,7 +62,7 @@ TEST_F(HostileLinks, TheBulletinsTheErrorLogAndTheDropFileBecomePlainFilesOfTheF
   const auto files = platform::MakeDosFileSystem(environment);
   stress::NodeSession node(*files, "Ann Lee", {2026, 3, 1, 20, 0, 0}, 3u);
   node.door.session.connection.DropFilePath = "DOOR.SYS";
-  node.door.session.connection.DropFileKind = door::kDoorSys;
+  node.door.session.connection.DropFileKind = door::kDoorSysKind;
 
   node.game.state.Cash = 1200;
   game::ViewScores(node.game);

@@ -1,0 +1,14 @@
+// The door's configuration file: the drop file's path with its tokens, the BBS's and the
+// sysop's names.
+#pragma once
+
+#include "door/terminal/door.h"
+
+namespace door {
+
+// Opens the configuration file that session.connection.CommandTail names and reads the door's
+// four lines into the session; the file stays open after them in door.config_file. With no file
+// named: the "ERROR!" banner and the program's end.
+void ReadConfiguration(Door& door);
+
+} // namespace door
