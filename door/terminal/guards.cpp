@@ -147,6 +147,32 @@ bool GuardBlockedSend(Door& door, std::int64_t still_ms) {
   return false;
 }
 
+void GuardLockWait(Door& door, const platform::LockWait& wait) {
+  SessionInfo& s = door.session;
+  if (!s.connection.CarrierEventArmed || s.connection.CarrierLostRunning) {
+    if (wait.waited_ms >= kClosingGraceMs) {
+      platform::GiveUpLockWait(wait);
+    }
+    return;
+  }
+  const auto note = [&] { s.visit.LogNotes.push_back("waited for " + platform::DescribeLockWait(wait)); };
+  if (!s.connection.LocalMode && door.link.CarrierLost()) {
+    note();
+    CarrierLostExit(door);
+  }
+  CountMinutes(door, door.clock.Now());
+  if (s.time.MinutesLeft < 2) {
+    note();
+    TimeExpired(door);
+  }
+  if (wait.waited_ms > 1000LL * KeyTimeoutSeconds(s)) {
+    NewLines(door, 1);
+    Show(door, "Sorry, the game's files are busy. Please try again later!",
+         {.fg = 12, .bg = 0, .beep = true, .row = 0, .col = 0, .newline = true, .centre = true});
+    platform::GiveUpLockWait(wait);
+  }
+}
+
 void WaitSeconds(Door& door, int seconds) {
   if (seconds <= 0) {
     return;

@@ -6,6 +6,7 @@
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
 #include "door/testing/test_door.h"
+#include "platform/runtime_error.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,75 @@ TEST(BlockedSendTest, ALineThatTakesALittleNowAndThenIsNeverGivenUp) {
   LinkSend(t.door, std::string_view(text).substr(0, 10));
   EXPECT_EQ(t.link.sent, std::string(10, 'r'));
   EXPECT_TRUE(t.link.IsOpen());
+}
+
+// Another process holds a shared file's lock: the file layer asks the guards between its tries.
+TEST(LockWaitGuardTest, TheSessionsGuardsEndAWaitForALockThatIsNeverLetGo) {
+  enum class Outcome { kWaitsOn, kCarrier, kTime, kGivenUp };
+  struct Case {
+    const char* name;
+    std::int64_t waited_ms;
+    int minutes_left;
+    bool carrier_lost;
+    bool armed; // false: the session has not started or is ending
+    bool local_mode;
+    Outcome outcome;
+    const char* told; // what the caller is shown, if anything
+  } cases[] = {
+      {"a short wait goes on", 2000, 60, false, true, false, Outcome::kWaitsOn, nullptr},
+      {"as long as the inactivity limit still goes on", 300000, 60, false, true, false,
+       Outcome::kWaitsOn, nullptr},
+      {"longer than the inactivity limit is given up", 300001, 60, false, true, false,
+       Outcome::kGivenUp, "Sorry, the game's files are busy. Please try again later!"},
+      {"a hang-up ends the session at once", 400, 60, true, true, false, Outcome::kCarrier,
+       nullptr},
+      {"a local game has no carrier to lose", 400, 60, true, true, true, Outcome::kWaitsOn,
+       nullptr},
+      {"the time limit ends the session", 400, 1, false, true, false, Outcome::kTime,
+       "Sorry, but your time has expired!"},
+      {"an ending session waits out the grace", 9000, 60, true, false, false, Outcome::kWaitsOn,
+       nullptr},
+      {"and then gives up without a word", 10000, 60, true, false, false, Outcome::kGivenUp,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Caller g;
+    testing::TestDoor& t = g.t;
+    t.session.time.LogonMinutesLeft = c.minutes_left;
+    t.session.time.MinutesLeft = c.minutes_left;
+    t.session.connection.CarrierEventArmed = c.armed;
+    t.session.connection.LocalMode = c.local_mode;
+    t.link.carrier_lost = c.carrier_lost;
+    const platform::LockWait wait{"RACELOT.USR", ".RACELOT.USR.lock", c.waited_ms, 4242};
+    Outcome outcome = Outcome::kWaitsOn;
+    std::string error;
+    try {
+      GuardLockWait(t.door, wait);
+    } catch (const SessionEnd& end) {
+      outcome = end.reason == EndReason::kCarrier ? Outcome::kCarrier : Outcome::kTime;
+      EXPECT_TRUE(end.reason == EndReason::kCarrier || end.reason == EndReason::kTime);
+    } catch (const platform::RuntimeError& given_up) {
+      outcome = Outcome::kGivenUp;
+      EXPECT_EQ(given_up.code(), 70);
+      error = given_up.what();
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    if (c.told != nullptr) {
+      EXPECT_TRUE(g.Sent(c.told)) << t.link.sent;
+    } else if (outcome != Outcome::kCarrier) {
+      EXPECT_EQ(t.link.sent, "");
+    }
+    // The file and its holder reach the session log: in the error's cause, or in a note.
+    const std::string told_log = t.session.visit.LogNotes.empty() ? error
+                                                                  : t.session.visit.LogNotes[0];
+    if (outcome == Outcome::kWaitsOn) {
+      EXPECT_TRUE(t.session.visit.LogNotes.empty());
+    } else {
+      EXPECT_NE(told_log.find("RACELOT.USR"), std::string::npos) << told_log;
+      EXPECT_NE(told_log.find("process 4242"), std::string::npos) << told_log;
+    }
+  }
 }
 
 TEST_F(GuardTest, SysopsUpArrowKeepsTheSessionAlive) {
