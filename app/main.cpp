@@ -6,6 +6,7 @@
 #include "app/usage.h"
 #include "door/session/command_line.h"
 #include "door/session/door_exit.h"
+#include "door/terminal/guards.h"
 #include "game/game.h"
 #include "game/game_main.h"
 #include "game/leaving.h"
@@ -73,6 +74,10 @@ int main(int argc, char** argv) {
   door::Door door{{},     *local.console, *local.keyboard, *link,  clock,
                   *files, environment,    processes,       nullptr};
   session = &door.session;
+  // A wait for another process's lock on a shared file is one of the session's waits: its guards
+  // end it.
+  door::SessionLockWait lock_wait(door);
+  files->SetLockWaitGuard(&lock_wait);
   // The node's sysop console opens on its socket once start-up has read the node number; when it
   // cannot (a live session holds the socket, the folder is not the door user's private one), the
   // session log says why.

@@ -9,6 +9,7 @@
 #include "platform/text/fields.h"
 #include "platform/text/number_scan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -232,6 +233,25 @@ TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime&
   return files;
 }
 
+std::string HonouredBulletinPath(Door& door, const std::string& score_file_name,
+                                 const std::string& line_one,
+                                 const std::optional<platform::FileOwner>& owner) {
+  if (!owner || owner->trusted) {
+    return line_one;
+  }
+  std::string in_door_folder = NewScoreFileLines(door.session.names.GameFileName).front();
+  if (line_one != in_door_folder) {
+    std::string note = "bulletin path " + line_one + " of " + score_file_name +
+                       " not followed: the file belongs to user " + std::to_string(owner->uid) +
+                       ", not to the door's user or root; bulletins written to " + in_door_folder;
+    auto& notes = door.session.visit.LogNotes;
+    if (std::find(notes.begin(), notes.end(), note) == notes.end()) {
+      notes.push_back(std::move(note));
+    }
+  }
+  return in_door_folder;
+}
+
 void TopTenLoad(Door& door, std::string& score_file_name, std::string& bulletin_path,
                 TopTen& entries) {
   score_file_name = ScoreFileName(door.session.names.GameFileName);
@@ -240,6 +260,8 @@ void TopTenLoad(Door& door, std::string& score_file_name, std::string& bulletin_
     door.files.WriteLines(score_file_name, NewScoreFileLines(door.session.names.GameFileName));
   }
   ParseScoreFile(WholeTextLines(door.files.ReadBytes(score_file_name)), bulletin_path, entries);
+  bulletin_path =
+      HonouredBulletinPath(door, score_file_name, bulletin_path, door.files.Owner(score_file_name));
   door.session.BulletinPath = bulletin_path;
 }
 
@@ -309,22 +331,27 @@ void TopTenUpdate(Door& door, std::int32_t score) {
   // the score file still holds their scoreboard: an update that came later writes its own, so the
   // bulletins never go back to an older board.
   const std::string score_file_name = ScoreFileName(door.session.names.GameFileName);
-  const auto read = [&] { return ScoreFileText(door, score_file_name); };
+  std::optional<platform::FileOwner> owner;
+  const auto read = [&] {
+    owner = door.files.Owner(score_file_name);
+    return ScoreFileText(door, score_file_name);
+  };
   std::string bulletin_path;
   TopTen entries;
   std::string score_text;
   PreparedBulletins bulletins;
-  platform::ReplaceWhenUnchanged(door.files, score_file_name, read,
-                                 [&](const std::string& current) -> std::optional<std::string> {
-                                   ParseScoreFile(SplitCrLf(current), bulletin_path, entries);
-                                   EnterScore(entries, door.session.drop.UserName, score);
-                                   bulletins = PrepareBulletins(door, bulletin_path, entries);
-                                   score_text = JoinCrLf(RenderTopTen(door.session.names.GameTitle,
-                                                                      door.clock.Now(),
-                                                                      bulletin_path, entries)
-                                                             .score_file);
-                                   return score_text;
-                                 });
+  platform::ReplaceWhenUnchanged(
+      door.files, score_file_name, read,
+      [&](const std::string& current) -> std::optional<std::string> {
+        ParseScoreFile(SplitCrLf(current), bulletin_path, entries);
+        bulletin_path = HonouredBulletinPath(door, score_file_name, bulletin_path, owner);
+        EnterScore(entries, door.session.drop.UserName, score);
+        bulletins = PrepareBulletins(door, bulletin_path, entries);
+        score_text = JoinCrLf(
+            RenderTopTen(door.session.names.GameTitle, door.clock.Now(), bulletin_path, entries)
+                .score_file);
+        return score_text;
+      });
   door.session.BulletinPath = bulletin_path;
   {
     const auto lock = door.files.Lock(score_file_name);

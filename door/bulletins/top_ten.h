@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,14 @@ TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime&
                          std::string_view bulletin_path, const TopTen& entries);
 
 // --- Operations on the files ---
+
+// The bulletin path that line 1 of the score file gives, when that file may steer the door's
+// writes: only a score file of the door's own user or of root (or none yet) may send the
+// bulletins elsewhere. Another user's, planted in a folder others may write, gets them in the
+// door folder under the name a new score file gives, and the session log says why.
+std::string HonouredBulletinPath(Door& door, const std::string& score_file_name,
+                                 const std::string& line_one,
+                                 const std::optional<platform::FileOwner>& owner);
 
 // Fills the score file name, the bulletin path (also kept in session.BulletinPath) and the
 // entries. A score file under 10 bytes counts as damaged and, like a missing one, is replaced by

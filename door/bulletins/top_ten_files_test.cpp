@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -29,15 +30,17 @@ std::string Joined(const std::vector<std::string>& lines) {
   return out;
 }
 
-struct ScoreboardFiles : ::testing::Test {
-  door::testing::TestDoor t;
-  ScoreboardFiles() {
+struct Scoreboard {
+  door::testing::TestDoor t{{.minutes_left = 60}}; // time for the viewer's pause
+  Scoreboard() {
     t.session.names.GameTitle = "RACELOT";
     t.session.names.GameFileName = "RACELOT";
     t.session.drop.UserName = "JO RAY";
   }
   std::vector<std::string> ScoreLines() { return Lines(t.dir.Read("RACELOT.BUL")); }
 };
+
+struct ScoreboardFiles : ::testing::Test, Scoreboard {};
 
 TEST_F(ScoreboardFiles, FirstUseCreatesTheScoreFileAndBothBulletins) {
   door::TopTenUpdate(t.door, 500);
@@ -116,6 +119,58 @@ TEST_F(ScoreboardFiles, TheBulletinsGoWhereTheSysopPointsThem) {
   EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "bbs" / "blt" / "SCORESG.TXT"));
   EXPECT_EQ(ScoreLines()[0], "C:\\BBS\\BLT\\SCORES.TXT");
   EXPECT_EQ(ScoreLines()[1], " 70 ,Jo Ray");
+}
+
+// A neighbour who may write the door folder plants a score file of their own whose first line
+// names a file of the door's user: the update and the viewer keep to the bulletins of the door
+// folder, the score file gets the door folder's path back, and the
+// session log says why. A score file of root's is the sysop's own and is followed.
+TEST(ScoreboardFileOwner, OnlyAScoreFileOfTheDoorsUserOrRootPointsTheBulletinsElsewhere) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a score file of another user needs root to make";
+  }
+  struct Case {
+    const char* name;
+    uid_t owner;
+    bool followed;
+  } cases[] = {
+      {"a neighbour's score file", 65534, false},
+      {"root's score file", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scoreboard board;
+    door::testing::TestDoor& door = board.t;
+    const std::string private_file = door.dir.Write("home/profile", "the door user's own\n");
+    std::string score = private_file + "\r\n";
+    for (int i = 0; i < 10; ++i) {
+      score += "0,NO NAME\r\n";
+    }
+    const auto plant = [&] {
+      const std::string planted = door.dir.Write("RACELOT.BUL", score);
+      ASSERT_EQ(::chown(planted.c_str(), c.owner, c.owner), 0);
+    };
+    plant();
+    door::TopTenUpdate(door.door, 70);
+
+    EXPECT_EQ(door.dir.Read("home/profile") == "the door user's own\n", !c.followed);
+    EXPECT_EQ(std::filesystem::exists(door.dir.path() / "RACELOT.BLT"), !c.followed);
+    EXPECT_EQ(board.ScoreLines()[0], c.followed ? private_file : "RACELOT.BLT");
+    EXPECT_EQ(door.session.BulletinPath, c.followed ? private_file : "RACELOT.BLT");
+    const auto& notes = door.session.visit.LogNotes;
+    if (c.followed) {
+      EXPECT_TRUE(notes.empty()) << notes.front();
+    } else {
+      ASSERT_EQ(notes.size(), 1u) << "said once";
+      EXPECT_NE(notes[0].find(private_file), std::string::npos) << notes[0];
+      EXPECT_NE(notes[0].find("user 65534"), std::string::npos) << notes[0];
+      plant();
+      door.link.Receive("\r");
+      door::TopTenShow(door.door, "N");
+      EXPECT_NE(door.link.sent.find("Top Ten Scores"), std::string::npos);
+      EXPECT_EQ(door.link.sent.find("own"), std::string::npos) << "the private file was shown";
+    }
+  }
 }
 
 TEST_F(ScoreboardFiles, AMissingBulletinFolderIsARunTimeErrorAndLeavesTheScoresAlone) {

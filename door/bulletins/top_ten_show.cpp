@@ -54,7 +54,10 @@ void TopTenShow(Door& door, std::string_view ask) {
       } else {
         const std::vector<std::string> lines =
             WholeTextLines(door.files.ReadBytes(score_file_name));
-        door.session.BulletinPath = lines.empty() ? std::string() : lines.front();
+        door.session.BulletinPath = lines.empty()
+                                        ? std::string()
+                                        : HonouredBulletinPath(door, score_file_name, lines.front(),
+                                                               door.files.Owner(score_file_name));
       }
     }
   }

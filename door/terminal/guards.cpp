@@ -155,7 +155,9 @@ void GuardLockWait(Door& door, const platform::LockWait& wait) {
     }
     return;
   }
-  const auto note = [&] { s.visit.LogNotes.push_back("waited for " + platform::DescribeLockWait(wait)); };
+  const auto note = [&] {
+    s.visit.LogNotes.push_back("waited for " + platform::DescribeLockWait(wait));
+  };
   if (!s.connection.LocalMode && door.link.CarrierLost()) {
     note();
     CarrierLostExit(door);

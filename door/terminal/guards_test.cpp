@@ -253,8 +253,8 @@ TEST(LockWaitGuardTest, TheSessionsGuardsEndAWaitForALockThatIsNeverLetGo) {
       EXPECT_EQ(t.link.sent, "");
     }
     // The file and its holder reach the session log: in the error's cause, or in a note.
-    const std::string told_log = t.session.visit.LogNotes.empty() ? error
-                                                                  : t.session.visit.LogNotes[0];
+    const std::string told_log =
+        t.session.visit.LogNotes.empty() ? error : t.session.visit.LogNotes[0];
     if (outcome == Outcome::kWaitsOn) {
       EXPECT_TRUE(t.session.visit.LogNotes.empty());
     } else {

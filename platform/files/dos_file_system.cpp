@@ -4,6 +4,7 @@
 
 #include "platform/environment.h"
 #include "platform/files/dos_names.h"
+#include "platform/files/lock_wait.h"
 #include "platform/files/locks.h"
 #include "platform/files/opening.h"
 #include "platform/files/records.h"
@@ -165,11 +166,28 @@ public:
   }
 
   std::unique_ptr<FileLock> Lock(std::string_view dos_path) override {
-    return LockCompanionOf(Resolve(dos_path));
+    return LockCompanionOf(Resolve(dos_path), std::string(dos_path),
+                           lock_wait_ != nullptr ? *lock_wait_ : bounded_wait_);
+  }
+
+  void SetLockWaitGuard(LockWaitGuard* guard) override { lock_wait_ = guard; }
+
+  std::optional<FileOwner> Owner(std::string_view dos_path) override {
+    const std::string path = Resolve(dos_path);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      return std::nullopt;
+    }
+    if (S_ISLNK(info.st_mode) && InspectLink(path).trusted && ::stat(path.c_str(), &info) != 0) {
+      return std::nullopt;
+    }
+    return FileOwner{info.st_uid, info.st_uid == ::geteuid() || info.st_uid == 0};
   }
 
 private:
   const Environment& environment_;
+  LockWaitGuard* lock_wait_ = nullptr;
+  BoundedLockWait bounded_wait_;
   // The folder relative paths are taken from; empty for the current directory.
   std::string root_;
 };

@@ -21,6 +21,14 @@
 namespace platform {
 
 class Environment;
+class LockWaitGuard;
+
+// Who owns a file: its user id, and whether that is the door's own user or root, the owners
+// whose files may steer where the door writes (a path read from the file).
+struct FileOwner {
+  std::uint32_t uid = 0;
+  bool trusted = false;
+};
 
 // A text file open for reading line by line (the configuration file that start-up leaves open
 // for the game's own line).
@@ -88,7 +96,15 @@ public:
   // An exclusive advisory lock for one read-modify-write of the file; waits for other nodes.
   // The lock is taken on a companion file ".<NAME>.lock" beside the file (NAME upper-cased), so
   // it guards files that are replaced by rename as well as record files changed in place.
+  // A lock companion the door's user may not open stops the step with run-time error 70; so does
+  // a wait that the guard (below) gives up.
   virtual std::unique_ptr<FileLock> Lock(std::string_view dos_path) = 0;
+  // Decides how long a wait for a lock that another process holds may go on (the door's session
+  // guards); without one a wait is given up after kDefaultLockWaitMs. Not owned; nullptr for none.
+  virtual void SetLockWaitGuard(LockWaitGuard* guard) = 0;
+  // The owner of the file, through a link of the door's user or root (another user's link is
+  // itself the owner); nothing when there is no such file.
+  virtual std::optional<FileOwner> Owner(std::string_view dos_path) = 0;
 };
 
 // One read-modify-write of a file that is replaced whole, holding its lock only for short steps:
@@ -130,6 +146,8 @@ public:
   void Append(std::string_view p, std::string_view bytes) override { inner_.Append(p, bytes); }
   std::int64_t Size(std::string_view p) override { return inner_.Size(p); }
   std::unique_ptr<FileLock> Lock(std::string_view p) override { return inner_.Lock(p); }
+  void SetLockWaitGuard(LockWaitGuard* guard) override { inner_.SetLockWaitGuard(guard); }
+  std::optional<FileOwner> Owner(std::string_view p) override { return inner_.Owner(p); }
 
 protected:
   FileSystem& inner() { return inner_; }

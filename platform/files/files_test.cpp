@@ -2,6 +2,7 @@
 #include "platform/files/files.h"
 
 #include "platform/environment.h"
+#include "platform/files/lock_wait.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/fakes.h"
 
@@ -9,9 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -291,6 +295,150 @@ TEST_F(FilesTest, LockIsReleasedWhenTheHolderGoesAway) {
   held.reset();
   other.join();
   EXPECT_TRUE(acquired);
+}
+
+// Another process takes a lock on a file's lock companion and keeps it: the wait is reported to
+// the guard a few times a second, with the holder's process id, until the guard ends it; a
+// bounded guard gives up with error 70 naming both.
+TEST_F(FilesTest, AWaitForALockThatAnotherProcessKeepsEndsWhenTheGuardSays) {
+  files_->Lock("C:\\RACELOT.USR").reset(); // the companion exists
+  const std::string companion = (dir_.path() / ".RACELOT.USR.lock").string();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = ::open(companion.c_str(), O_RDWR);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const char done = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &done, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y');
+
+  struct Spy final : LockWaitGuard {
+    std::vector<LockWait> waits;
+    void Waiting(const LockWait& wait) override {
+      waits.push_back(wait);
+      if (wait.waited_ms >= 600) {
+        throw std::runtime_error("given up");
+      }
+    }
+  } spy;
+  files_->SetLockWaitGuard(&spy);
+  EXPECT_THROW(files_->Lock("C:\\RACELOT.USR"), std::runtime_error);
+  ASSERT_GE(spy.waits.size(), 3u);
+  EXPECT_LE(spy.waits.size(), 5u) << "heard of a few times a second, not on every try";
+  for (const LockWait& wait : spy.waits) {
+    EXPECT_EQ(wait.file, "C:\\RACELOT.USR");
+    EXPECT_EQ(wait.lock_file, companion);
+    EXPECT_EQ(wait.holder_pid, holder);
+  }
+
+  BoundedLockWait bounded(300);
+  files_->SetLockWaitGuard(&bounded);
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    files_->Lock("C:\\RACELOT.USR");
+    ADD_FAILURE() << "the lock of another process was taken";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code(), error_code::kPermissionDenied);
+    EXPECT_NE(std::string(error.what()).find("RACELOT.USR"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("process " + std::to_string(holder)),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_NE(files_->Lock("C:\\RACELOT.USR"), nullptr) << "let go, the lock is taken at once";
+}
+
+// Whoever may open a lock companion may hold a lock on it: new companions are the door user's
+// alone, or its group's too where the folder is shared with a group, whatever the umask; an
+// older, wider companion of the door's user is narrowed.
+TEST_F(FilesTest, LockCompanionsAreOpenToTheDoorsUserAloneOrToAGroupThatSharesTheFolder) {
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    mode_t umask;
+    int old_companion_mode; // -1: none yet
+    mode_t expected;
+  } cases[] = {
+      {"a folder of the door's user", 0755, 022, -1, 0600},
+      {"a private folder, no umask", 0700, 0, -1, 0600},
+      {"a group-shared folder, umask 022", 02775, 022, -1, 0660},
+      {"an older companion readable by all", 0755, 022, 0644, 0600},
+      {"an older companion in a group-shared folder", 02770, 022, 0666, 0660},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    ::chmod(folder.path().c_str(), c.folder_mode);
+    const fs::path companion = folder.path() / ".RACELOT.DAT.lock";
+    if (c.old_companion_mode >= 0) {
+      folder.Write(".RACELOT.DAT.lock", "");
+      ::chmod(companion.c_str(), static_cast<mode_t>(c.old_companion_mode));
+    }
+    const mode_t previous = ::umask(c.umask);
+    auto files = MakeDosFileSystem(environment_, folder.path().string());
+    files->Lock("RACELOT.DAT").reset();
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(companion.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected);
+  }
+}
+
+// Runs `step` in a child process as the door's user: `nobody` when the test runs as root (so that
+// files of root's are another user's), else the test's own user. The child's exit code.
+int AsDoorUser(const std::function<int()>& step) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 &&
+        (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
+      ::_exit(99);
+    }
+    ::_exit(step());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// A lock companion that the door's user may not open (another user's, or of a mode that leaves
+// the door's user out) stops the step with error 70 naming it. Locking the file itself instead
+// would guard nothing: the step replaces that file by rename.
+TEST_F(FilesTest, ALockCompanionTheDoorMayNotOpenStopsTheStepWithError70) {
+  ::chmod(dir_.path().c_str(), 0777);
+  const std::string stable = dir_.Write("RACELOT.DAT", "horses");
+  const std::string companion = dir_.Write(".RACELOT.DAT.lock", "");
+  ::chmod(companion.c_str(), ::geteuid() == 0 ? 0600 : 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(stable.c_str(), 65534, 65534), 0);
+  }
+  const int outcome = AsDoorUser([&] {
+    auto files = MakeDosFileSystem(environment_);
+    try {
+      files->Lock("C:\\RACELOT.DAT");
+    } catch (const RuntimeError& error) {
+      return error.code() == error_code::kPermissionDenied &&
+                     std::string(error.what()).find(companion) != std::string::npos
+                 ? 0
+                 : 2;
+    }
+    return 1;
+  });
+  ::chmod(companion.c_str(), 0600);
+  EXPECT_EQ(outcome, 0) << "1: the step went on; 2: another error";
 }
 
 // A neighbour who may write the door's folder plants links (owned by nobody) at the paths the

@@ -12,10 +12,10 @@
 namespace platform {
 
 struct LockWait {
-  std::string file;          // the file whose lock is waited for, as the caller named it
-  std::string lock_file;     // the lock companion that is held
+  std::string file;      // the file whose lock is waited for, as the caller named it
+  std::string lock_file; // the lock companion that is held
   std::int64_t waited_ms = 0;
-  int holder_pid = 0;        // the process that holds the lock when the system says; else 0
+  int holder_pid = 0; // the process that holds the lock when the system says; else 0
 };
 
 // "RACELOT.USR (its lock .RACELOT.USR.lock held by process 1234 for 12 s)"; "by another process"
