@@ -4,7 +4,8 @@
 # Each benchmark program's own report and JSON go to BUILD_DIR/bench-results/, with the
 # whole-process figures of the real BUILD_DIR/racelot (bench/session_bench.py: idle, start-up to
 # the title with the caller's terminal answering at once, memory, bytes a race;
-# bench/memory_bench.py: the memory of each of 16 nodes running at once). Extra arguments go
+# bench/memory_bench.py: the memory of each of 16 nodes running at once; bench/host_scale.py:
+# N nodes racing at once on two cores, as a door host runs them). Extra arguments go
 # to every benchmark program. RACELOT_BENCH_IDLE_SECONDS (default 60) sets how long the door sits
 # at the main-menu prompt for the idle figures.
 set -eu
@@ -37,6 +38,13 @@ started=$(date +%s)
 /usr/bin/python3 "$source_dir/bench/memory_bench.py" "$build_dir/racelot" "$results/memory.json" \
   > "$results/memory.txt" 2>&1 || echo "memory_bench failed: see $results/memory.txt"
 echo "memory_bench: $(($(date +%s) - started)) s"
+started=$(date +%s)
+# The door host's scale, a short run by default; RACELOT_BENCH_HOST_NODES and
+# RACELOT_BENCH_HOST_SECONDS set the full one (bench/README.md).
+/usr/bin/python3 "$source_dir/bench/host_scale.py" "$build_dir/racelot" "$results/host_scale.json" \
+  --nodes "${RACELOT_BENCH_HOST_NODES:-16,250}" --seconds "${RACELOT_BENCH_HOST_SECONDS:-60}" \
+  > "$results/host_scale.txt" 2>&1 || echo "host_scale failed: see $results/host_scale.txt"
+echo "host_scale: $(($(date +%s) - started)) s"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
   "Linux $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "reports: $results"

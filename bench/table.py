@@ -237,6 +237,50 @@ def multi_node_rows(table, runs):
                   "-", None)
 
 
+# A door host's targets for each node count: races per node per minute against the first (the
+# smallest) run, key-to-echo p99, PSS a node; the system calls per KiB are held against the
+# 1,300 a KiB the paced line spent when it wrote a few bytes at a time.
+ECHO_P99_LIMIT_MS = 50
+PSS_LIMIT_KIB = 300
+SYSCALLS_PER_KIB_BEFORE = 1300
+
+
+def host_scale_rows(table, host):
+    if not host or "error" in host or not host.get("runs"):
+        table.missing("door host: N nodes on two cores", (host or {}).get("error", "not measured"))
+        return
+    for run in host["runs"]:
+        n = run["nodes"]
+        race = run.get("race_seconds") or {}
+        table.add(f"{n} nodes: races per node a minute", f"{run['races_per_node_minute']:.2f} "
+                  f"(race p50 {race.get('p50', 0):.2f} s), {run['visits']} visits",
+                  "0.9 of the first run",
+                  0.9 / run["pace_held"] if run.get("pace_held") else None)
+        echo = run.get("key_to_echo_ms")
+        if echo:
+            table.add(f"  key to echo p50 / p99 / max", f"{echo['p50']:.1f} / {echo['p99']:.1f} / "
+                      f"{echo['max']:.1f} ms", f"p99 {ECHO_P99_LIMIT_MS} ms",
+                      echo["p99"] / ECHO_P99_LIMIT_MS)
+        for key, label in (("lock_wait_ms", "lock wait"), ("settlement_ms", "settlement")):
+            figure = run.get(key)
+            if figure:
+                table.add(f"  {label} p99 / max", f"{figure['p99']:.1f} / {figure['max']:.1f} ms "
+                          f"({figure['count']})", "-", None)
+        table.add("  CPU a visit", f"{run['cpu_seconds_per_visit'] * 1000:.0f} ms", "-", None)
+        if run.get("pss_kib"):
+            table.add("  PSS a node", f"{run['pss_kib']['mean']:.0f} KiB (most "
+                      f"{run['pss_kib']['max']} KiB)", f"{PSS_LIMIT_KIB} KiB",
+                      run["pss_kib"]["max"] / PSS_LIMIT_KIB)
+        if run.get("syscalls_per_kib"):
+            table.add("  system calls per KiB sent", f"{run['syscalls_per_kib']:.0f}",
+                      f"a tenth of {SYSCALLS_PER_KIB_BEFORE}",
+                      run["syscalls_per_kib"] / (SYSCALLS_PER_KIB_BEFORE / 10))
+        faults = run["lost_wins"] != 0 or run["stable_check_status"] != 0 or run["bad_exits"]
+        table.add("  lost races, torn stable, failed exits",
+                  f"{run['lost_wins']}, {'none' if run['stable_check_status'] == 0 else 'TORN'},"
+                  f" {run['bad_exits']}", "0", 1.0 if faults else 0.0)
+
+
 def main():
     results = Path(sys.argv[1])
     session_path = results / "session.json"
@@ -252,6 +296,8 @@ def main():
     output_rows(table, session, load_benchmarks(results / "link_pacing_bench.json"))
     paste_rows(table, load_benchmarks(results / "paste_bench.json"))
     multi_node_rows(table, load_benchmarks(results / "multi_node_bench.json"))
+    host_path = results / "host_scale.json"
+    host_scale_rows(table, json.loads(host_path.read_text()) if host_path.exists() else {})
     table.print()
     return 1 if any(row[4] == "MISSING" for row in table.rows) else 0
 

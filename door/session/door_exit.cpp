@@ -160,6 +160,9 @@ std::string ErrorLogLine(int error_code, int line, const platform::LocalTime& wh
 }
 
 void PauseUnlessKey(Door& door, int seconds) {
+  if (!door.session.connection.LocalMode) {
+    LinkSend(door, {}); // the screen before the pause reaches the caller first
+  }
   const std::int64_t end = door.clock.MonotonicMs() + 1000LL * seconds;
   for (;;) {
     if (!door.keyboard.ReadKey().empty()) {

@@ -181,6 +181,10 @@ void WaitSeconds(Door& door, int seconds) {
   }
   // 18 changes of the PC's timer tick (18.2 a second) make one of the door's seconds.
   const std::int64_t target = platform::TickCount(door.clock) + 18LL * seconds;
+  // What the door sent before the pause reaches the caller before it.
+  if (!door.session.connection.LocalMode) {
+    LinkSend(door, {});
+  }
   for (;;) {
     const std::int64_t now_tick = platform::TickCount(door.clock);
     if (now_tick >= target) {

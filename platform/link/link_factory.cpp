@@ -47,15 +47,17 @@ void DoorLink::Close() {
 }
 
 bool Link::Send(std::string_view bytes) {
-  for (;;) {
+  // The last call has nothing new: it sends on what a paced link gathered.
+  for (bool last = bytes.empty();;) {
     const SendResult result = SendSome(bytes, kSendStepMs);
     if (result.lost) {
       return false;
     }
     bytes.remove_prefix(result.taken);
-    if (bytes.empty() && !result.queued) {
+    if (bytes.empty() && !result.queued && last) {
       return true;
     }
+    last = bytes.empty();
   }
 }
 

@@ -32,12 +32,19 @@ std::size_t Pacer::Wait(std::size_t wanted) {
   if (wanted == 0) {
     return 0;
   }
+  const auto run = static_cast<std::int64_t>(std::min(wanted, Run())) * 1000;
   Refill();
-  while (tokens_ < 1000) {
-    clock_.SleepMs((1000 - tokens_ + rate_ - 1) / rate_);
+  while (tokens_ < run) {
+    clock_.SleepMs((run - tokens_ + rate_ - 1) / rate_);
     Refill();
   }
-  return std::min<std::size_t>(wanted, static_cast<std::size_t>(tokens_ / 1000));
+  return Available(wanted);
+}
+
+std::size_t Pacer::Available(std::size_t wanted) {
+  Refill();
+  return tokens_ < 1000 ? 0
+                        : std::min<std::size_t>(wanted, static_cast<std::size_t>(tokens_ / 1000));
 }
 
 void Pacer::Spend(std::size_t sent) {

@@ -58,5 +58,29 @@ TEST(Pacer, AnIdleLineSavesUpOnlyAShortBurst) {
   EXPECT_GE(ms, 975);
 }
 
+// A sender without tokens sleeps until a run may go, so that the line is written a run at a
+// time; a short text waits only for itself.
+TEST(Pacer, ASenderWithoutTokensSleepsForAWholeRun) {
+  struct Case {
+    std::int64_t chars_per_second;
+    std::size_t wanted;
+    std::size_t granted;
+    std::int64_t slept_ms;
+  } cases[] = {
+      {3840, 1000, 69, 18}, // 18 ms of the line
+      {3840, 10, 10, 3},
+      {240, 1000, 3, 13}, // at 2400 a run is three characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chars_per_second);
+    testing::FakeClock clock;
+    Pacer pacer(clock, c.chars_per_second);
+    EXPECT_EQ(pacer.Available(1), 0u) << "a new line has saved nothing";
+    const std::int64_t start = clock.MonotonicMs();
+    EXPECT_EQ(pacer.Wait(c.wanted), c.granted);
+    EXPECT_EQ(clock.MonotonicMs() - start, c.slept_ms);
+  }
+}
+
 } // namespace
 } // namespace platform

@@ -14,9 +14,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -148,6 +150,8 @@ TEST(StdioLinkBlocked, ASendTheLineDoesNotTakeWaitsOnlyItsAllowanceAndSeesTheHan
     EXPECT_FALSE(stuck.moved);
     EXPECT_FALSE(stuck.lost);
     EXPECT_EQ(stuck.taken, 0u);
+    EXPECT_EQ(fcntl(pipes ? output[1] : pty.slave, F_GETFL) & O_NONBLOCK, 0)
+        << "the description the BBS shares with the door keeps blocking";
 
     // The caller hangs up, the output still full.
     if (pipes) {
@@ -300,6 +304,55 @@ TEST(StdioLinkCharset, AUtf8TerminalGetsUnicodeAtTheSamePace) {
   }
   EXPECT_EQ(paced_ms[0], paced_ms[1]);
   EXPECT_GE(paced_ms[0], 800) << "about 210 characters at 240 a second";
+}
+
+// The door's short texts on a paced line go out a run of the line at a time, in order and at the
+// line's pace; the last run goes when the door sends nothing new or reads the line. Each packet
+// of the sequenced socket the test reads is one write of the link.
+TEST(StdioLinkPacedRuns, ShortTextsGoOutARunAtATime) {
+  MapEnvironment environment;
+  testing::FakeClock clock;
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets), 0);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  StreamLink link(StreamKind::kStdio, environment, clock, input[0], sockets[0]);
+  ASSERT_EQ(link.Open(Fossil("38400")), kFossilPresent);
+  const auto packets = [&] {
+    std::vector<std::string> got;
+    char buffer[8192];
+    for (ssize_t n; (n = recv(sockets[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+      got.emplace_back(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  };
+  std::string expected;
+  const std::int64_t start = clock.MonotonicMs();
+  for (int i = 0; i < 384; ++i) {
+    const std::string text = "\x1b[" + std::to_string(i % 24 + 1) + ";1Hx";
+    expected += text;
+    ASSERT_EQ(link.SendSome(text, 250).taken, text.size());
+  }
+  ASSERT_TRUE(link.Send(""));
+  const std::int64_t paced_ms = clock.MonotonicMs() - start;
+  const std::vector<std::string> writes = packets();
+  std::string got;
+  for (const std::string& packet : writes) {
+    got += packet;
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_NEAR(static_cast<double>(paced_ms), static_cast<double>(expected.size()) * 1000 / 3840,
+              25);
+  EXPECT_LE(writes.size(), expected.size() / 60 + 2) << "a write for each run of the line";
+
+  // A text the pacing lets go at once waits for the door's next step; a read sends it.
+  clock.Advance(1000);
+  ASSERT_EQ(link.SendSome("5", 250).taken, 1u);
+  link.ReadChar();
+  EXPECT_EQ(packets(), std::vector<std::string>{"5"});
+  for (int fd : {sockets[0], sockets[1], input[0], input[1]}) {
+    ::close(fd);
+  }
 }
 
 // Each way the caller's side goes away, on a pty or on pipes.

@@ -11,33 +11,41 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-constexpr std::size_t kChunk = 256;      // most characters per write between carrier checks
+constexpr std::size_t kChunk = 256;      // most characters taken at once
 constexpr std::size_t kMaxQueued = 4096; // most encoded bytes waiting for the line
 
-// One write that never waits, also on a descriptor shared with the BBS that blocks: a socket
-// says so per call; a terminal or pipe is non-blocking for the length of the write only.
-ssize_t WriteWithoutWaiting(int fd, bool socket, std::string_view bytes) {
-  if (socket) {
-    return send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+// The door's own open file description of the terminal or pipe the BBS handed it, non-blocking for
+// the whole session: the BBS's description (and its O_NONBLOCK flag) is never touched, and
+// nothing is left to restore when the door ends, however it ends. -1 where the object cannot be
+// opened again (a socket, a device the door may not open): those writes take another way.
+int OpenOwnDescription(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    return -1;
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const int own = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat own_st {};
+  if (own >= 0 && (fstat(own, &own_st) != 0 || own_st.st_ino != st.st_ino ||
+                   own_st.st_dev != st.st_dev || own_st.st_rdev != st.st_rdev)) {
+    close(own);
+    return -1;
   }
-  const ssize_t n = write(fd, bytes.data(), bytes.size());
-  const int error = errno;
-  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
-    fcntl(fd, F_SETFL, flags);
-  }
-  errno = error;
-  return n;
+  return own;
+}
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 // True when the descriptor reports a hang-up, an error, or (a socket) the peer's end of data.
@@ -59,6 +67,41 @@ StreamLink::StreamLink(StreamKind kind, const Environment& environment, Clock& c
                        int out_fd)
     : kind_(kind), environment_(environment), clock_(clock), in_fd_(in_fd), out_fd_(out_fd) {}
 
+StreamLink::~StreamLink() {
+  if (own_out_fd_ >= 0) {
+    close(own_out_fd_);
+  }
+}
+
+void StreamLink::Close() {
+  // What the door sent last (a farewell, the screen before a pause) still reaches the line.
+  if (open_ && !queued_.empty()) {
+    SendSome({}, kSendStepMs);
+  }
+  open_ = false;
+}
+
+ssize_t StreamLink::WriteWithoutWaiting(std::string_view bytes) {
+  if (out_socket_) {
+    return send(out_fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
+  if (own_out_fd_ >= 0) {
+    return write(own_out_fd_, bytes.data(), bytes.size());
+  }
+  // A description the door could not open for itself: non-blocking for the length of the write.
+  const int flags = fcntl(out_fd_, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
+    fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK);
+  }
+  const ssize_t n = write(out_fd_, bytes.data(), bytes.size());
+  const int error = errno;
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
+    fcntl(out_fd_, F_SETFL, flags);
+  }
+  errno = error;
+  return n;
+}
+
 int StreamLink::Open(const LinkSettings& settings) {
   open_ = false;
   int status = 0;
@@ -73,6 +116,10 @@ int StreamLink::Open(const LinkSettings& settings) {
       return status;
     }
     raw_.Enter(in_fd_, out_fd_);
+  }
+  out_socket_ = IsSocket(out_fd_);
+  if (!out_socket_ && own_out_fd_ < 0) {
+    own_out_fd_ = OpenOwnDescription(out_fd_);
   }
   InstallHangupSignals();
   if (!telnet_ || telnet_fd_ != in_fd_) {
@@ -160,7 +207,7 @@ bool StreamLink::WriteQueued() {
   bool moved = false;
   // The caller's XOFF holds everything, the text already queued included.
   while (!queued_.empty() && !ring_.Held() && !Lost()) {
-    const ssize_t n = WriteWithoutWaiting(out_fd_, kind_ == StreamKind::kSocket, queued_);
+    const ssize_t n = WriteWithoutWaiting(queued_);
     if (n > 0) {
       queued_.erase(0, static_cast<std::size_t>(n));
       moved = true;
@@ -206,8 +253,29 @@ SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
     result.taken = bytes.size();
     return result;
   }
+  const bool last = bytes.empty(); // a call with nothing new sends on everything taken
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
+    // Take what the pacing allows now into a run; nothing is written yet.
+    while (!bytes.empty() && queued_.size() < kMaxQueued / 2 && !ring_.Held()) {
+      std::size_t chunk = std::min(bytes.size(), kChunk);
+      if (pacer_) {
+        chunk = pacer_->Available(chunk);
+        if (chunk == 0) {
+          break;
+        }
+        pacer_->Spend(chunk);
+      }
+      std::string utf8;
+      telnet_->Encode(Spelled(bytes.substr(0, chunk), utf8), queued_);
+      bytes.remove_prefix(chunk);
+      result.taken += chunk;
+    }
+    // A paced run shorter than the burst waits for the door's next text while the door keeps
+    // sending: the call that has to wait for the pacing, or one with nothing new, writes it.
+    if (pacer_ && bytes.empty() && !last && !Lost() && queued_.size() < pacer_->Run()) {
+      return result;
+    }
     Pump(); // the caller's XOFF, or a hang-up, may be waiting
     if (WriteQueued()) {
       result.moved = true;
@@ -216,22 +284,16 @@ SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
       result.lost = true;
       return result;
     }
-    if (queued_.empty() && !ring_.Held() && !bytes.empty()) {
-      std::size_t chunk = std::min(bytes.size(), kChunk);
-      if (pacer_) {
-        chunk = pacer_->Wait(chunk);
-        pacer_->Spend(chunk);
-      }
-      std::string wire;
-      std::string utf8;
-      telnet_->Encode(Spelled(bytes.substr(0, chunk), utf8), wire);
-      queued_ += wire;
-      bytes.remove_prefix(chunk);
-      result.taken += chunk;
-      continue;
-    }
     if (queued_.empty() && bytes.empty()) {
       return result;
+    }
+    if (queued_.empty() && !ring_.Held()) {
+      // The line has carried all it may for now: sleep until a whole run may go, the door's
+      // later texts included.
+      if (pacer_) {
+        pacer_->Wait(pacer_->Run());
+      }
+      continue;
     }
     // Blocked: the line takes nothing, or the caller's XOFF holds the output.
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -249,6 +311,7 @@ int StreamLink::ReadChar() {
   if (!open_) {
     return 0;
   }
+  WriteQueued(); // a run the door left behind before it asked for a key
   if (ring_.Empty()) {
     Pump();
   }
@@ -269,6 +332,7 @@ bool StreamLink::CarrierLost() {
     return false;
   }
   Pump();
+  WriteQueued();
   if (!input_ended_ && ring_.Count() == ReceiveRing::kCapacity) {
     input_ended_ = HungUp(in_fd_); // the full ring kept Pump from reading an end of file
   }

@@ -10,6 +10,13 @@
 // arrives beyond the ring is dropped; no flow-control byte is ever sent to the caller, whose
 // terminal would show it. Writes never block: what the line does not take yet waits in a small
 // queue of encoded bytes, and a send waits for room only as long as it is allowed to.
+//
+// A paced line is written a run at a time (20 ms of the line): the door's short texts gather in
+// the queue while the pacing allows them, and go out together when the next text has to wait for
+// the line, when the door sends nothing new (LinkSend's last call), reads or checks the line, or
+// closes it. A terminal or pipe is written through the door's own open file description of it,
+// non-blocking for the whole session, so that the one the BBS shares with the door keeps its
+// flags; a socket is written with MSG_DONTWAIT.
 #pragma once
 
 #include "platform/clock.h"
@@ -23,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -39,11 +47,14 @@ public:
   // standard input and output unless a test gives others.
   StreamLink(StreamKind kind, const Environment& environment, Clock& clock, int in_fd = 0,
              int out_fd = 1);
+  ~StreamLink() override;
+  StreamLink(const StreamLink&) = delete;
+  StreamLink& operator=(const StreamLink&) = delete;
 
   // kStdio: the FOSSIL status (kFossilPresent when usable; otherwise the link stays closed).
   // kSocket: 0, or throws RuntimeError when the port is not an open socket.
   int Open(const LinkSettings& settings) override;
-  void Close() override { open_ = false; }
+  void Close() override;
   bool IsOpen() const override { return open_; }
   SendResult SendSome(std::string_view bytes, int wait_ms) override;
   int ReadChar() override;
@@ -68,6 +79,8 @@ private:
   // Writes what the line takes of the queue without waiting, unless the caller's XOFF holds the
   // output; true when anything went.
   bool WriteQueued();
+  // One write of the queue's bytes that never waits.
+  ssize_t WriteWithoutWaiting(std::string_view bytes);
   // The door's bytes as the caller's terminal takes them: themselves for CP437, else their UTF-8
   // in `utf8`. After the pacing has counted them.
   std::string_view Spelled(std::string_view bytes, std::string& utf8) const;
@@ -81,6 +94,8 @@ private:
   Clock& clock_;
   int in_fd_;
   int out_fd_;
+  int own_out_fd_ = -1; // the door's own non-blocking description of out_fd_, when it has one
+  bool out_socket_ = false;
   bool open_ = false;
   bool input_ended_ = false; // end of file, hang-up or a read error
   bool output_failed_ = false;
