@@ -219,6 +219,7 @@ bool StreamLink::WriteQueued() {
       output_failed_ = true; // EPIPE (SIGPIPE is ignored), ECONNRESET, EIO
     }
   }
+  line_blocked_ = !queued_.empty();
   return moved;
 }
 
@@ -273,7 +274,8 @@ SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
     }
     // A paced run shorter than the burst waits for the door's next text while the door keeps
     // sending: the call that has to wait for the pacing, or one with nothing new, writes it.
-    if (pacer_ && bytes.empty() && !last && !Lost() && queued_.size() < pacer_->Run()) {
+    if (pacer_ && bytes.empty() && !last && !line_blocked_ && !Lost() &&
+        queued_.size() < pacer_->Run()) {
       return result;
     }
     Pump(); // the caller's XOFF, or a hang-up, may be waiting

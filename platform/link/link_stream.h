@@ -99,7 +99,8 @@ private:
   bool open_ = false;
   bool input_ended_ = false; // end of file, hang-up or a read error
   bool output_failed_ = false;
-  std::string queued_; // encoded bytes the line has not taken yet
+  std::string queued_;        // encoded bytes the line has not taken yet
+  bool line_blocked_ = false; // the last write left bytes the line (or the caller's XOFF) held
   ReceiveRing ring_;
   TerminalRawMode raw_;
   std::unique_ptr<TelnetCodec> telnet_;
