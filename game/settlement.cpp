@@ -109,8 +109,9 @@ bool SettleRace(Game& game) {
     state.ResultText = "%*^WIN!^";
   }
 
+  // Blank-padded to the 35 columns of the commentary lines, so that none of the last one stays.
   door::Show(
-      door, "And THE WINNER Racelot: Horse #" + std::to_string(winner),
+      door, "And THE WINNER Racelot: Horse #" + std::to_string(winner) + "   ",
       {.fg = 15, .bg = 1, .beep = true, .row = 8, .col = 21, .newline = true, .codes = true});
   for (int place = 1; place <= 3; ++place) {
     const int horse = state.Places[static_cast<std::size_t>(place - 1)];

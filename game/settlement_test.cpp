@@ -3,6 +3,7 @@
 
 #include "game/game_test_fixture.h"
 
+#include "door/terminal/show_text.h"
 #include "game/game_text.h"
 
 #include <gtest/gtest.h>
@@ -101,10 +102,14 @@ TEST(SettleRace, ShowsTheResultsAndWritesTheRunnersBackAtOnce) {
   SettledRace t;
   t.state.ChosenHorse = 1;
   t.state.Bet = 50;
+  // The last commentary line of the race is still on the card.
+  door::Show(t.door, "Here they come! Final turn........ ",
+             {.fg = 15, .bg = 1, .row = 8, .col = 21, .codes = true});
   const std::string before = t.StableBytes();
   EXPECT_TRUE(SettleRace(t.game));
 
-  EXPECT_EQ(t.Cells(8, 21, 52), "And THE WINNER Racelot: Horse #2");
+  EXPECT_EQ(t.Cells(8, 21, 55), "And THE WINNER Racelot: Horse #2   "); // covers all 35
+  EXPECT_EQ(t.Attr(8, 55), 0x1F);
   EXPECT_EQ(t.Cells(4, 27, 52), "#2 * Horse 1              ");
   EXPECT_EQ(t.Cells(5, 27, 52), "#4 * Horse 5              ");
   EXPECT_EQ(t.Cells(6, 27, 52), "#5 * Horse 2              ");
