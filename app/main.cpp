@@ -18,6 +18,7 @@
 #include "platform/link/link.h"
 #include "platform/processes.h"
 #include "platform/random.h"
+#include "platform/system_log.h"
 
 #include <string>
 
@@ -70,9 +71,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::Link> link = platform::MakeLink(environment);
   std::unique_ptr<platform::FileSystem> files = platform::MakeDosFileSystem(environment);
   platform::SystemProcesses processes;
+  std::unique_ptr<platform::SystemLog> system_log = platform::MakeSystemLog(environment);
 
-  door::Door door{{},     *local.console, *local.keyboard, *link,  clock,
-                  *files, environment,    processes,       nullptr};
+  door::Door door{{},     *local.console, *local.keyboard, *link,       clock,
+                  *files, environment,    processes,       *system_log, nullptr};
   session = &door.session;
   // A wait for another process's lock on a shared file is one of the session's waits: its guards
   // end it.

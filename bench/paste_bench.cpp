@@ -49,9 +49,11 @@ void BM_PasteIntoAFullLine(benchmark::State& state) {
   platform::testing::ScriptedKeyboard keyboard(key_clock);
   platform::HeadlessConsole console;
   platform::testing::FakeProcesses processes;
+  platform::testing::RecordingSystemLog system_log;
   auto files = platform::MakeDosFileSystem(environment);
   platform::StreamLink link(platform::StreamKind::kStdio, environment, clock, input[0], output[1]);
-  door::Door door{{}, console, keyboard, link, clock, *files, environment, processes, nullptr};
+  door::Door door{{},     console,     keyboard,  link,       clock,
+                  *files, environment, processes, system_log, nullptr};
   door::SessionInfo& s = door.session;
   s.terminal.AnsiDetected = s.terminal.ColorOn = true;
   s.connection.ConnectRate = rate;

@@ -8,6 +8,7 @@
 #include "platform/files/files.h"
 #include "platform/link/link.h"
 #include "platform/processes.h"
+#include "platform/system_log.h"
 #include "tools/admin_tool.h"
 
 #include <iostream>
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
   const auto link = platform::MakeLink(environment);
   const auto files = platform::MakeDosFileSystem(environment);
   platform::SystemProcesses processes;
-  door::Door door{{},     *local.console, *local.keyboard, *link,  clock,
-                  *files, environment,    processes,       nullptr};
+  const auto system_log = platform::MakeSystemLog(environment);
+  door::Door door{{},     *local.console, *local.keyboard, *link,       clock,
+                  *files, environment,    processes,       *system_log, nullptr};
   return tools::RunAdminTool({argv + 1, argv + argc}, std::cout, std::cerr, door);
 }

@@ -93,11 +93,41 @@ void ShowErrorScreen(Door& door, int error_code, std::string_view detail) {
   door.console.Refresh();
 }
 
-// Several nodes write the log: each line goes in whole under the log's lock.
+// Several nodes write the log: each line goes in whole under the log's lock. When the door's
+// folder does not take it, the line goes to the system log with the reason.
 void AppendErrorLog(Door& door, int error_code, int line) {
-  const std::string entry = ErrorLogLine(error_code, line, door.clock.Now()) + "\r\n";
-  auto lock = door.files.Lock(kErrorLog);
-  door.files.Append(kErrorLog, entry);
+  const std::string entry = ErrorLogLine(error_code, line, door.clock.Now());
+  try {
+    auto lock = door.files.Lock(kErrorLog);
+    door.files.Append(kErrorLog, entry + "\r\n");
+  } catch (const std::exception& failure) {
+    door.system_log.Write(platform::SystemLog::Severity::kError,
+                          entry + " (" + std::string(kErrorLog) +
+                              " not written: " + platform::InPlainWords(failure.what()) + ")");
+  }
+}
+
+// The caller's own word of the error, one plain line, before the line closes: with the door on
+// the caller's connection (/FD) the error screen is seen by nobody, and in any case the caller
+// should not be dropped without a reason.
+void TellCallerOfError(Door& door, int error_code, std::string_view detail) {
+  const SessionInfo& s = door.session;
+  if (s.connection.LocalMode || !door.link.IsOpen()) {
+    return;
+  }
+  std::string text = s.terminal.AnsiDetected ? "\x1b[0m\r\n" : "\r\n";
+  text += "ERROR! ";
+  text += ErrorText(error_code);
+  if (!detail.empty()) {
+    std::string words = platform::InPlainWords(detail);
+    for (char& c : words) {
+      const auto byte = static_cast<unsigned char>(c);
+      c = byte < 0x20 || byte == 0x7f ? ' ' : c; // a path's bytes are no terminal commands
+    }
+    text += " (" + words + ")";
+  }
+  text += ". The door has to stop; please tell the sysop.\r\n";
+  LinkSend(door, text);
 }
 
 // Run-time error code -> the text the error screen shows.
@@ -200,6 +230,7 @@ void DoorError(Door& door, int error_code, int line, std::string_view detail) {
   door.session.connection.CarrierEventArmed = false;
   door.config_file.reset();
   ShowErrorScreen(door, error_code, detail);
+  TellCallerOfError(door, error_code, detail);
   PauseUnlessKey(door, 2);
   AppendErrorLog(door, error_code, line);
 }

@@ -13,9 +13,10 @@ namespace door {
 // The orderly end: closing messages for "Y" (any case), the drop file written back, the link
 // closed. Returns to the top level, which ends the program with exit code 0.
 void DoorExit(Door& door, std::string_view mode);
-// The end after a run-time error: the error screen and one line appended to the error log.
-// The detail (what failed, such as the file's path) is shown to the sysop under the error text;
-// it never goes into the error log or to the caller (the session log has it).
+// The end after a run-time error: the error screen, one plain line of the error to a remote
+// caller, and one line appended to the error log (or, when the door's folder takes none, to the
+// system log). The detail (what failed, such as the file's path) is shown under the error text
+// and in the caller's line; it never goes into the error log (the session log has it).
 void DoorError(Door& door, int error_code, int line, std::string_view detail = {});
 
 // Runs the session body and ends it in the one place where every end is caught: SessionEnd goes

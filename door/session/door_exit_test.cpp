@@ -155,7 +155,7 @@ TEST(ErrorLogLine, PrintsCodeLineDateAndTime) {
   }
 }
 
-TEST(DoorError, ShowsTheErrorAndAppendsToTheLogWithoutTouchingTheCaller) {
+TEST(DoorError, ShowsTheErrorTellsTheCallerAndAppendsToTheLog) {
   testing::TestDoor td;
   DoorSysSession(td);
   td.clock.Set({1994, 1, 28, 14, 5, 9});
@@ -169,13 +169,46 @@ TEST(DoorError, ShowsTheErrorAndAppendsToTheLogWithoutTouchingTheCaller) {
   EXPECT_EQ(td.door.screen().CellAt(8, 20).attr, 207) << "the ERROR! banner";
   EXPECT_EQ(td.door.screen().RowText(22).substr(0, 40), "open /srv/bbs/RACELOT.USR: No such file ");
   EXPECT_EQ(td.clock.MonotonicMs(), 700);
-  EXPECT_EQ(td.link.sent, sent_before);
+  EXPECT_EQ(td.link.sent.substr(sent_before.size()),
+            "\x1b[0m\r\nERROR! Undefined error (cannot open /srv/bbs/RACELOT.USR: No such file). "
+            "The door has to stop; please tell the sysop.\r\n");
   EXPECT_FALSE(DropFileWritten(td));
 
   DoorError(td.door, 53, 0);
   EXPECT_EQ(td.dir.Read("KELVOR.ERR"),
             "Kelvor: ERROR #  8  in Line 12  ON 01-28-1994 AT 14:05:09\r\n"
             "Kelvor: ERROR #  53  in Line 0  ON 01-28-1994 AT 14:05:11\r\n");
+  EXPECT_TRUE(td.system_log.entries.empty());
+}
+
+TEST(DoorError, OnlyACallerOnAnOpenLinkIsToldAndInPlainText) {
+  struct Case {
+    std::string what;
+    std::function<void(testing::TestDoor&)> set_up;
+    std::string detail;
+    std::string told; // empty: nothing sent
+  } cases[] = {
+      {"a plain terminal", [](testing::TestDoor& td) { td.session.terminal.AnsiDetected = false; },
+       "", "\r\nERROR! File not found. The door has to stop; please tell the sysop.\r\n"},
+      {"controls in the detail", [](testing::TestDoor&) {},
+       "open /a\x1b[2J\x07"
+       "b: gone",
+       "\x1b[0m\r\nERROR! File not found (cannot open /a [2J b: gone). The door has to stop; "
+       "please "
+       "tell the sysop.\r\n"},
+      {"the sysop's own game",
+       [](testing::TestDoor& td) { td.session.connection.LocalMode = true; }, "", ""},
+      {"a line already closed", [](testing::TestDoor& td) { td.link.Close(); }, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestDoor td;
+    DoorSysSession(td);
+    c.set_up(td);
+    const std::string sent_before = td.link.sent;
+    DoorError(td.door, 53, 0, c.detail);
+    EXPECT_EQ(td.link.sent.substr(sent_before.size()), c.told);
+  }
 }
 
 TEST(ErrorText, KnownCodesAndTheRest) {

@@ -95,6 +95,19 @@ std::string Timestamp(const platform::LocalTime& t) {
   return text;
 }
 
+// Appends the entry under the log's lock, moving a full log to RACELOT.LOG.1 first.
+void WriteSessionLog(Door& door, const std::string& entry) {
+  auto lock = door.files.Lock(kSessionLog);
+  const std::int64_t size = door.files.Size(kSessionLog);
+  if (size > 0 && size + static_cast<std::int64_t>(entry.size()) > kSessionLogLimit) {
+    // The full log is kept once; the new one starts with this visit.
+    door.files.WriteBytes(kOldSessionLog, door.files.ReadBytes(kSessionLog));
+    door.files.WriteBytes(kSessionLog, entry);
+    return;
+  }
+  door.files.Append(kSessionLog, entry);
+}
+
 } // namespace
 
 VisitEnd VisitEndFor(EndReason reason) {
@@ -170,18 +183,20 @@ std::string SessionLogLine(const SessionInfo& s, const VisitEnd& end,
 
 void AppendSessionLog(Door& door, const VisitEnd& end, int minutes) {
   try {
-    const std::string entry = SessionLogLine(door.session, end, door.clock.Now(), minutes) + "\n";
-    auto lock = door.files.Lock(kSessionLog);
-    const std::int64_t size = door.files.Size(kSessionLog);
-    if (size > 0 && size + static_cast<std::int64_t>(entry.size()) > kSessionLogLimit) {
-      // The full log is kept once; the new one starts with this visit.
-      door.files.WriteBytes(kOldSessionLog, door.files.ReadBytes(kSessionLog));
-      door.files.WriteBytes(kSessionLog, entry);
-      return;
+    const std::string line = SessionLogLine(door.session, end, door.clock.Now(), minutes);
+    try {
+      WriteSessionLog(door, line + "\n");
+    } catch (const std::exception& failure) {
+      // The sysop still learns of the visit, and why the log did not take it.
+      std::string message = line;
+      Add(message, "log_failure", platform::InPlainWords(failure.what()));
+      door.system_log.Write(end.kind == VisitEnd::Kind::kError
+                                ? platform::SystemLog::Severity::kError
+                                : platform::SystemLog::Severity::kNotice,
+                            message);
     }
-    door.files.Append(kSessionLog, entry);
   } catch (...) {
-    // A log that cannot be written is the sysop's to see to; the caller's visit is over anyway.
+    // Out of memory while ending: the caller's visit is over anyway.
   }
 }
 

@@ -9,7 +9,8 @@
 // (each entry on one line). A key whose value start-up never learnt is left out, so that a
 // start-up failure is logged as far as start-up got. Several nodes append under the log's lock;
 // a log that would grow past 1 MiB is first moved to RACELOT.LOG.1. Writing the log never stops
-// the door: a log that cannot be written is left as it is.
+// the door: when the log cannot be written, the line goes to the system log instead, with a last
+// key log_failure that says why.
 #pragma once
 
 #include "door/core/session_end.h"

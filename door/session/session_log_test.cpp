@@ -181,5 +181,41 @@ TEST(SessionLog, ALogThatCannotBeWrittenNeverStopsTheDoor) {
   EXPECT_TRUE(fs::is_directory(td.dir.path() / "RACELOT.LOG"));
 }
 
+// A door folder that takes neither log (here: folders where they belong): each line goes to the
+// system log, with why the folder did not take it.
+TEST(SessionLog, LinesTheFolderDoesNotTakeGoToTheSystemLog) {
+  using Severity = platform::SystemLog::Severity;
+  testing::TestDoor td;
+  Visit(td);
+  fs::create_directory(td.dir.path() / "RACELOT.LOG");
+  fs::create_directory(td.dir.path() / "KELVOR.ERR");
+  RunDoorSession(td.door,
+                 [] { throw platform::RuntimeError(70, 0, "open /x/RACELOT.USR: denied"); });
+  AppendSessionLog(td.door, VisitEndFor(EndReason::kQuit), 3);
+
+  const auto& logged = td.system_log.entries;
+  ASSERT_EQ(logged.size(), 3u);
+  EXPECT_EQ(logged[0].severity, Severity::kError);
+  EXPECT_TRUE(logged[0].message.starts_with("Kelvor: ERROR #  70  in Line 0  ON 01-28-1994 AT "))
+      << logged[0].message;
+  EXPECT_NE(logged[0].message.find(" (KELVOR.ERR not written: "), std::string::npos);
+  EXPECT_NE(logged[0].message.find((td.dir.path() / "KELVOR.ERR").string()), std::string::npos);
+  EXPECT_EQ(logged[1].severity, Severity::kError);
+  EXPECT_EQ(logged[2].severity, Severity::kNotice);
+  const std::string log_path = (td.dir.path() / "RACELOT.LOG").string();
+  for (const auto& entry : {logged[1], logged[2]}) {
+    SCOPED_TRACE(entry.message);
+    EXPECT_TRUE(entry.message.starts_with("1994-01-28T14:05:"));
+    EXPECT_NE(entry.message.find(" node=4 caller=\"JOHN SMITH\" drop=\"DOOR.SYS DOOR.SYS\""),
+              std::string::npos);
+    EXPECT_NE(entry.message.find(" log_failure=\""), std::string::npos);
+    EXPECT_NE(entry.message.find(log_path), std::string::npos);
+  }
+  EXPECT_NE(logged[1].message.find(" end=error code=70 line=0 cause=\"cannot open "
+                                   "/x/RACELOT.USR: denied\""),
+            std::string::npos);
+  EXPECT_NE(logged[2].message.find(" end=quit minutes=3"), std::string::npos);
+}
+
 } // namespace
 } // namespace door

@@ -73,6 +73,7 @@ struct ConsoleDoor {
   platform::LocalConsole local;
   platform::testing::RecordingLink link{clock};
   platform::testing::FakeProcesses processes;
+  platform::testing::RecordingSystemLog system_log;
   std::unique_ptr<platform::FileSystem> files = platform::MakeDosFileSystem(environment);
   std::unique_ptr<Door> door;
 
@@ -82,8 +83,16 @@ struct ConsoleDoor {
     local_keys = keys.get();
     local = platform::OfferSysopConsole(
         {std::make_unique<platform::HeadlessConsole>(), std::move(keys)}, environment);
-    door = std::make_unique<Door>(Door{
-        {}, *local.console, *local.keyboard, link, clock, *files, environment, processes, nullptr});
+    door = std::make_unique<Door>(Door{{},
+                                       *local.console,
+                                       *local.keyboard,
+                                       link,
+                                       clock,
+                                       *files,
+                                       environment,
+                                       processes,
+                                       system_log,
+                                       nullptr});
     SessionInfo& s = door->session;
     s.connection.NodeNumber = 1;
     s.terminal.LocalDisplay = true;

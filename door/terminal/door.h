@@ -11,6 +11,7 @@
 #include "platform/files/files.h"
 #include "platform/link/link.h"
 #include "platform/processes.h"
+#include "platform/system_log.h"
 
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ struct Door {
   platform::FileSystem& files;
   platform::Environment& environment;
   platform::Processes& processes;
+  // Where the session log's and the error log's lines go when the door's folder takes neither.
+  platform::SystemLog& system_log;
   // The configuration file, left open by start-up after the door's own lines for the game's
   // line; the game closes it (resets it) after reading.
   std::unique_ptr<platform::TextInput> config_file;

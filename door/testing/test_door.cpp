@@ -9,7 +9,8 @@ TestDoor::TestDoor(const TestDoorOptions& options)
                                                                             : options.folder)),
       door{{},          console,   options.keyboard != nullptr ? *options.keyboard : keyboard,
            link,        clock,     options.files != nullptr ? *options.files : *files,
-           environment, processes, nullptr} {
+           environment, processes, system_log,
+           nullptr} {
   session.time.MinutesLeft = options.minutes_left;
   session.time.LogonMinutesLeft = options.minutes_left;
   if (options.minutes_left > 0) {

@@ -41,6 +41,7 @@ struct TestDoor {
   platform::testing::RecordingLink link{clock};
   platform::MapEnvironment environment;
   platform::testing::FakeProcesses processes;
+  platform::testing::RecordingSystemLog system_log;
   // The real file system, rooted at `dir`.
   std::unique_ptr<platform::FileSystem> files;
   Door door;

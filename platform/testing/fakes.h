@@ -1,11 +1,13 @@
 // Test doubles of the platform services: a clock the test controls, a scripted keyboard, a link
-// that records what the door sends, a process service that runs nothing, and a temporary folder.
+// that records what the door sends, a process service that runs nothing, a system log that
+// records, and a temporary folder.
 #pragma once
 
 #include "platform/clock.h"
 #include "platform/console/keyboard.h"
 #include "platform/link/link.h"
 #include "platform/processes.h"
+#include "platform/system_log.h"
 
 #include <deque>
 #include <filesystem>
@@ -113,6 +115,19 @@ public:
   int shells_run = 0;
   // What the sysop does in the shell (for instance, the time it takes).
   std::function<void()> on_shell;
+};
+
+// Keeps every message, in order.
+class RecordingSystemLog final : public SystemLog {
+public:
+  struct Entry {
+    Severity severity;
+    std::string message;
+  };
+  void Write(Severity severity, std::string_view message) override {
+    entries.push_back({severity, std::string(message)});
+  }
+  std::vector<Entry> entries;
 };
 
 // A folder that exists for the test's lifetime.
