@@ -111,10 +111,13 @@ namespace {
 
 Descriptor OpenInPlace(const std::string& path, int flags, bool replace_foreign_link) {
   int fd = OpenRaw(path, flags | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) {
+  // A link of another user in a sticky folder refuses an open that may create with EACCES, not
+  // ELOOP: it is the same link all the same.
+  if (fd < 0 && (errno == ELOOP || errno == EACCES)) {
+    const int open_error = errno;
     const LinkAt link = InspectLink(path);
     if (!link.is_link) {
-      errno = ELOOP;
+      errno = open_error;
     } else if (link.trusted) {
       fd = OpenRaw(path, flags);
     } else if (!replace_foreign_link) {

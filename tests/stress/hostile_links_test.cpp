@@ -5,6 +5,7 @@
 // step with error 70, and the files the links point at stay as they were.
 #include "door/session/door_exit.h"
 #include "door/session/drop_files.h"
+#include "door/session/session_log.h"
 #include "game/ledger.h"
 #include "game/menu_actions.h"
 #include "platform/environment.h"
@@ -78,6 +79,31 @@ TEST_F(HostileLinks, TheBulletinsTheErrorLogAndTheDropFileBecomePlainFilesOfTheF
   }
   EXPECT_NE(folder.door_folder.Read("RACELOT.BLT").find("Ann Lee"), std::string::npos);
   EXPECT_NE(folder.door_folder.Read("KELVOR.ERR").find("57"), std::string::npos);
+}
+
+// In a sticky folder (mode 1777) such a link refuses the logs' open with EACCES rather than
+// ELOOP; the logs replace it all the same.
+TEST_F(HostileLinks, InAStickyFolderTheLogsReplaceTheLinksToo) {
+  HostileFolder folder;
+  fs::permissions(folder.door_folder.path(), fs::perms::all | fs::perms::sticky_bit);
+  const std::vector<std::string> logs = {"KELVOR.ERR", "RACELOT.LOG"};
+  for (const std::string& name : logs) {
+    folder.PlantLink(name);
+  }
+  platform::MapEnvironment environment;
+  const auto files = platform::MakeDosFileSystem(environment);
+  stress::NodeSession node(*files, "Ann Lee", {2026, 3, 1, 20, 0, 0}, 3u);
+  door::DoorError(node.door, 57, 1, "hostile links");
+  door::AppendSessionLog(node.door, door::VisitEndFor(door::EndReason::kQuit), 2);
+
+  for (const std::string& name : logs) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(folder.elsewhere.Read(name), "keep me");
+    EXPECT_FALSE(fs::is_symlink(folder.door_folder.path() / name));
+  }
+  EXPECT_NE(folder.door_folder.Read("KELVOR.ERR").find("57"), std::string::npos);
+  EXPECT_NE(folder.door_folder.Read("RACELOT.LOG").find("end=quit"), std::string::npos);
+  EXPECT_TRUE(node.test_door->system_log.entries.empty());
 }
 
 TEST_F(HostileLinks, ALockCompanionThatIsSuchALinkStopsTheStepWithError70) {
