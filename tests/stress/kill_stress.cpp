@@ -57,6 +57,7 @@ constexpr int kGroups = 2;
 constexpr int kHorses = kGroups * game::kRunners;
 constexpr std::string_view kStableOwner = "Blue Ridge Stables";
 constexpr std::string_view kJournals = "kill-journals";
+constexpr std::string_view kScratch = "node-tmp"; // the nodes' own temporary folders
 constexpr int kLoggedErrorCode = 57;
 constexpr std::size_t kFaultsShown = 20;
 constexpr std::array<std::string_view, 3> kPlaced = {"Big Win", "SecondBest", "Easy Third"};
@@ -207,6 +208,7 @@ pid_t StartNode(int node, unsigned incarnation) {
 
 void Prepare(const fs::path& dir) {
   fs::create_directories(dir / kJournals);
+  fs::create_directories(dir / kScratch);
   std::string bytes;
   for (int n = 1; n <= kHorses; ++n) {
     // Each group starts as if its last race had been programs 1, 2 and 3 in that order.
@@ -498,15 +500,16 @@ int main(int argc, char** argv) {
   }
   fs::path dir = options.dir;
   if (dir.empty()) {
-    std::error_code no_tmpdir;
-    std::string pattern = (fs::temp_directory_path(no_tmpdir) / "kill_stress.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    dir = stress::NewRunFolder("kill_stress");
+    if (dir.empty()) {
       std::printf("cannot create a temporary directory\n");
       return 1;
     }
-    dir = pattern;
   }
   Prepare(dir);
+  // A killed node never removes its own temporary folder: every node makes it inside the run's
+  // folder, which goes with the run.
+  ::setenv("TMPDIR", (dir / kScratch).c_str(), 1);
   std::printf("%d nodes, %d kills in %s\n", options.nodes, options.kills, dir.c_str());
   std::fflush(stdout);
 

@@ -601,15 +601,7 @@ int main(int argc, char** argv) {
   }
   fs::path dir = options.dir;
   if (dir.empty()) {
-    // The temporary folder asked for (TMPDIR), else /tmp.
-    std::error_code no_tmpdir;
-    for (const fs::path& base : {fs::temp_directory_path(no_tmpdir), fs::path("/tmp")}) {
-      std::string pattern = (base / "node_stress.XXXXXX").string();
-      if (!base.empty() && ::mkdtemp(pattern.data()) != nullptr) {
-        dir = pattern;
-        break;
-      }
-    }
+    dir = stress::NewRunFolder("node_stress");
     if (dir.empty()) {
       std::printf("cannot create a temporary directory\n");
       return 1;

@@ -5,6 +5,7 @@
 #include "door/bulletins/top_ten.h"
 #include "platform/runtime_error.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +14,22 @@
 #include <vector>
 
 namespace stress {
+
+// A new folder for one run, named PREFIX.XXXXXX: under TMPDIR when it is set; else on the memory
+// file system /dev/shm where there is one (the scoreboard's files are flushed on every update,
+// and on a disk those flushes, not the locking, would set the pace); else in /tmp. Empty when
+// none can be made.
+inline std::filesystem::path NewRunFolder(const std::string& prefix) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::filesystem::path base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  std::error_code no_shm;
+  if ((tmpdir == nullptr || *tmpdir == '\0') && std::filesystem::is_directory("/dev/shm", no_shm)) {
+    base = "/dev/shm";
+  }
+  std::string pattern = (base / (prefix + ".XXXXXX")).string();
+  return ::mkdtemp(pattern.data()) != nullptr ? std::filesystem::path(pattern)
+                                              : std::filesystem::path();
+}
 
 inline std::string ReadWhole(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
