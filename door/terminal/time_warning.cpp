@@ -11,8 +11,9 @@ namespace door {
 
 namespace {
 
-// The minutes left at which a notice is due, from the last to the first.
-constexpr std::array<int, 3> kWarningMinutes = {1, 2, 5};
+// The minutes left at which a notice is due, from the last to the first. None at 1 minute: the
+// time guard ends the visit once fewer than 2 minutes are left.
+constexpr std::array<int, 2> kWarningMinutes = {2, 5};
 constexpr int kWarningRow = 24;
 constexpr int kWarningForeground = 14; // yellow on black
 constexpr int kWarningBackground = 0;
