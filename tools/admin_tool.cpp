@@ -55,7 +55,8 @@ std::string FullPath(door::Door& door, const std::string& name) {
 std::string PlayerFile(door::Door& door) {
   const std::string name(game::kPlayerFileName);
   if (door.files.Size(name) < 0) {
-    Fail("no player file " + FullPath(door, name) + ": no player has left the game with Quit yet");
+    Fail("no player file " + FullPath(door, name) +
+         ": no visit has been saved yet (the door writes it when the first player's visit ends)");
   }
   return door.files.ReadBytes(name);
 }

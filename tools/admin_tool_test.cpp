@@ -92,7 +92,7 @@ TEST_F(AdminToolTest, ResetDayClearsEveryCountAndWithPaydayTheDates) {
 TEST_F(AdminToolTest, NoPlayerFileIsAClearMessage) {
   EXPECT_EQ(Run({"players"}), 1);
   EXPECT_NE(err.str().find("no player file " + (t.dir.path() / "RACELOT.USR").string() +
-                           ": no player has left"),
+                           ": no visit has been saved yet"),
             std::string::npos)
       << err.str();
   EXPECT_EQ(Run({"reset-day"}), 1);
