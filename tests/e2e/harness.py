@@ -50,10 +50,14 @@ import pyte
 # (TMPDIR), the sysop consoles' sockets (RACELOT_SYSOP_DIR) and the tmux servers' sockets
 # (TMUX_TMPDIR; every server also has its own name).
 SCRIPT_TMP = Path(tempfile.mkdtemp(prefix="racelot-e2e-"))
+# A socket's path holds at most 107 bytes: below a TMPDIR too deep for that, the sockets go to a
+# private folder of the script's own in /tmp, which goes at the end too.
+SOCKET_TMP = (SCRIPT_TMP if len(str(SCRIPT_TMP)) <= 60
+              else Path(tempfile.mkdtemp(prefix="racelot-e2e-", dir="/tmp")))
 tempfile.tempdir = str(SCRIPT_TMP)
 os.environ["TMPDIR"] = str(SCRIPT_TMP)
-os.environ["TMUX_TMPDIR"] = str(SCRIPT_TMP)
-os.environ["RACELOT_SYSOP_DIR"] = str(SCRIPT_TMP / "consoles")
+os.environ["TMUX_TMPDIR"] = str(SOCKET_TMP)
+os.environ["RACELOT_SYSOP_DIR"] = str(SOCKET_TMP / "consoles")
 
 # How long a screen may take to show what a test waits for: generous, because the sanitizer
 # build runs many doors at once in CI; only a failing test ever waits this long.
@@ -264,23 +268,27 @@ class Caller(Terminal):
 
     `cooked` leaves the line in the terminal driver's default mode (echo and line mode on), as
     BBS programs hand it over; `controlling` makes the slave the door's controlling terminal, as
-    forkpty() does (closing the master side then also sends the door SIGHUP)."""
+    forkpty() does (closing the master side then also sends the door SIGHUP). `user` (a pwd
+    entry) runs the door as that user, as a BBS runs doors as a user of its own."""
 
     def __init__(self, args, cwd, env=None, answers_ansi=True, cooked=False, controlling=False,
-                 charset="cp437"):
+                 charset="cp437", user=None):
         self.master, slave = pty.openpty()
         super().__init__(answers_ansi, charset)
         if not cooked:
             tty.setraw(slave)
         self.slave_attrs = termios.tcgetattr(slave)
 
-        def become_controlling_terminal():
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        def start_door():
+            if controlling:
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if user is not None:
+                become_user(user)
 
         self.process = subprocess.Popen(
             [BINARY] + list(args), cwd=cwd, env=door_environment(env), stdin=slave, stdout=slave,
             stderr=slave, start_new_session=True, close_fds=True,
-            preexec_fn=become_controlling_terminal if controlling else None)
+            preexec_fn=start_door if controlling or user is not None else None)
         os.close(slave)
         self._start_reader()
 
@@ -538,9 +546,16 @@ class SysopPane:
         self._tmux("kill-server", check=False)
 
 
+def become_user(user):
+    """In a child process before it runs its program: the user's own ids, no other groups."""
+    os.setgroups([])
+    os.setgid(user.pw_gid)
+    os.setuid(user.pw_uid)
+
+
 def tmux_socket():
     """The socket of a tmux server of its own, in the script's temporary folder."""
-    return str(SCRIPT_TMP / f"tmux-{time.monotonic_ns()}")
+    return str(SOCKET_TMP / f"tmux-{time.monotonic_ns()}")
 
 
 def door_environment(extra=None):
@@ -564,6 +579,7 @@ def _remove_door_dirs():
         for path in _DOOR_DIRS:
             shutil.rmtree(path, ignore_errors=True)
         shutil.rmtree(SCRIPT_TMP, ignore_errors=True)
+        shutil.rmtree(SOCKET_TMP, ignore_errors=True)
 
 
 def door_dir():

@@ -82,8 +82,13 @@ class DoorStartTest(unittest.TestCase):
         try:
             self.assertEqual(caller.wait_exit(20), 0)
             caller.pump(0.2)
-            # The caller's connection is there from the start (/FD): the caller is told too.
-            self.assertEqual(bytes(caller.received), b"\r\nError reading System File!!\r\n")
+            # The caller's connection is there from the start (/FD): the caller is told too, and
+            # reads the error's words before the line closes.
+            self.assertEqual(
+                bytes(caller.received).decode("cp437"),
+                "\r\nError reading System File!!\r\n\r\nERROR! File not found (cannot open "
+                f"{directory}/NODE1/DOOR.SYS: No such file or directory). The door has to stop; "
+                "please tell the sysop.\r\n")
         finally:
             caller.close()
         log = (directory / "KELVOR.ERR").read_bytes().decode("cp437")
