@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -513,31 +514,131 @@ TEST_F(FilesTest, TheDoorUsersOwnLinkIsFollowed) {
 }
 
 // A writer killed between making its temporary file and renaming it leaves the file behind; the
-// next writer of the same file removes it. A live writer's temporary file (prepared, not yet put
-// in place) is left alone and still goes in place afterwards.
-TEST_F(FilesTest, TheNextWriterRemovesTheTemporaryFilesOfDeadWritersOnly) {
+// next writer of the same file takes it over or removes it. A live writer's temporary file
+// (prepared, not yet put in place) is left alone and still goes in place afterwards. Names the
+// door never makes, however many, are not looked at, and a hard link of a private file at a
+// temporary name is never written through.
+TEST_F(FilesTest, TheNextWriterTakesOverTheTemporaryFilesOfDeadWritersOnly) {
   dir_.Write("RACELOT.BUL", "old");
-  dir_.Write(".RACELOT.BUL.Ab12Cd", "a dead writer's");
-  dir_.Write(".RACELOT.DAT.Ab12Cd", "another file's: not this writer's business");
   auto other_node = MakeDosFileSystem(environment_);
-  auto live = other_node->PrepareReplace("C:\\RACELOT.BUL", "live");
+  auto live = other_node->PrepareReplace("C:\\RACELOT.BUL", "live"); // takes the first name
+  std::vector<std::string> left_alone = {".RACELOT.DAT.1.new", ".RACELOT.BUL.64.new",
+                                         ".RACELOT.BUL.x.new"};
+  for (int i = 0; i < 2000; ++i) {
+    left_alone.push_back(".RACELOT.BUL.Ab" + std::to_string(10000 + i)); // the look of mkstemp
+  }
+  for (const std::string& name : left_alone) {
+    dir_.Write(name, "not the door's");
+  }
+  dir_.Write(".RACELOT.BUL.3.new", "a dead writer's");
+  dir_.Write(".RACELOT.BUL.7.new", "another dead writer's");
+  const std::string secret = dir_.Write("private", "the door user's own");
+  ASSERT_EQ(::link(secret.c_str(), (dir_.path() / ".RACELOT.BUL.1.new").c_str()), 0);
+  left_alone.push_back(".RACELOT.BUL.1.new");
 
   files_->WriteBytes("C:\\RACELOT.BUL", "new");
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir_.path())) {
-    left.push_back(entry.path().filename().string());
-  }
-  std::sort(left.begin(), left.end());
-  ASSERT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
-  EXPECT_EQ(left[0], ".RACELOT.BUL." + left[0].substr(13)) << "the live writer's file";
-  EXPECT_NE(left[0], ".RACELOT.BUL.Ab12Cd");
-  EXPECT_EQ(left[1], ".RACELOT.DAT.Ab12Cd");
   EXPECT_EQ(dir_.Read("RACELOT.BUL"), "new");
+  EXPECT_FALSE(fs::exists(dir_.path() / ".RACELOT.BUL.3.new"));
+  EXPECT_FALSE(fs::exists(dir_.path() / ".RACELOT.BUL.7.new"));
+  EXPECT_TRUE(fs::exists(dir_.path() / ".RACELOT.BUL.0.new")) << "the live writer's";
+  for (const std::string& name : left_alone) {
+    ASSERT_TRUE(fs::exists(dir_.path() / name)) << name;
+  }
+  EXPECT_EQ(dir_.Read("private"), "the door user's own");
 
   live->Commit();
   live.reset();
   EXPECT_EQ(dir_.Read("RACELOT.BUL"), "live");
-  EXPECT_FALSE(fs::exists(dir_.path() / left[0]));
+  EXPECT_FALSE(fs::exists(dir_.path() / ".RACELOT.BUL.0.new"));
+}
+
+// A folder the door may not write, its files writable: each file is rewritten in place and
+// locked itself (there is no room for a lock file). The new content goes over the old before the
+// file is cut to length, so that the file is never empty, and a write that fails (here the file
+// size limit, as a full disk would) leaves the old content.
+TEST_F(FilesTest, AFileInAFolderTheDoorMayNotWriteIsRewrittenInPlaceNeverEmptied) {
+  const std::string old_text = "sixteen bytes ok";
+  const std::string stable = dir_.Write("RACELOT.DAT", old_text);
+  ::chmod(stable.c_str(), 0640);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(stable.c_str(), 65534, 65534), 0);
+    ::chmod(dir_.path().c_str(), 0755); // root's: the door's user may enter, not write
+  } else {
+    ::chmod(dir_.path().c_str(), 0555);
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    rlim_t size_limit;
+    std::string expected;
+  } cases[] = {
+      {"shorter", "short", RLIM_INFINITY, "short"},
+      {"longer", "a good deal longer than before", RLIM_INFINITY, "a good deal longer than before"},
+      {"longer than the disk takes", std::string(64, 'x'), 16, "a good deal longer than before"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int outcome = AsDoorUser([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {c.size_limit, c.size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      auto files = MakeDosFileSystem(environment_);
+      try {
+        const auto lock = files->Lock("C:\\RACELOT.DAT");
+        files->WriteBytes("C:\\RACELOT.DAT", c.bytes);
+      } catch (const RuntimeError&) {
+        return 1;
+      }
+      return 0;
+    });
+    EXPECT_EQ(outcome, c.size_limit == RLIM_INFINITY ? 0 : 1);
+    EXPECT_EQ(dir_.Read("RACELOT.DAT"), c.expected);
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(stable.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"RACELOT.DAT"}) << "no lock or temporary file";
+  ::chmod(dir_.path().c_str(), 0755);
+}
+
+// A sysop's tool run as root in a folder of the door's user: what it replaces keeps its owner
+// and group, what it makes (lock files too) gets the folder's, and a file of root's left by an
+// older tool goes back to the folder's owner when written, so that the nodes can write them all.
+TEST_F(FilesTest, AToolRunAsRootLeavesTheFilesToTheDoorFoldersOwner) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root";
+  }
+  constexpr uid_t kDoorUser = 65534;
+  constexpr gid_t kDoorGroup = 65534;
+  constexpr gid_t kOtherGroup = 1;
+  ASSERT_EQ(::chown(dir_.path().c_str(), kDoorUser, kDoorGroup), 0);
+  const std::string stable = dir_.Write("RACELOT.DAT", "horses");
+  ASSERT_EQ(::chown(stable.c_str(), kDoorUser, kOtherGroup), 0);
+  dir_.Write("RACELOT.USR", "players"); // root's, from an older tool
+
+  files_->Lock("C:\\RACELOT.DAT").reset();
+  files_->WriteBytes("C:\\RACELOT.DAT", "new horses");
+  files_->WriteBytes("C:\\RACELOT.BLT", "a new bulletin");
+  files_->Append("C:\\KELVOR.ERR", "a new log line\r\n");
+  files_->WriteAt("C:\\RACELOT.USR", 0, "P");
+  struct Case {
+    const char* file;
+    gid_t group;
+  } cases[] = {
+      {"RACELOT.DAT", kOtherGroup}, {".RACELOT.DAT.lock", kOtherGroup}, {"RACELOT.BLT", kDoorGroup},
+      {"KELVOR.ERR", kDoorGroup},   {"RACELOT.USR", kDoorGroup},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir_.path() / c.file).c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kDoorUser);
+    EXPECT_EQ(info.st_gid, c.group);
+  }
 }
 
 // An update that runs into other nodes' changes starts again from the file as they left it, and

@@ -3,6 +3,7 @@
 #include "platform/files/records.h"
 
 #include "platform/files/opening.h"
+#include "platform/files/ownership.h"
 #include "platform/runtime_error.h"
 
 #include <cerrno>
@@ -62,12 +63,14 @@ void WriteRange(const std::string& path, std::int64_t offset, std::string_view b
     throw RuntimeError(error_code::kBadRecordNumber, 0, "write before the start of " + path);
   }
   Descriptor file = OpenInPlace(path, O_WRONLY | O_CREAT, false);
+  HandRootsFileToFolderOwner(file.fd(), path);
   WriteWhole(file, bytes, path, offset);
   file.Close();
 }
 
 void AppendBytes(const std::string& path, std::string_view bytes) {
   Descriptor file = OpenInPlace(path, O_WRONLY | O_CREAT | O_APPEND, true);
+  HandRootsFileToFolderOwner(file.fd(), path);
   WriteWhole(file, bytes, path);
   file.Close();
 }

@@ -1,95 +1,126 @@
 // Whole-file replacement.
 //
-// WriteLines and WriteBytes write a temporary file ".<name>.XXXXXX" beside the target, flush it to
-// disk and rename it over the target, so a reader on another node sees the old or the new file,
-// never half of one. PrepareReplace does the slow half (write and flush) and leaves the rename to
-// its Commit, so that a caller can hold the file's lock for the rename alone. A writer keeps a
-// lock on its temporary file while it lives; the next writer of the file removes any temporary
-// file of it that nobody holds (left by a writer that was killed). A file whose directory the door
-// may not write (but the file itself it may) is rewritten in place instead.
+// WriteLines and WriteBytes write a temporary file beside the target, flush it to disk and
+// rename it over the target, so a reader on another node sees the old or the new file, never
+// half of one. PrepareReplace does the slow half (write and flush) and leaves the rename to its
+// Commit, so that a caller can hold the file's lock for the rename alone.
+//
+// Temporary names: ".<name>.<k>.new" for k from 0 to kTemporarySlots - 1, the only names the
+// door looks at, so that whatever else a folder holds costs a replace nothing. A writer holds a
+// write lock on its temporary file while it lives; one that nobody holds was left by a writer
+// that was killed, and the next writer of the file takes it over or removes it. Should every
+// name be taken (as many writers of one file at once, or a neighbour's files at the names), a
+// writer takes a name of its own, ".<name>.XXXXXX", that no later writer looks at.
+//
+// A file whose directory the door may not write (but the file itself it may) is rewritten in
+// place instead: the new content over the old, then the file cut to its length, then flushed, so
+// that it is never empty; a write that fails puts the old content back.
+//
+// A process of root's (a sysop's tool run with sudo) gives the new file the owner and group of
+// the file it replaces, or of the folder for a new file, so that the nodes can still write it.
 #include "platform/files/replace.h"
 
 #include "platform/files/locks.h"
 #include "platform/files/opening.h"
+#include "platform/files/ownership.h"
+#include "platform/runtime_error.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform::file_layer {
 
 namespace {
 
-bool IsTemporarySuffix(std::string_view suffix) {
-  return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) != 0;
-         });
+constexpr int kTemporarySlots = 64;
+
+std::string TemporaryName(const std::string& path, int slot) {
+  return ParentOf(path) + "/." + BaseOf(path) + "." + std::to_string(slot) + ".new";
 }
 
-// Removes the temporary files of `path` (".<name>.XXXXXX" beside it) that no live writer holds:
-// a writer killed between creating one and renaming it leaves it behind. A writer holds a write
-// lock on its own from before it writes a byte; a leftover takes the read lock that tells so.
-void RemoveDeadWritersTemporaries(const std::string& path) {
-  const std::string directory = ParentOf(path);
-  const std::string prefix = "." + BaseOf(path) + ".";
-  std::vector<std::string> candidates;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name.starts_with(prefix) && IsTemporarySuffix(name.substr(prefix.size()))) {
-        candidates.emplace_back(name);
+// A write lock on a new or left-over temporary file, held until it is closed; false when a live
+// writer holds it. A file still named `name` afterwards is the writer's.
+bool HoldTemporary(int fd, const std::string& name) {
+  if (!LockDescriptor(fd, F_WRLCK, false)) {
+    return false;
+  }
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// A leftover at a temporary name that this writer may take over: a plain file of the door's
+// user (for a process of root's, also one it handed to the folder's owner), with no other name
+// (a hard link of another file would have that file written).
+bool MayTakeOver(const struct stat& info, uid_t folder_owner) {
+  const uid_t self = ::geteuid();
+  return S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+         (info.st_uid == self || (self == 0 && info.st_uid == folder_owner));
+}
+
+// The writer's temporary file beside `path`, write-locked, empty; the leftovers of killed
+// writers at the other names removed. -1 with errno on failure.
+int TakeTemporary(const std::string& path, std::string& temporary) {
+  struct stat folder {};
+  const uid_t folder_owner = ::stat(ParentOf(path).c_str(), &folder) == 0 ? folder.st_uid : 0;
+  int taken = -1;
+  int first_free = -1;
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    const std::string name = TemporaryName(path, slot);
+    const int fd = OpenRaw(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ENOENT && first_free < 0) {
+        first_free = slot;
       }
-    }
-    ::closedir(dir);
-  }
-  for (const std::string& name : candidates) {
-    const std::string temporary = directory + "/" + name;
-    const int fd = OpenRaw(temporary, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-      continue; // gone meanwhile, or another user's
-    }
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        LockDescriptor(fd, F_RDLCK, false) && ::lstat(temporary.c_str(), &named) == 0 &&
-        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-      ::unlink(temporary.c_str());
-    }
-    ::close(fd);
-  }
-}
-
-// A new temporary file beside `path`, created O_EXCL|O_NOFOLLOW and write-locked until it is
-// closed. -1 with errno on failure.
-int CreateTemporary(const std::string& path, std::string& temporary) {
-  for (;;) {
-    temporary = ParentOf(path) + "/." + BaseOf(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-      return -1;
-    }
-    if (!LockDescriptor(fd, F_WRLCK, true)) {
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      errno = err;
-      return -1;
+      continue; // free, or another user's
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_nlink > 0) {
-      return fd;
+    if (::fstat(fd, &info) != 0 || !MayTakeOver(info, folder_owner) || !HoldTemporary(fd, name)) {
+      ::close(fd);
+      continue; // a live writer's, or not the door's to touch
     }
-    // Another writer's clean-up took it for a leftover in the moment before the lock: again.
+    if (taken < 0 && ::ftruncate(fd, 0) == 0) {
+      taken = fd;
+      temporary = name;
+      continue;
+    }
+    ::unlink(name.c_str());
     ::close(fd);
   }
+  while (taken < 0 && first_free >= 0) {
+    temporary = TemporaryName(path, first_free);
+    const int fd = OpenRaw(temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd >= 0 && HoldTemporary(fd, temporary)) {
+      return fd;
+    }
+    if (fd >= 0) {
+      ::close(fd); // another writer's clean-up took it for a leftover: the next free name
+    } else if (errno != EEXIST) {
+      return -1;
+    }
+    first_free = first_free + 1 < kTemporarySlots ? first_free + 1 : -1;
+  }
+  if (taken >= 0) {
+    return taken;
+  }
+  // Every name taken: one of this writer's own.
+  temporary = ParentOf(path) + "/." + BaseOf(path) + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0 && !LockDescriptor(fd, F_WRLCK, false)) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 void SyncDirectory(const std::string& directory) {
@@ -141,14 +172,28 @@ private:
 };
 
 // The BBS let the door write the file but not its directory: the file is rewritten in place at
-// Commit, without a temporary file.
+// Commit, without a temporary file. It is never cut before the new content is in: a node killed
+// meanwhile leaves the old content under the new, never an empty file.
 class RewriteInPlace final : public Replacement {
 public:
   RewriteInPlace(std::string path, std::string_view bytes)
       : path_(std::move(path)), bytes_(bytes) {}
   void Commit() override {
-    Descriptor file = OpenInPlace(path_, O_WRONLY | O_TRUNC, false);
-    WriteAll(file.fd(), bytes_, path_);
+    Descriptor file = OpenInPlace(path_, O_RDWR, false);
+    const std::string old = ReadWhole(file);
+    try {
+      WriteAll(file.fd(), bytes_, path_, 0);
+    } catch (const RuntimeError&) {
+      // A full disk: the old content fits where it was.
+      if (::pwrite(file.fd(), old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()) &&
+          ::ftruncate(file.fd(), static_cast<off_t>(old.size())) == 0) {
+        // Put back; the write's own error is the one to report.
+      }
+      throw;
+    }
+    if (::ftruncate(file.fd(), static_cast<off_t>(bytes_.size())) != 0) {
+      Fail("truncate", path_, errno);
+    }
     if (::fsync(file.fd()) != 0) {
       Fail("sync", path_, errno);
     }
@@ -156,6 +201,25 @@ public:
   }
 
 private:
+  std::string ReadWhole(const Descriptor& file) const {
+    std::string content;
+    std::array<char, 65536> chunk{};
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(file.fd(), chunk.data(), chunk.size(), at);
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n < 0) {
+        Fail("read", path_, errno);
+      }
+      if (n == 0) {
+        return content;
+      }
+      content.append(chunk.data(), static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+
   std::string path_;
   std::string bytes_;
 };
@@ -174,19 +238,19 @@ std::unique_ptr<Replacement> PrepareReplacement(std::string path, std::string_vi
   // Any other link is itself replaced by the rename: what it points to is never touched.
   struct stat info {};
   const bool existed = !(link.is_link && !link.trusted) && ::stat(path.c_str(), &info) == 0;
-  RemoveDeadWritersTemporaries(path);
+  if (existed && !MayWrite(ParentOf(path)) && MayWrite(path)) {
+    return std::make_unique<RewriteInPlace>(path, bytes);
+  }
   std::string temporary;
-  const int fd = CreateTemporary(path, temporary);
+  const int fd = TakeTemporary(path, temporary);
   if (fd < 0) {
-    if (existed && (errno == EACCES || errno == EPERM)) {
-      return std::make_unique<RewriteInPlace>(path, bytes);
-    }
     Fail("create", temporary, errno);
   }
   auto replacement = std::make_unique<RenameIntoPlace>(path, temporary, fd);
   if (::fchmod(fd, existed ? (info.st_mode & 07777) : NewFileMode()) != 0) {
     Fail("chmod", temporary, errno);
   }
+  OwnLike(fd, path, existed ? &info : nullptr);
   WriteAll(fd, bytes, temporary);
   if (::fsync(fd) != 0) {
     Fail("sync", temporary, errno);
