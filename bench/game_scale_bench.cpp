@@ -140,6 +140,25 @@ void BM_SettlementByStable(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// A folder that others may write, flooded with names that look like temporary files of the
+// stable (a neighbour's, or many killed writers' of an older version): the door looks only at the
+// names it makes itself, so the settlement does not grow with them.
+void BM_SettlementBesideLookAlikes(benchmark::State& state) {
+  TestGame t;
+  PrepareRace(t, 200);
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    const std::string name = (t.dir.path() / ".RACELOT.DAT.").string() + std::to_string(100000 + i);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  for (auto _ : state) {
+    SettleOnce(state, t);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 // Each update enters a better score, so that the scoreboard changes every time.
 void BM_ScoreboardUpdate(benchmark::State& state) {
   TestGame t;
@@ -172,6 +191,12 @@ BENCHMARK(BM_SettlementByStable)
     ->RangeMultiplier(10)
     ->Range(1000, 100000)
     ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SettlementBesideLookAlikes)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(400000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScoreboardUpdate)
     ->RangeMultiplier(10)
