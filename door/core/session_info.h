@@ -120,6 +120,12 @@ struct Connection {
   std::string CommandTail;
   int CommandLineNode = 0; // "/N<number>" on the command line; 0 without
   std::string DropFilePath;
+  // Configuration line 1 as the sysop wrote it: trimmed, the tokens put in, the letter case kept.
+  // The door logs and shows this; it opens DropFilePath, which the file layer finds case-blind.
+  std::string DropFilePathAsWritten;
+  // The file start-up opened for the drop file when its names differ in letter case from the
+  // path as written; empty otherwise.
+  std::string DropFileOpened;
   int DropFileKind = kNoDropFile;
   // The registry's entry for the drop file start-up chose; nullptr before (and in local mode).
   const DropFormat* DropFileFormat = nullptr;

@@ -26,21 +26,26 @@ void ErrorBanner(Door& door, std::string_view message) {
 
 // Each BBS variable replaces the first occurrence of its token; the value goes in as it is.
 // %NODE% (every occurrence) is the node number of the command line's "/N<number>"; without one
-// it stays, so that the path the door reports shows what is missing.
-void SubstituteTokens(Door& door, std::string& path) {
+// it stays, so that the path the door reports shows what is missing. The tokens are found in
+// the upper-cased path and replaced at the same places in the path as written, so that both
+// stay alike but for the letter case of what the sysop wrote.
+void SubstituteTokens(Door& door, std::string& upper, std::string& written) {
+  const auto replace = [&](std::size_t at, std::size_t size, const std::string& value) {
+    upper.replace(at, size, value);
+    written.replace(at, size, value);
+  };
   if (const int node = door.session.connection.CommandLineNode; node > 0) {
-    static constexpr std::string_view kNodeToken = "%NODE%";
     const std::string number = std::to_string(node);
-    for (auto at = path.find(kNodeToken); at != std::string::npos;
-         at = path.find(kNodeToken, at + number.size())) {
-      path.replace(at, kNodeToken.size(), number);
+    for (auto at = upper.find(kNodeToken); at != std::string::npos;
+         at = upper.find(kNodeToken, at + number.size())) {
+      replace(at, kNodeToken.size(), number);
     }
   }
   static constexpr std::string_view kVariables[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
   for (const std::string_view name : kVariables) {
     const std::string token = "%" + std::string(name) + "%";
-    if (const auto at = path.find(token); at != std::string::npos) {
-      path.replace(at, token.size(), door.environment.Get(std::string(name)));
+    if (const auto at = upper.find(token); at != std::string::npos) {
+      replace(at, token.size(), door.environment.Get(std::string(name)));
     }
   }
 }
@@ -62,8 +67,9 @@ void ReadConfiguration(Door& door) {
   s.names.SysopFirstName = config.ReadLine();
   s.names.SysopLastName = config.ReadLine();
 
-  s.connection.DropFilePath = ascii::Upper(ascii::Trim(drop_file_line, ascii::kSpaceAndTab));
-  SubstituteTokens(door, s.connection.DropFilePath);
+  s.connection.DropFilePathAsWritten = ascii::Trim(drop_file_line, ascii::kSpaceAndTab);
+  s.connection.DropFilePath = ascii::Upper(s.connection.DropFilePathAsWritten);
+  SubstituteTokens(door, s.connection.DropFilePath, s.connection.DropFilePathAsWritten);
   s.names.BbsName = ascii::Trim(s.names.BbsName, ascii::kSpaceAndTab);
   s.names.SysopFirstName = ascii::Trim(s.names.SysopFirstName, ascii::kSpaceAndTab);
   s.names.SysopLastName = ascii::Trim(s.names.SysopLastName, ascii::kSpaceAndTab);

@@ -4,7 +4,12 @@
 
 #include "door/terminal/door.h"
 
+#include <string_view>
+
 namespace door {
+
+// The token of configuration line 1 that the command line's "/N<number>" fills.
+inline constexpr std::string_view kNodeToken = "%NODE%";
 
 // Opens the configuration file that session.connection.CommandTail names and reads the door's
 // four lines into the session; the file stays open after them in door.config_file. With no file

@@ -32,7 +32,7 @@ void LocalLine(Door& door, std::string_view text) {
 
 } // namespace
 
-void TellCallerAtStart(Door& door, std::initializer_list<std::string_view> lines) {
+void TellCallerAtStart(Door& door, const std::vector<std::string>& lines) {
   if (!door.session.connection.UseFossil) {
     return;
   }
@@ -44,8 +44,8 @@ void TellCallerAtStart(Door& door, std::initializer_list<std::string_view> lines
         return;
       }
     }
-    for (const std::string_view line : lines) {
-      if (!door.link.Send(std::string(line) + "\r\n")) {
+    for (const std::string& line : lines) {
+      if (!door.link.Send(line + "\r\n")) {
         return;
       }
     }

@@ -4,8 +4,9 @@
 
 #include "door/terminal/door.h"
 
-#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace door {
 
@@ -24,6 +25,6 @@ void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber versi
 // With "/FD" the caller's connection is there before the drop file is read: start-up's failure
 // messages go to the caller too, as plain lines (the caller's terminal is not known yet). Opens
 // the link for them if need be; does nothing without "/FD" or when the link cannot be used.
-void TellCallerAtStart(Door& door, std::initializer_list<std::string_view> lines);
+void TellCallerAtStart(Door& door, const std::vector<std::string>& lines);
 
 } // namespace door

@@ -381,14 +381,46 @@ TEST_F(StartTest, StartUpFailuresShowTheirMessagesAndEnd) {
     EXPECT_TRUE(PausedAtLeast(td, 3));
   }
 
-  // An unknown drop-file ending: the three lines, then the program ends.
+  // An unknown drop-file ending: the classic three lines and the formats they leave out, then
+  // the program ends.
   Config({"C:\\BBS\\EXITINFO.BBS", "BBS", "A", "B"});
   EXPECT_THROW(DoorStart(td_.door, "RACELOT.CFG"), ProgramEnd);
   EXPECT_TRUE(
       ScreenHas("Configuration error!  You must specify the path to one of the following:"));
   EXPECT_TRUE(ScreenHas("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"));
   EXPECT_TRUE(ScreenHas("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"));
+  EXPECT_TRUE(ScreenHas("or DOOR32.SYS"));
   EXPECT_EQ(td_.link.opens, 0);
+}
+
+TEST_F(StartTest, ConfigurationMistakesSayWhatIsWrong) {
+  struct Case {
+    std::string line1;
+    std::string said; // on the local screen
+  } cases[] = {
+      {"", "Configuration line 1, the drop file's path, is empty."},
+      {"  ", "Configuration line 1, the drop file's path, is empty."},
+      // The path names a known file, or none, with the node left out.
+      {"C:\\NODE%NODE%\\DOOR.SYS",
+       "/N<number> is missing from the command line for %NODE% in configuration line 1"},
+      {"C:\\NODE1\\%NODE%",
+       "/N<number> is missing from the command line for %NODE% in configuration line 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line1);
+    FreshStart(td_);
+    td_.door.screen().ClearScreen();
+    Config({c.line1, "BBS", "A", "B"});
+    td_.keyboard.Type(" ", 10);
+    try {
+      DoorStart(td_.door, "RACELOT.CFG");
+      ADD_FAILURE() << "start-up went on";
+    } catch (const ProgramEnd&) {
+    } catch (const platform::RuntimeError& error) {
+      EXPECT_EQ(error.code(), platform::error_code::kFileNotFound);
+    }
+    EXPECT_TRUE(ScreenHas(c.said));
+  }
 }
 
 TEST_F(StartTest, ConfigurationFileMissingOrShortIsARuntimeError) {
@@ -427,7 +459,7 @@ TEST(StartFailureToTheCaller, WithFdTheFailureMessagesReachTheCallerToo) {
       {"unknown drop file", "C:\\NODE1\\CHAIN.TXT\nBBS\nA\nB\n", "RACELOT.CFG /FD",
        "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
        "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
-       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n"},
+       "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\nor DOOR32.SYS\r\n"},
       {"serial caller", "C:\\NODE1\\DOOR.SYS\nBBS\nA\nB\n", "RACELOT.CFG", ""},
   };
   for (const auto& c : cases) {
@@ -491,6 +523,10 @@ TEST(FileExists, TakesTheNameAsDosDoes) {
   EXPECT_FALSE(FileExists(td.door, "NOSUCH.SYS"));
   EXPECT_FALSE(FileExists(td.door, "Q:\\DOOR.SYS")) << "an unmapped drive";
   EXPECT_FALSE(FileExists(td.door, std::string(100, 'A')));
+  // Deeper than a DOS path could be: as far as the system's own limit.
+  const std::string deep = std::string(90, 'n') + "/" + std::string(90, 'o') + "/DOOR.SYS";
+  td.dir.Write(deep, "x");
+  EXPECT_TRUE(FileExists(td.door, deep));
 }
 
 } // namespace

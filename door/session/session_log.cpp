@@ -2,6 +2,7 @@
 // to RACELOT.LOG.1 that keeps the log below 1 MiB.
 #include "door/session/session_log.h"
 
+#include "door/session/drop_choice.h"
 #include "door/session/drop_files.h"
 #include "door/terminal/guards.h"
 #include "platform/runtime_error.h"
@@ -145,8 +146,11 @@ VisitEnd VisitEndForError(int code, int line, std::string_view what) {
 std::string SessionLogLine(const SessionInfo& s, const VisitEnd& end,
                            const platform::LocalTime& when, int minutes) {
   std::string line = Timestamp(when);
-  if (s.connection.NodeNumber > 0) {
-    Add(line, "node", std::to_string(s.connection.NodeNumber));
+  // Before the drop file has named the node, the command line's /N<number> does.
+  if (const int node =
+          s.connection.NodeNumber > 0 ? s.connection.NodeNumber : s.connection.CommandLineNode;
+      node > 0) {
+    Add(line, "node", std::to_string(node));
   }
   if (!s.drop.UserName.empty()) {
     Add(line, "caller", cp437::ToUtf8(s.drop.UserName));
@@ -156,7 +160,10 @@ std::string SessionLogLine(const SessionInfo& s, const VisitEnd& end,
                                    ? DropFormatOfKind(s.connection.DropFileKind)
                                    : DropFormatOf(s.connection.DropFilePath);
     const std::string_view name = format != nullptr ? format->name : "unknown";
-    Add(line, "drop", std::string(name) + " " + s.connection.DropFilePath);
+    Add(line, "drop", std::string(name) + " " + ShownDropFilePath(s));
+    if (!s.connection.DropFileOpened.empty()) {
+      Add(line, "opened", s.connection.DropFileOpened);
+    }
   }
   if (const std::string_view link = LinkName(s); !link.empty()) {
     Add(line, "link", link);

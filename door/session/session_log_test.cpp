@@ -98,18 +98,30 @@ TEST(SessionLog, EveryEndOfAVisitLeavesItsLine) {
 }
 
 TEST(SessionLog, StartUpFailuresAreLoggedAsFarAsStartUpGot) {
+  const std::string formats = "PCBOARD.SYS, USERS.SYS, DOOR.SYS, CALLINFO.BBS, DORINFOx.DEF, "
+                              "SFDOORS.DAT, USERINFO.DAT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS";
   struct Case {
     std::string what;
-    std::string config; // RACELOT.CFG; empty: none given on the command line
-    std::string tail;   // the line after its date and time
+    std::string config;       // RACELOT.CFG; empty: none given on the command line
+    std::string command_tail; // after RACELOT.CFG
+    std::string tail;         // the line after its date and time
   } cases[] = {
-      {"no configuration file", "",
+      {"no configuration file", "", "",
        "end=error cause=\"no configuration file on the command line\""},
-      {"unknown drop-file name", "C:\\BBS\\CHAIN.TXT\r\nBBS\r\nSam\r\nSysop\r\n",
-       "drop=\"unknown C:\\\\BBS\\\\CHAIN.TXT\" end=error cause=\"configuration line 1 names no "
-       "drop file the door knows: C:\\\\BBS\\\\CHAIN.TXT\" minutes=0"},
-      {"missing drop file", "NODE1/DOOR.SYS\r\nBBS\r\nSam\r\nSysop\r\n",
+      {"unknown drop-file name", "C:\\BBS\\Chain.txt\r\nBBS\r\nSam\r\nSysop\r\n", "",
+       "drop=\"unknown C:\\\\BBS\\\\Chain.txt\" end=error cause=\"configuration line 1 names no "
+       "drop file the door knows (" +
+           formats + "): C:\\\\BBS\\\\Chain.txt\" minutes=0"},
+      {"empty line 1", "\r\nBBS\r\nSam\r\nSysop\r\n", "",
+       "end=error cause=\"configuration line 1 is empty: it must name the drop file (" + formats +
+           ")\" minutes=0"},
+      {"missing drop file", "NODE1/DOOR.SYS\r\nBBS\r\nSam\r\nSysop\r\n", "",
        "drop=\"DOOR.SYS NODE1/DOOR.SYS\" end=error code=53 line=30 cause=\"cannot open "},
+      {"the node of /N before the drop file gives one", "node%node%/door.sys\r\nBBS\r\nA\r\nB\r\n",
+       " /N4", "node=4 drop=\"DOOR.SYS node4/door.sys\" end=error code=53"},
+      {"%NODE% without /N", "node%node%/door.sys\r\nBBS\r\nA\r\nB\r\n", "",
+       "node%node%/door.sys: No such file or directory; /N<number> is missing from the command "
+       "line for %NODE% in configuration line 1\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,7 +132,9 @@ TEST(SessionLog, StartUpFailuresAreLoggedAsFarAsStartUpGot) {
       td.dir.Write("RACELOT.CFG", c.config);
     }
     td.keyboard.Type(" ", 10); // the sysop's key ends the pauses early
-    RunDoorSession(td.door, [&] { DoorStart(td.door, c.config.empty() ? "" : "RACELOT.CFG"); });
+    RunDoorSession(td.door, [&] {
+      DoorStart(td.door, c.config.empty() ? "" : "RACELOT.CFG" + c.command_tail);
+    });
     const std::string line = OnlyLine(td);
     EXPECT_NE(line.find(c.tail), std::string::npos) << line;
     EXPECT_EQ(line.find("caller="), std::string::npos) << line;
@@ -139,6 +153,36 @@ TEST(SessionLog, StartUpFailuresAreLoggedAsFarAsStartUpGot) {
       << OnlyLine(td);
   // KELVOR.ERR keeps its own line.
   EXPECT_EQ(td.dir.Read("KELVOR.ERR").substr(0, 36), "Kelvor: ERROR #  53  in Line 30  ON ");
+}
+
+TEST(SessionLog, TheDropFileIsLoggedAsWrittenAndWhereItWasFoundUnderAnotherCase) {
+  struct Case {
+    std::string what;
+    std::string on_disk;
+    std::string line1;
+    std::string drop;   // the drop field's value
+    std::string opened; // the opened field's value under the door folder; empty: no field
+  } cases[] = {
+      {"found as written", "Node1/door.sys", "Node1/door.sys", "DOOR.SYS Node1/door.sys", ""},
+      {"found under another case", "NODE1/DOOR.SYS", "node1/Door.Sys", "DOOR.SYS node1/Door.Sys",
+       "NODE1/DOOR.SYS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestDoor td;
+    td.session = SessionInfo{};
+    td.dir.Write(c.on_disk, "COM0:\r\n0\r\n");
+    td.dir.Write("RACELOT.CFG", c.line1 + "\r\nBBS\r\nSam\r\nSysop\r\n");
+    RunDoorSession(td.door, [&] { DoorStart(td.door, "RACELOT.CFG"); });
+    const std::string line = OnlyLine(td);
+    EXPECT_NE(line.find("drop=\"" + c.drop + "\""), std::string::npos) << line;
+    if (c.opened.empty()) {
+      EXPECT_EQ(line.find("opened="), std::string::npos) << line;
+    } else {
+      EXPECT_NE(line.find("opened=" + (td.dir.path() / c.opened).string() + " "), std::string::npos)
+          << line;
+    }
+  }
 }
 
 TEST(SessionLog, ValuesAreQuotedAndEscapedAndALineStaysOneLine) {

@@ -18,6 +18,10 @@ DOOR_SYS = ["COM1:", "38400", "8", "1", "38400", "Y", "N", "Y", "Y", "Ada Lovela
             "N", "1,2", "1", "12/31/99", "42", "Z", "3", "4", "0", "9999", "12/10/15"]
 
 
+FORMATS = ("PCBOARD.SYS, USERS.SYS, DOOR.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, "
+           "USERINFO.DAT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS")
+
+
 def start(directory, drop_file_line, options=("/FD",)):
     harness.write_lf(directory / "racelot.cfg",
                      [drop_file_line, "Mudville BBS", "Casey", "Jones", "3"])
@@ -56,7 +60,7 @@ class DoorStartTest(unittest.TestCase):
         self.assertIn(int(lines[18]), range(88, 91), "minutes left written back")
         self.assertFalse((directory / "KELVOR.ERR").exists())
         harness.check_visit_logged(self, directory, node="1", caller="Ada Lovelace",
-                                   drop="DOOR.SYS C:\\NODE1\\DOOR.SYS", link="stdio",
+                                   drop="DOOR.SYS c:\\node1\\door.sys", link="stdio",
                                    end="quit", minutes="0", races="0", cash="0->1000",
                                    code=None, cause=None)
 
@@ -72,8 +76,8 @@ class DoorStartTest(unittest.TestCase):
             self.assertEqual(caller.wait_exit(), 0)
         finally:
             caller.close()
-        harness.check_visit_logged(self, directory, drop="DOOR.SYS C:\\NODE3\\DOOR.SYS",
-                                   end="carrier")
+        harness.check_visit_logged(self, directory, drop="DOOR.SYS c:\\node3\\door.sys",
+                                   end="carrier", opened=None)
         self.assertFalse((directory / "KELVOR.ERR").exists())
 
     def test_missing_drop_file_ends_in_the_error_log(self):
@@ -113,8 +117,58 @@ class DoorStartTest(unittest.TestCase):
         self.assertFalse((directory / "KELVOR.ERR").exists())
         harness.check_visit_logged(
             self, directory, drop="unknown C:\\NODE1\\EXITINFO.BBS", link="stdio", end="error",
-            cause="configuration line 1 names no drop file the door knows: C:\\NODE1\\EXITINFO.BBS",
+            cause="configuration line 1 names no drop file the door knows (" + FORMATS
+                  + "): C:\\NODE1\\EXITINFO.BBS",
             code=None)
+
+    def test_configuration_mistakes_say_what_is_wrong(self):
+        cases = [
+            ("empty line 1", "",
+             "configuration line 1 is empty: it must name the drop file (" + FORMATS + ")"),
+            ("%NODE% without /N", "C:\\NODE%NODE%\\DOOR.SYS",
+             "/N<number> is missing from the command line for %NODE% in configuration line 1"),
+        ]
+        for what, line1, cause in cases:
+            with self.subTest(what):
+                directory = self.door_dir()
+                caller = start(directory, line1)
+                try:
+                    self.assertEqual(caller.wait_exit(20), 0)
+                finally:
+                    caller.close()
+                visit = harness.check_visit_logged(self, directory, end="error")
+                self.assertIn(cause, visit["cause"])
+
+    def test_drop_file_paths_as_written_and_as_long_as_the_system_allows(self):
+        # The session log names the path as configuration line 1 wrote it, and the file opened
+        # when the file layer found it under another letter case.
+        directory = self.door_dir()
+        deep = directory
+        while len(str(deep / "DOOR.SYS")) < 200:
+            # Folders of up to 60 characters until the path is 200 long (or more, under a TMPDIR
+            # that is longer by itself).
+            deep = deep / ("d" * min(60, max(1, 200 - len(str(deep / "DOOR.SYS")) - 1)))
+        deep = deep / "DOOR.SYS"
+        mixed = directory / "Node2" / "DOOR.SYS"
+        cases = [("a 200-character path", deep, str(deep), None),
+                 ("another letter case", mixed, str(directory / "node2" / "Door.Sys"),
+                  str(mixed))]
+        for what, on_disk, line1, opened in cases:
+            with self.subTest(what):
+                for old in directory.glob("RACELOT.LOG*"):
+                    old.unlink()
+                on_disk.parent.mkdir(parents=True, exist_ok=True)
+                harness.write_lf(on_disk, DOOR_SYS)
+                caller = start(directory, line1)
+                try:
+                    caller.wait_for("Press (ENTER) to Continue")
+                    caller.hang_up()
+                    self.assertEqual(caller.wait_exit(), 0)
+                finally:
+                    caller.close()
+                harness.check_visit_logged(self, directory, drop="DOOR.SYS " + line1,
+                                           opened=opened, end="carrier", cause=None)
+                self.assertFalse((directory / "KELVOR.ERR").exists())
 
 
 if __name__ == "__main__":

@@ -158,10 +158,7 @@ class SocatWalkThrough(unittest.TestCase):
     def setUp(self):
         if shutil.which("socat") is None:
             self.fail("socat is needed for the walk-through (apt-get install socat)")
-        # A short path wherever TMPDIR lies: the guide's configuration names the drop file by its
-        # full path, and the door takes a drop-file path of at most 79 characters, as DOS did.
-        short_base = "/tmp" if os.access("/tmp", os.W_OK | os.X_OK) else None
-        self.root = Path(tempfile.mkdtemp(prefix="walk-", dir=short_base))
+        self.root = Path(tempfile.mkdtemp(prefix="walk-"))
         self.prefix = self.root / "prefix"
         self.home = self.root / "home"
         self.home.mkdir()
