@@ -4,6 +4,7 @@
 
 #include "platform/environment.h"
 #include "platform/files/dos_names.h"
+#include "platform/files/folders.h"
 #include "platform/files/lock_wait.h"
 #include "platform/files/locks.h"
 #include "platform/files/opening.h"
@@ -182,6 +183,21 @@ public:
       return std::nullopt;
     }
     return FileOwner{info.st_uid, info.st_uid == ::geteuid() || info.st_uid == 0};
+  }
+
+  std::vector<std::string> ListFolder(std::string_view dos_path) override {
+    return ListPlainFiles(Resolve(dos_path));
+  }
+  void MakeFolder(std::string_view dos_path) override { MakeFolders(Resolve(dos_path)); }
+  bool Remove(std::string_view dos_path) override { return RemoveFile(Resolve(dos_path)); }
+  void Move(std::string_view from_dos_path, std::string_view to_dos_path) override {
+    RenameFile(Resolve(from_dos_path), Resolve(to_dos_path));
+  }
+  bool CreateNew(std::string_view dos_path, std::string_view bytes, bool private_file) override {
+    return CreateNewFile(Resolve(dos_path), bytes, private_file);
+  }
+  int PermissionBits(std::string_view dos_path) override {
+    return PermissionBitsOf(Resolve(dos_path));
   }
 
 private:

@@ -105,6 +105,21 @@ public:
   // The owner of the file, through a link of the door's user or root (another user's link is
   // itself the owner); nothing when there is no such file.
   virtual std::optional<FileOwner> Owner(std::string_view dos_path) = 0;
+
+  // Folders and whole files, for the tools that keep mail folders (the league's in- and outbound).
+  // The names of the folder's plain files, sorted; none when the folder does not exist.
+  virtual std::vector<std::string> ListFolder(std::string_view dos_path) = 0;
+  // Makes the folder and any missing folders above it; nothing when it exists.
+  virtual void MakeFolder(std::string_view dos_path) = 0;
+  // Removes the file; false when it was not there.
+  virtual bool Remove(std::string_view dos_path) = 0;
+  // Renames the file, replacing any file at the new name (both on one file system).
+  virtual void Move(std::string_view from_dos_path, std::string_view to_dos_path) = 0;
+  // Creates the file with the bytes only when nothing is at the path yet (false then); a
+  // `private_file` gets mode 0600, readable by its owner alone, from its first byte on.
+  virtual bool CreateNew(std::string_view dos_path, std::string_view bytes, bool private_file) = 0;
+  // The file's permission bits (0644); -1 when it does not exist.
+  virtual int PermissionBits(std::string_view dos_path) = 0;
 };
 
 // One read-modify-write of a file that is replaced whole, holding its lock only for short steps:
@@ -148,6 +163,14 @@ public:
   std::unique_ptr<FileLock> Lock(std::string_view p) override { return inner_.Lock(p); }
   void SetLockWaitGuard(LockWaitGuard* guard) override { inner_.SetLockWaitGuard(guard); }
   std::optional<FileOwner> Owner(std::string_view p) override { return inner_.Owner(p); }
+  std::vector<std::string> ListFolder(std::string_view p) override { return inner_.ListFolder(p); }
+  void MakeFolder(std::string_view p) override { inner_.MakeFolder(p); }
+  bool Remove(std::string_view p) override { return inner_.Remove(p); }
+  void Move(std::string_view from, std::string_view to) override { inner_.Move(from, to); }
+  bool CreateNew(std::string_view p, std::string_view bytes, bool private_file) override {
+    return inner_.CreateNew(p, bytes, private_file);
+  }
+  int PermissionBits(std::string_view p) override { return inner_.PermissionBits(p); }
 
 protected:
   FileSystem& inner() { return inner_; }

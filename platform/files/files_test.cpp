@@ -664,5 +664,29 @@ TEST_F(FilesTest, ReplaceWhenUnchangedBuildsOnTheChangesOfOtherNodes) {
   EXPECT_EQ(files_->ReadBytes("C:\\COUNT.TXT"), "21");
 }
 
+// The mail-folder calls: listing, folders, removal, renaming and the exclusive, private create
+// that a signing key and a mailer's busy flag need.
+TEST_F(FilesTest, FolderCallsListMakeRemoveMoveAndCreateOnlyWhatIsNew) {
+  EXPECT_TRUE(files_->ListFolder("C:\\INBOUND").empty());
+  files_->MakeFolder("C:\\INBOUND\\BAD");
+  files_->MakeFolder("C:\\inbound\\bad"); // there already, found case-blind
+  dir_.Write("INBOUND/b.pkt", "2");
+  dir_.Write("INBOUND/A.PKT", "1");
+  EXPECT_EQ(files_->ListFolder("C:\\inbound"), (std::vector<std::string>{"A.PKT", "b.pkt"}));
+
+  files_->Move("C:\\INBOUND\\A.PKT", "C:\\INBOUND\\BAD\\A.PKT");
+  files_->Move("C:\\INBOUND\\B.PKT", "C:\\INBOUND\\BAD\\A.PKT"); // replaces
+  EXPECT_EQ(dir_.Read("INBOUND/BAD/A.PKT"), "2");
+  EXPECT_TRUE(files_->Remove("C:\\INBOUND\\BAD\\A.PKT"));
+  EXPECT_FALSE(files_->Remove("C:\\INBOUND\\BAD\\A.PKT"));
+  EXPECT_NE(CodeOf([&] { files_->Move("C:\\GONE", "C:\\ELSE"); }), 0);
+
+  EXPECT_EQ(files_->PermissionBits("C:\\KEY"), -1);
+  EXPECT_TRUE(files_->CreateNew("C:\\KEY", "secret", true));
+  EXPECT_FALSE(files_->CreateNew("C:\\KEY", "other", true));
+  EXPECT_EQ(dir_.Read("KEY"), "secret");
+  EXPECT_EQ(files_->PermissionBits("C:\\KEY"), 0600);
+}
+
 } // namespace
 } // namespace platform
