@@ -31,7 +31,7 @@ bench:
 
 format:
 	@sh tools/setup.sh style
-	find platform door game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
+	find platform door league game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
 
 # The style checks that CI runs: every C++ file as clang-format writes it, and clang-tidy's checks
 # (.clang-tidy) over the test build's compile commands. The GCC-only warning flags of those
@@ -40,13 +40,13 @@ format:
 # are left out until a newer clang-tidy runs here.
 check-format:
 	@sh tools/setup.sh style
-	find platform door game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format --dry-run -Werror
+	find platform door league game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format --dry-run -Werror
 
 tidy: setup
 	@sh tools/setup.sh style
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DRACELOT_SANITIZE=ON > /dev/null
 	run-clang-tidy-14 -p build-test -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
-	  '$(CURDIR)/(?!game/(auction|instructions|leaving|race_card|wager_race)\.cpp)(app|bench|door|fuzz|game|platform|tests|tools)/' \
+	  '$(CURDIR)/(?!game/(auction|instructions|leaving|race_card|wager_race)\.cpp)(app|bench|door|fuzz|game|league|platform|tests|tools)/' \
 	  > build-test/clang-tidy.log 2>&1 \
 	  || { grep -E -A3 'error:|warning:' build-test/clang-tidy.log; exit 1; }
 

@@ -7,6 +7,7 @@
 #include "game/game_text.h"
 #include "game/ledger.h"
 #include "game/menu_actions.h"
+#include "league/standings.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
 
@@ -71,6 +72,7 @@ void ViewScores(Game& game) {
   door::ClearScreen(game.door, 0);
   door::TopTenUpdate(game.door, game.state.Cash);
   door::TopTenShow(game.door, "N");
+  league::ShowLeagueStandings(game.door);
 }
 
 void LeaveGame(Game& game) {

@@ -172,4 +172,18 @@ TEST_F(Leaving, ViewScoresEntersTheCashAndShowsTheBoard) {
   EXPECT_TRUE(game.state.LoggedIn); // the visit goes on
 }
 
+TEST_F(Leaving, ViewScoresInALeagueShowsTheLeaguesStandingsAfterTheBoards) {
+  t.dir.Write("RACELOT.LGE", "league = 7\r\nboard = 1\r\naddress = 2:250/1\r\ninbound = IN\r\n"
+                             "outbound = OUT\r\nsecret = LEAGUE.KEY\r\n"
+                             "member = 1, 2:250/1, KEY, The Paddock\r\n");
+  t.dir.Write("LEAGUE.BLT", std::string(14, '\n').replace(3, 0, "           1. Ann Lee  Far Away"));
+  game.state.Cash = 4321;
+  t.link.Receive("\r\r"); // one key after the board's scores, one after the league's
+  game::ViewScores(game);
+  EXPECT_EQ(ScoreLine(2), " 4321 ,Jo Ray");
+  EXPECT_NE(Row(4).find("1. Ann Lee  Far Away"), std::string::npos);
+  EXPECT_FALSE(t.link.CharWaiting()); // both keys taken
+  EXPECT_TRUE(game.state.LoggedIn);
+}
+
 } // namespace

@@ -185,51 +185,64 @@ std::string ColourBulletinPath(std::string_view bulletin_path) {
   return std::string(directory) + colour_name;
 }
 
-TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime& now,
-                         std::string_view bulletin_path, const TopTen& entries) {
-  TopTenFiles files;
-  const std::string title = std::string(game_title) + " Top Ten Scores";
+BulletinLines RenderRankedBulletin(std::string_view title, const platform::LocalTime& now,
+                                   const std::vector<BulletinRow>& rows) {
+  BulletinLines lines;
   const std::string updated = UpdatedLine(now);
   const int title_blanks = CentringBlanksRoundedDown(title);
   const int updated_blanks = CentringBlanksRoundedDown(updated);
 
-  files.plain_bulletin.push_back(Blanks(title_blanks) + title);
-  files.plain_bulletin.push_back(Blanks(updated_blanks) + updated);
-  files.plain_bulletin.push_back(std::string(79, '='));
-  files.colour_bulletin.push_back(std::string(kTitleColour) + CursorForward(title_blanks) + title);
-  files.colour_bulletin.push_back(std::string(kDateColour) + CursorForward(updated_blanks) +
-                                  updated);
+  lines.plain.push_back(Blanks(title_blanks) + std::string(title));
+  lines.plain.push_back(Blanks(updated_blanks) + updated);
+  lines.plain.push_back(std::string(79, '='));
+  lines.colour.push_back(std::string(kTitleColour) + CursorForward(title_blanks) +
+                         std::string(title));
+  lines.colour.push_back(std::string(kDateColour) + CursorForward(updated_blanks) + updated);
   const std::string colour_rule = std::string(kRuleColour) + std::string(79, '\xCD'); // ═
-  files.colour_bulletin.push_back(colour_rule);
-  files.score_file.push_back(std::string(bulletin_path));
+  lines.colour.push_back(colour_rule);
 
-  for (int rank = 1; rank <= kTopTenEntries; ++rank) {
-    const TopTenEntry& entry = entries[static_cast<std::size_t>(rank - 1)];
-    const std::string name = ShownName(entry.name);
-    files.score_file.push_back(SignedDecimal(entry.score) + "," + name);
-
+  int rank = 0;
+  for (const BulletinRow& row : rows) {
+    ++rank;
     // Rank 10 starts one column further left so that the rank digits line up.
     const int indent = rank < 10 ? 10 : 9;
-    const std::string rank_text = " " + std::to_string(rank) + ". " + name;
-    const std::string score = ScoreField(entry.score);
+    const std::string rank_text = " " + std::to_string(rank) + ". " + row.text;
+    const std::string score = ScoreField(row.score);
     const int next_column = indent + static_cast<int>(rank_text.size()) + 1;
     if (next_column <= kScoreColumn) {
-      files.plain_bulletin.push_back(Blanks(indent) + rank_text +
-                                     Blanks(kScoreColumn - next_column) + score);
+      lines.plain.push_back(Blanks(indent) + rank_text + Blanks(kScoreColumn - next_column) +
+                            score);
     } else {
       // A name too long for its line puts the score under the score column on a line of its own.
-      files.plain_bulletin.push_back(Blanks(indent) + rank_text);
-      files.plain_bulletin.push_back(Blanks(kScoreColumn - 1) + score);
+      lines.plain.push_back(Blanks(indent) + rank_text);
+      lines.plain.push_back(Blanks(kScoreColumn - 1) + score);
     }
 
     const std::string_view colour = rank == 1 ? kFirstRankColour : kRankColour;
     const int gap = kColourScoreGap + (rank < 10 ? 0 : 1) - static_cast<int>(rank_text.size());
-    files.colour_bulletin.push_back(std::string(colour) + CursorForward(indent + 1) + rank_text +
-                                    std::string(colour) + CursorForward(gap) + score);
+    lines.colour.push_back(std::string(colour) + CursorForward(indent + 1) + rank_text +
+                           std::string(colour) + CursorForward(gap) + score);
   }
 
-  files.plain_bulletin.push_back(std::string(79, '='));
-  files.colour_bulletin.push_back(colour_rule);
+  lines.plain.push_back(std::string(79, '='));
+  lines.colour.push_back(colour_rule);
+  return lines;
+}
+
+TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime& now,
+                         std::string_view bulletin_path, const TopTen& entries) {
+  std::vector<BulletinRow> rows;
+  TopTenFiles files;
+  files.score_file.push_back(std::string(bulletin_path));
+  for (const TopTenEntry& entry : entries) {
+    const std::string name = ShownName(entry.name);
+    files.score_file.push_back(SignedDecimal(entry.score) + "," + name);
+    rows.push_back({name, entry.score});
+  }
+  BulletinLines bulletins =
+      RenderRankedBulletin(std::string(game_title) + " Top Ten Scores", now, rows);
+  files.plain_bulletin = std::move(bulletins.plain);
+  files.colour_bulletin = std::move(bulletins.colour);
   return files;
 }
 

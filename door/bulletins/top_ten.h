@@ -61,6 +61,20 @@ bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score)
 // "RACELOTG.BLT", "BULLETIN.BLT" gives "BULLETIG.BLT", "BLT12" gives "BLT12G"), same directory.
 std::string ColourBulletinPath(std::string_view bulletin_path);
 
+// A ranked bulletin in the scoreboard's frame and colours: the centred title and "Last updated"
+// line, the rules, and one line a rank from 1 (the row's text after the rank number, the score
+// in its column), as a plain and an ANSI colour bulletin.
+struct BulletinRow {
+  std::string text;
+  std::int32_t score = 0;
+};
+struct BulletinLines {
+  std::vector<std::string> plain;
+  std::vector<std::string> colour;
+};
+BulletinLines RenderRankedBulletin(std::string_view title, const platform::LocalTime& now,
+                                   const std::vector<BulletinRow>& rows);
+
 // The three files' lines (each later ended by CR LF) for one scoreboard at one moment; every
 // name goes in as shown (ShownName), whatever the entries hold.
 struct TopTenFiles {
