@@ -8,6 +8,7 @@ set(installed
     bin/racelot-stable
     bin/racelot-admin
     bin/racelot-sysop
+    bin/racelot-league
     share/racelot/RACELOT.DAT
     share/racelot/stable.txt
     share/racelot/racelot.cfg.sample
@@ -15,6 +16,7 @@ set(installed
     share/man/man1/racelot-sysop.1
     share/man/man1/racelot-stable.1
     share/man/man1/racelot-admin.1
+    share/man/man1/racelot-league.1
     share/doc/racelot/SYSOP.md)
 foreach(file ${installed})
   set(path "$ENV{DESTDIR}${PREFIX}/${file}")

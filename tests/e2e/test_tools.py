@@ -15,13 +15,14 @@ BINARY = Path(os.environ.get("RACELOT_BIN", SOURCE_DIR / "build" / "racelot"))
 BUILD_DIR = BINARY.parent
 
 INSTALLED = [
-    "bin/racelot", "bin/racelot-stable", "bin/racelot-admin",
+    "bin/racelot", "bin/racelot-stable", "bin/racelot-admin", "bin/racelot-league",
     "share/racelot/RACELOT.DAT", "share/racelot/stable.txt", "share/racelot/racelot.cfg.sample",
     "share/man/man1/racelot.1", "share/man/man1/racelot-sysop.1",
     "share/man/man1/racelot-stable.1", "share/man/man1/racelot-admin.1",
+    "share/man/man1/racelot-league.1",
     "share/doc/racelot/SYSOP.md",
 ]
-TOOLS = ["racelot", "racelot-sysop", "racelot-stable", "racelot-admin"]
+TOOLS = ["racelot", "racelot-sysop", "racelot-stable", "racelot-admin", "racelot-league"]
 
 
 def temp_folder(case):

@@ -1,0 +1,55 @@
+// racelot-league's command line: its commands, its exit codes and the key it prints.
+#include "tools/league_tool.h"
+
+#include "platform/environment.h"
+#include "platform/testing/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tools {
+namespace {
+
+struct LeagueTool : ::testing::Test {
+  platform::testing::TempDir dir;
+  platform::MapEnvironment environment;
+  platform::testing::FakeClock clock;
+  std::ostringstream out;
+  std::ostringstream err;
+  int Run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    args.insert(args.begin(), {"-d", dir.path().string()});
+    return RunLeagueTool(args, out, err, environment, clock);
+  }
+};
+
+TEST_F(LeagueTool, UsageErrorsAndAMissingOrBrokenConfigurationFail) {
+  EXPECT_EQ(Run({"trade"}), 2);
+  EXPECT_NE(err.str().find("unknown command 'trade'"), std::string::npos);
+  EXPECT_EQ(Run({"send", "now"}), 2);
+  EXPECT_EQ(Run({"status"}), 1);
+  EXPECT_EQ(err.str(), "racelot-league: no RACELOT.LGE in " + dir.path().string() +
+                           ": this board is in no league\n");
+  dir.Write("RACELOT.LGE", "league = 7\ncolour = blue\n");
+  EXPECT_EQ(Run({"receive"}), 1);
+  EXPECT_NE(err.str().find("racelot-league: RACELOT.LGE line 2: unknown key \"colour\"\n"
+                           "racelot-league: RACELOT.LGE: no \"board\" line"),
+            std::string::npos)
+      << err.str();
+}
+
+TEST_F(LeagueTool, KeygenPrintsThePublicKeyAndNeverMakesASecondOne) {
+  dir.Write("RACELOT.LGE", "secret = KEYS/BOARD.KEY\n");
+  std::filesystem::create_directory(dir.path() / "KEYS");
+  ASSERT_EQ(Run({"keygen"}), 0) << err.str();
+  EXPECT_EQ(out.str().size(), 45u); // 44 characters of base64 and the line end
+  const std::string key = dir.Read("KEYS/BOARD.KEY");
+  EXPECT_EQ(Run({"keygen"}), 1);
+  EXPECT_NE(err.str().find("exists already; it is never overwritten"), std::string::npos);
+  EXPECT_EQ(dir.Read("KEYS/BOARD.KEY"), key);
+}
+
+} // namespace
+} // namespace tools
