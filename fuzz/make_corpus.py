@@ -174,3 +174,24 @@ starts = [
 ]
 for i, (tail, config, drop) in enumerate(starts):
     write("door_start", "start-%d" % i, tail + b"\n" + config + b"\x1d\n" + drop)
+
+# league_packet: a mode byte (even: the bytes as they came; odd: edits of a signed packet as
+# position low, position high, new byte), then the payload.
+def league_packet(entries, signature=b"\0" * 64, league=7, origin=1, version=1):
+    body = b"RLGP" + bytes([version]) + struct.pack("<HHIq", league, origin, 12, 1800000000)
+    body += bytes([len(entries)])
+    for score, name in entries:
+        body += struct.pack("<iB", score, len(name)) + name
+    return body + signature
+
+
+ten = [(1000 - i, b"Player %d" % i) for i in range(10)]
+write("league_packet", "packet", b"\0" + league_packet(ten))
+write("league_packet", "other-league", b"\0" + league_packet(ten, league=8))
+write("league_packet", "short-names", b"\0" + league_packet([(0, b"")] * 10))
+write("league_packet", "nine-entries", b"\0" + league_packet(ten[:9]))
+write("league_packet", "version-2", b"\0" + league_packet(ten, version=2))
+write("league_packet", "cut", b"\0" + league_packet(ten)[:40])
+write("league_packet", "edit-none", b"\1")
+write("league_packet", "edit-score", b"\1" + bytes([22, 0, 0x55]))
+write("league_packet", "edit-signature-and-more", b"\1" + bytes([0xff, 0x01, 1, 0xff, 0xff, 7]))
