@@ -281,6 +281,18 @@ def host_scale_rows(table, host):
                   f" {run['bad_exits']}", "0", 1.0 if faults else 0.0)
 
 
+def league_rows(table, runs):
+    run = find(runs, "BM_LeagueReceive")
+    figure = "league: receive the newest packets of 1,000 boards, write the bulletins"
+    if not run:
+        table.missing(figure, "not measured")
+        return
+    took = seconds(run)
+    table.add(figure, human_time(took), "1 s on one core", took / 1.0)
+    table.add("  the league state on disk",
+              f"{run['state_bytes'] / 1024:.0f} KiB for {run['boards']:.0f} boards", "-", None)
+
+
 def main():
     results = Path(sys.argv[1])
     session_path = results / "session.json"
@@ -298,6 +310,7 @@ def main():
     multi_node_rows(table, load_benchmarks(results / "multi_node_bench.json"))
     host_path = results / "host_scale.json"
     host_scale_rows(table, json.loads(host_path.read_text()) if host_path.exists() else {})
+    league_rows(table, load_benchmarks(results / "league_bench.json"))
     table.print()
     return 1 if any(row[4] == "MISSING" for row in table.rows) else 0
 

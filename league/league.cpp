@@ -164,8 +164,8 @@ void SendStandings(LeagueRun& run, const LeagueConfig& config) {
   if (state.sequence >= kMaxSequence) {
     Refuse(platform::error_code::kOverflow, "the board's packet sequence is used up");
   }
-  const Packet own{config.league, config.board, state.sequence + 1, run.clock.UnixSeconds(),
-                   entries};
+  const std::int64_t now = run.clock.UnixSeconds();
+  const Packet own{config.league, config.board, NextSequence(state.sequence, now), now, entries};
   state.sequence = own.sequence;
   state.newest[config.board] = {own, WritePacket(own, secret)};
   SaveState(run, state);

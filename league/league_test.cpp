@@ -111,34 +111,43 @@ TEST_F(LeagueRuns, SendSignsANewSequenceEachRunAndPassesOnWhatEachLinkHasNotHad)
   Send();
 
   const std::string door = dir_.path().string();
+  // This board's packets: the first one's sequence is the minutes since 2026 began.
+  const auto own = [&](int link, std::uint32_t run) {
+    return "^" + door + "/LEAGUE/OUT/" + std::to_string(link) + "/" +
+           PacketFileName(1, NextSequence(0, testing::kNow) + run);
+  };
   // Board 2 gets this board's packet and board 3's, never its own; board 3 the other way round.
   EXPECT_EQ(Lines(dir_.Read("OUT/00fa0002.flo")),
-            (std::vector<std::string>{"^" + door + "/LEAGUE/OUT/2/00100001.RLP",
-                                      "^" + door + "/LEAGUE/OUT/2/00300009.RLP"}));
+            (std::vector<std::string>{own(2, 0), "^" + door + "/LEAGUE/OUT/2/00300009.RLP"}));
   EXPECT_EQ(Lines(dir_.Read("OUT/00fa0003.flo")),
-            (std::vector<std::string>{"^" + door + "/LEAGUE/OUT/3/00100001.RLP",
-                                      "^" + door + "/LEAGUE/OUT/3/00200004.RLP"}));
-  const CheckedPacket own =
-      CheckPacket(dir_.Read("LEAGUE/OUT/2/00100001.RLP"), league_.config, testing::kNow);
-  ASSERT_EQ(own.verdict, Verdict::kGood);
-  EXPECT_EQ(own.packet.entries[0], (door::TopTenEntry{900, "Jo Ray"}));
-  EXPECT_EQ(own.packet.made, testing::kNow);
+            (std::vector<std::string>{own(3, 0), "^" + door + "/LEAGUE/OUT/3/00200004.RLP"}));
+  const CheckedPacket made =
+      CheckPacket(dir_.Read(own(2, 0).substr(door.size() + 2)), league_.config, testing::kNow);
+  ASSERT_EQ(made.verdict, Verdict::kGood);
+  EXPECT_EQ(made.packet.entries[0], (door::TopTenEntry{900, "Jo Ray"}));
+  EXPECT_EQ(made.packet.made, testing::kNow);
 
   // The next run, as after a restart: a new sequence, and only what changed since.
   Send();
-  EXPECT_EQ(Lines(dir_.Read("OUT/00fa0002.flo")).back(), "^" + door + "/LEAGUE/OUT/2/00100002.RLP");
+  EXPECT_EQ(Lines(dir_.Read("OUT/00fa0002.flo")).back(), own(2, 1));
   EXPECT_EQ(Lines(dir_.Read("OUT/00fa0002.flo")).size(), 3u);
-  EXPECT_EQ(State().sequence, 2u);
+  EXPECT_EQ(State().sequence, NextSequence(0, testing::kNow) + 1);
 
   // A link in session with its mailer is skipped and served on the next run.
   dir_.Write("OUT/00fa0003.bsy", "");
   Send();
   EXPECT_EQ(Lines(dir_.Read("OUT/00fa0003.flo")).size(), 3u);
-  EXPECT_FALSE(files_->Exists("LEAGUE/OUT/3/00100003.RLP"));
+  EXPECT_FALSE(files_->Exists(own(3, 2).substr(door.size() + 2)));
   EXPECT_EQ(Events().back().substr(0, 20), "event=busy link=3 ad");
   files_->Remove("OUT/00fa0003.bsy");
   Send();
-  EXPECT_EQ(Lines(dir_.Read("OUT/00fa0003.flo")).back(), "^" + door + "/LEAGUE/OUT/3/00100004.RLP");
+  EXPECT_EQ(Lines(dir_.Read("OUT/00fa0003.flo")).back(), own(3, 3));
+
+  // A board whose state was lost starts again above every sequence it used before.
+  std::filesystem::remove(dir_.path() / "LEAGUE/STATE.DAT");
+  clock_.Advance(10 * 60'000);
+  Send();
+  EXPECT_GT(State().sequence, NextSequence(0, testing::kNow) + 3);
 }
 
 TEST_F(LeagueRuns, ReceiveMergesGoodPacketsAndMovesEveryRefusedOneToBad) {
@@ -248,15 +257,16 @@ TEST_F(LeagueRuns, StatusTellsEachBoardsNewestStandingsAndWhatWaits) {
   Send();
   LeagueRun run = Run(*files_);
   const LeagueStatus status = ReadLeagueStatus(run, league_.config);
-  EXPECT_EQ(status.sequence, 1u);
+  EXPECT_EQ(status.sequence, NextSequence(0, testing::kNow));
   ASSERT_EQ(status.boards.size(), 3u);
   EXPECT_TRUE(status.boards[0].this_board);
   EXPECT_EQ(status.boards[1].sequence, 5u);
   EXPECT_EQ(status.boards[1].age_seconds, 60);
   EXPECT_FALSE(status.boards[2].sequence);
   ASSERT_EQ(status.links.size(), 2u);
-  EXPECT_EQ(status.links[0].waiting, (std::vector<std::string>{"00100001.RLP"}));
-  EXPECT_EQ(status.links[1].waiting, (std::vector<std::string>{"00100001.RLP", "00200005.RLP"}));
+  const std::string own = PacketFileName(1, status.sequence);
+  EXPECT_EQ(status.links[0].waiting, (std::vector<std::string>{own}));
+  EXPECT_EQ(status.links[1].waiting, (std::vector<std::string>{own, "00200005.RLP"}));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace league {
 
 namespace {
@@ -238,6 +240,13 @@ CheckedPacket CheckPacket(std::string_view bytes, const LeagueConfig& config, st
     return {Verdict::kFromTheFuture, {}};
   }
   return {Verdict::kGood, *packet};
+}
+
+std::uint32_t NextSequence(std::uint32_t last, std::int64_t now) {
+  constexpr std::int64_t kYear2026 = 1'767'225'600; // 2026-01-01 00:00 UTC
+  const std::int64_t minutes = now > kYear2026 ? (now - kYear2026) / 60 : 0;
+  return static_cast<std::uint32_t>(std::max<std::int64_t>(
+      std::int64_t{last} + 1, std::min<std::int64_t>(minutes, kMaxSequence)));
 }
 
 std::string PacketFileName(int origin, std::uint32_t sequence) {

@@ -17,21 +17,6 @@ LocalTime SystemClock::Now() {
           parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
-std::int64_t Clock::UnixSeconds() {
-  return SecondsSinceEpoch(Now());
-}
-
-std::int64_t SecondsSinceEpoch(const LocalTime& when) {
-  // Days from the civil date (the proleptic Gregorian calendar), counted from 1970-01-01.
-  const int year = when.year - (when.month <= 2 ? 1 : 0);
-  const int era = (year >= 0 ? year : year - 399) / 400;
-  const int year_of_era = year - era * 400;
-  const int day_of_year = (153 * (when.month + (when.month > 2 ? -3 : 9)) + 2) / 5 + when.day - 1;
-  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  const std::int64_t days = std::int64_t{era} * 146097 + day_of_era - 719468;
-  return days * 86400 + when.hour * 3600 + when.minute * 60 + when.second;
-}
-
 std::int64_t SystemClock::UnixSeconds() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }

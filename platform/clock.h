@@ -27,12 +27,9 @@ public:
   // after timeout_ms. Never spins.
   virtual void WaitForInput(int first_fd, int second_fd, std::int64_t timeout_ms) = 0;
   // Seconds since 1970-01-01 00:00 UTC, for times that other machines read (the league's
-  // packets). This default reads Now() as if it were UTC, which serves a clock of a test.
-  virtual std::int64_t UnixSeconds();
+  // packets).
+  virtual std::int64_t UnixSeconds() = 0;
 };
-
-// The seconds since 1970-01-01 00:00 of a date and time of day, taken as UTC.
-std::int64_t SecondsSinceEpoch(const LocalTime& when);
 
 // The PC's timer tick count: 18.2 ticks a second on the monotonic clock.
 inline std::int64_t TickCount(Clock& clock) {

@@ -36,11 +36,15 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 
 } // namespace
 
-LocalTime FakeClock::Now() {
+std::int64_t FakeClock::UnixSeconds() {
   const std::int64_t start_seconds = DaysFromCivil(start_.year, start_.month, start_.day) * 86400 +
                                      std::int64_t{start_.hour} * 3600 +
                                      std::int64_t{start_.minute} * 60 + start_.second;
-  const std::int64_t now = start_seconds + elapsed_ms_ / 1000;
+  return start_seconds + elapsed_ms_ / 1000;
+}
+
+LocalTime FakeClock::Now() {
+  const std::int64_t now = UnixSeconds();
   LocalTime t;
   CivilFromDays(now / 86400, t.year, t.month, t.day);
   const std::int64_t of_day = now % 86400;

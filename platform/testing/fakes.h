@@ -24,6 +24,8 @@ public:
   LocalTime Now() override;
   std::int64_t MonotonicMs() override { return elapsed_ms_; }
   void SleepMs(std::int64_t ms) override { Advance(ms); }
+  // Now() read as UTC.
+  std::int64_t UnixSeconds() override;
   // Idle waits move the clock on by the whole timeout, or to the next wake time when sooner.
   void WaitForInput(int, int, std::int64_t timeout_ms) override;
   void Advance(std::int64_t ms) { elapsed_ms_ += ms > 0 ? ms : 0; }
