@@ -17,8 +17,9 @@ Figures for each N:
 - races per node per minute (races finished within the run's time) and each race's time from the
   horse number to the play-again question, against the first N of the run (16 by default);
 - lock wait and settlement from a sample of nodes run under strace (only the file calls are
-  stopped): every wait for a file lock (F_OFD_SETLKW), and each settlement from its first lock
-  request on the stable to the rename that puts the new stable in place: p99, max;
+  stopped): every wait for a file lock (from its first try to the one that got it), and each
+  settlement from its first lock request on the stable to the rename that puts the new stable
+  in place: p99, max;
 - PSS per node from /proc/PID/smaps_rollup of every door, taken once mid-run;
 - system calls per KiB sent to the caller: one node's every visit under strace -c;
 - afterwards: racelot-stable check on the stable, the wins in the stable against the races the
@@ -50,7 +51,7 @@ RACES_PER_VISIT = 3
 BET = b"10"
 HORSE_RECORD = 55  # name 20, owner 20, last finish 10, wins 5
 CSI = re.compile(rb"\x1b\[[0-9;?]*[@-~]")
-LOCK_WAIT = "F_OFD_SETLKW"
+LOCK_TRY = "F_OFD_SETLK"  # F_OFD_SETLKW too
 
 
 def door_sys(node, name):
@@ -133,6 +134,8 @@ class Caller:
         self.echo_seconds = []
         self.cpu_seconds = []
         self.exit_codes = []
+        self.hung_up = 0  # callers still in the door when the run's drain time was up
+        self.killed = 0
         self.bytes_received = 0
         self.traces = []
         self.pss = None
@@ -254,20 +257,37 @@ class Caller:
 
     def ended(self, selector):
         """The door closed its side: reap it and plan the node's next caller."""
+        self.hang_up(selector)
+        self.reap(time.monotonic() + 60)
+        self.next_arrival = time.monotonic() + self.rng.uniform(0.5, 1.5)
+
+    def hang_up(self, selector):
         selector.unregister(self.master)
         os.close(self.master)
         self.master = None
-        _, status, usage = os.wait4(self.pid, 0)
+
+    def reap(self, deadline):
+        """Waits for the door until the deadline, then kills it; notes its exit and CPU time."""
+        while True:
+            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                break
+            if time.monotonic() > deadline:
+                os.killpg(self.pid, 9)
+                self.killed += 1
+                _, status, usage = os.wait4(self.pid, 0)
+                break
+            time.sleep(0.02)
         self.exit_codes.append(os.waitstatus_to_exitcode(status))
         self.cpu_seconds.append(usage.ru_utime + usage.ru_stime)
         self.visits += 1
         self.pid = None
-        self.next_arrival = time.monotonic() + self.rng.uniform(0.5, 1.5)
 
     def results(self):
         return {key: getattr(self, key) for key in (
             "node", "visits", "races", "races_in_time", "race_seconds", "echo_seconds",
-            "cpu_seconds", "exit_codes", "bytes_received", "traces", "pss", "trace")}
+            "cpu_seconds", "exit_codes", "bytes_received", "traces", "pss", "trace", "hung_up",
+            "killed")}
 
 
 def worker(nodes, config, core, out):
@@ -290,10 +310,15 @@ def worker(nodes, config, core, out):
         if draining and all(caller.master is None for caller in callers):
             break
         if draining and now > config["end"] + config["drain_seconds"]:
+            # The rest hang up, as callers who waited too long: each door ends on the lost line.
+            for caller in callers:
+                if caller.master is not None:
+                    caller.hung_up += 1
+                    caller.hang_up(selector)
+            deadline = time.monotonic() + 60
             for caller in callers:
                 if caller.pid is not None:
-                    os.killpg(caller.pid, 9)
-                    caller.ended(selector)
+                    caller.reap(deadline)
             break
         for key, _ in selector.select(0.05):
             caller = key.data
@@ -323,26 +348,40 @@ TRACE_LINE = re.compile(r"^(\d+)\s+(\d+\.\d+) (\w+)\((.*)\) = (-?\d+).*<(\d+\.\d
 
 
 def file_calls(path):
-    """Lock waits (seconds) and settlements (seconds) of one traced visit."""
+    """Lock waits (seconds, the lock file) and settlements (seconds) of one traced visit. A lock is tried without
+    waiting and tried again after short pauses while another node holds it: its wait runs from
+    the first try to the one that got it."""
     waits, settlements = [], []
+    first_try = {}  # (process, descriptor) -> when the lock was first tried
+    opened = {}  # (process, descriptor) -> the file's name
     lock_opens = []  # times the stable's lock companion was opened
     for line in Path(path).read_text().splitlines():
         match = TRACE_LINE.match(line)
         if not match:
             continue
-        _, at, call, arguments, _, took = match.groups()
+        pid, at, call, arguments, result, took = match.groups()
         at, took = float(at), float(took)
-        if call == "fcntl" and LOCK_WAIT in arguments:
-            waits.append(took)
-        elif call == "openat" and ".RACELOT.DAT.lock" in arguments:
-            lock_opens.append(at)
+        if call == "fcntl" and LOCK_TRY in arguments and "F_UNLCK" not in arguments:
+            key = (pid, arguments.split(",", 1)[0])
+            first_try.setdefault(key, at)
+            name = opened.get(key, "?")
+            if result != "-1" and name.endswith(".lock"):  # a shared file's lock companion
+                waits.append((at + took - first_try.pop(key), name))
+            elif result != "-1":
+                first_try.pop(key)
+        elif call == "openat":
+            name = re.search(r'"([^"]*)"', arguments)
+            if result != "-1" and name:
+                opened[(pid, result)] = Path(name.group(1)).name
+            if ".RACELOT.DAT.lock" in arguments:
+                lock_opens.append(at)
         elif call == "rename" and re.search(r'[/"]RACELOT\.DAT"$', arguments):
             # The settlement began with the first of the lock requests just before the rename.
             start = at
-            for opened in reversed(lock_opens):
-                if start - opened > 1.0:
+            for lock_opened in reversed(lock_opens):
+                if start - lock_opened > 1.0:
                     break
-                start = opened
+                start = lock_opened
             settlements.append(at + took - start)
     return waits, settlements
 
@@ -359,7 +398,7 @@ def run(binary, nodes, seconds, door_cores, stable_tool):
     start = time.monotonic() + 0.5
     config = {"binary": binary, "folder": str(folder), "door_cores": door_cores,
               "trace_dir": trace_dir, "traced": traced, "start": start,
-              "arrival_spread": min(10.0, seconds / 4), "end": start + seconds,
+              "arrival_spread": min(50.0, seconds / 2), "end": start + seconds,
               "pss_at": start + seconds * 2 / 3, "drain_seconds": 120}
     workers = min(len(caller_cores), max(1, nodes // 8))
     out = multiprocessing.Queue()
@@ -398,6 +437,9 @@ def run(binary, nodes, seconds, door_cores, stable_tool):
                            text=True, check=False) if stable_tool else None
     wins_after = stable_wins(folder)
     exit_codes = [code for c in callers for code in c["exit_codes"]]
+    log_races = sum(int(m) for m in re.findall(
+        rb" races=(\d+)", (folder / "RACELOT.LOG").read_bytes())) if (
+        folder / "RACELOT.LOG").exists() else None
     result = {
         "nodes": nodes, "seconds": seconds, "door_cores": door_cores, "visits": visits,
         "races": races,
@@ -406,14 +448,21 @@ def run(binary, nodes, seconds, door_cores, stable_tool):
         "races_per_node_minute": round(races_in_time / len(paced) / minutes, 3) if paced else 0,
         "race_seconds": spread([s for c in paced for s in c["race_seconds"]]),
         "key_to_echo_ms": spread([s for c in paced for s in c["echo_seconds"]], 1000),
-        "lock_wait_ms": spread(waits, 1000),
+        "lock_wait_ms": spread([w for w, _ in waits], 1000),
+        "lock_wait_worst_ms": {name: round(max(w for w, n in waits if n == name) * 1000, 1)
+                               for name in sorted({n for _, n in waits})},
         "settlement_ms": spread(settlements, 1000),
         "pss_kib": {"mean": round(statistics.mean(pss), 1), "max": max(pss),
                     "count": len(pss)} if pss else None,
         "syscalls_per_kib": round(count_calls / (count_bytes / 1024), 1) if count_bytes else None,
         "stable_check": (check.stdout + check.stderr).strip() if check else "not run",
         "stable_check_status": check.returncode if check else None,
-        "lost_wins": races - (wins_after - wins_before),
+        # Every race a caller saw settled is a win in the stable; a caller who hung up may have
+        # left one settled that it never saw, so the stable may hold more, never fewer.
+        "lost_wins": max(0, races - (wins_after - wins_before)),
+        "wins_added": wins_after - wins_before, "races_logged": log_races,
+        "hung_up": sum(c["hung_up"] for c in callers),
+        "killed": sum(c["killed"] for c in callers),
         "bad_exits": sum(1 for code in exit_codes if code != 0),
     }
     shutil.rmtree(folder, ignore_errors=True)

@@ -238,11 +238,12 @@ def multi_node_rows(table, runs):
 
 
 # A door host's targets for each node count: races per node per minute against the first (the
-# smallest) run, key-to-echo p99, PSS a node; the system calls per KiB are held against the
-# 1,300 a KiB the paced line spent when it wrote a few bytes at a time.
+# smallest) run, key-to-echo p99, PSS a node; the system calls per KiB are held against a tenth
+# of the 740 a KiB that the same count (strace -c on one node of 16) gave when the paced line
+# wrote a few bytes at a time.
 ECHO_P99_LIMIT_MS = 50
 PSS_LIMIT_KIB = 300
-SYSCALLS_PER_KIB_BEFORE = 1300
+SYSCALLS_PER_KIB_BEFORE = 740
 
 
 def host_scale_rows(table, host):
@@ -277,7 +278,7 @@ def host_scale_rows(table, host):
                       run["syscalls_per_kib"] / (SYSCALLS_PER_KIB_BEFORE / 10))
         faults = run["lost_wins"] != 0 or run["stable_check_status"] != 0 or run["bad_exits"]
         table.add("  lost races, torn stable, failed exits",
-                  f"{run['lost_wins']}, {'none' if run['stable_check_status'] == 0 else 'TORN'},"
+                  f"{run['lost_wins']}, {'sound' if run['stable_check_status'] == 0 else 'TORN'},"
                   f" {run['bad_exits']}", "0", 1.0 if faults else 0.0)
 
 
