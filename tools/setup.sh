@@ -7,7 +7,7 @@
 # As root it installs what is missing; otherwise it prints the apt-get command and stops.
 set -eu
 packages="build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
-  libtelnet-dev libsodium-dev python3 python3-pyte tmux socat ansilove inetutils-telnet"
+  libtelnet-dev libsodium-dev python3 python3-pyte tmux socat ansilove inetutils-telnet binkd"
 # The door is linked statically: zlib's archive (libtelnet's needs it) comes from zlib1g-dev.
 packages="$packages zlib1g-dev"
 case "${1:-}" in
