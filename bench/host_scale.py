@@ -38,15 +38,17 @@ import re
 import selectors
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
+import tty
 from pathlib import Path
 
+from memory_bench import door_sys_lines
+
 SOURCE_DIR = Path(__file__).resolve().parents[1]
-CONNECT_RATE = "38400"
 RACES_PER_VISIT = 3
 BET = b"10"
 HORSE_RECORD = 55  # name 20, owner 20, last finish 10, wins 5
@@ -55,17 +57,8 @@ LOCK_TRY = "F_OFD_SETLK"  # F_OFD_SETLKW too
 
 
 def door_sys(node, name):
-    """A DOOR.SYS of 52 lines as a Linux BBS writes it, for `name` on `node`, logged on now."""
-    now = time.localtime()
-    lines = [
-        "COM1:", CONNECT_RATE, "8", str(node), CONNECT_RATE, "Y", "N", "Y", "Y", name,
-        "Springfield, IL", "217-555-0142", "217-555-0199", "HORSES", "50", "27", "12/19/26",
-        "3540", "59", "GR", "24", "N", "ABCDEFG", "1", "12/31/99", "42", "Z", "12", "34", "0",
-        "2048", "03/15/75", "/home/bbs/main", "/home/bbs/gen", "Sam Sysop", "Rider", "00:00",
-        "Y", "Y", "N", "7", "0", "12/18/26", f"{now.tm_hour:02d}:{now.tm_min:02d}", "14:02",
-        "9999", "0", "120", "860", "Likes fast horses", "3", "17",
-    ]
-    return ("\n".join(lines) + "\n").encode("cp437")
+    """The DOOR.SYS of the memory benchmark's nodes, at 38400 bps, for `name` on `node`."""
+    return ("\n".join(door_sys_lines(node, name)) + "\n").encode("cp437")
 
 
 def door_folder(nodes):
@@ -163,8 +156,6 @@ class Caller:
         here = os.getcwd()
         os.chdir(self.config["folder"])
         try:
-            import termios
-            import tty
             tty.setraw(slave, termios.TCSANOW)
             self.pid = os.posix_spawnp(
                 door[0], door, env, setsid=True,
