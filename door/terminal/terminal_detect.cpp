@@ -102,14 +102,16 @@ std::optional<PositionAnswer> AwaitPositionAnswer(Door& door, int seconds, bool&
 // The terminal's character set from how far one character moves its cursor: at column 1 the two
 // bytes of "é" in UTF-8 (C3 A9; neither is a C1 control), then a position request. A UTF-8
 // terminal shows one character and answers column 2; a CP437 terminal shows "├⌐" and answers
-// column 3, as does any terminal of one byte a character. Two blanks and a CR wipe the probe
-// before the first screen is drawn; no answer keeps CP437.
+// column 3, as does any terminal of one byte a character. The probe is drawn black on black, so
+// that a terminal shows nothing of it however long its answer takes on a slow line; two blanks
+// and a CR wipe it all the same before the colours go back to the terminal's own. No answer
+// keeps CP437.
 platform::Charset ProbeCharset(Door& door) {
   SessionInfo& s = door.session;
-  LinkSend(door, "\r\xC3\xA9" + s.terminal.EscChar + "[6n");
+  LinkSend(door, "\r" + s.terminal.EscChar + "[0;30;40m\xC3\xA9" + s.terminal.EscChar + "[6n");
   bool bracket = false;
   const std::optional<PositionAnswer> answer = AwaitPositionAnswer(door, 2, bracket);
-  LinkSend(door, "\r  \r");
+  LinkSend(door, "\r  \r" + s.terminal.EscChar + "[0m");
   door.link.FlushInput();
   return answer && answer->col == 2 ? platform::Charset::kUtf8 : platform::Charset::kCp437;
 }

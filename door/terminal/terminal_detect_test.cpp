@@ -71,6 +71,8 @@ struct ProbedTerminal {
   int answers = 99; // position requests it answers before it goes quiet
   int col = 1;
   int escape = 0; // bytes of an escape sequence under way
+  int requests = 0;
+  std::string sent_at_probe; // what the line had carried when the probe's request came
 
   void Take(testing::TestDoor& td, std::string_view bytes) {
     for (const char ch : bytes) {
@@ -79,6 +81,9 @@ struct ProbedTerminal {
         ++escape;
         if (c >= 0x40 && c <= 0x7E && escape > 2) {
           escape = 0;
+          if (c == 'n' && ++requests == 2) {
+            sent_at_probe = td.link.sent;
+          }
           if (c == 'n' && answers-- > 0) {
             td.link.Receive("\x1b[5;" + std::to_string(col) + "R", 20);
           }
@@ -117,7 +122,9 @@ TEST(DetectAnsi, TheProbeFindsTheTerminalsCharacterSet) {
     testing::TestDoor td;
     td.environment.values["RACELOT_CHARSET"] = c.setting;
     td.session.terminal.AnsiDetected = false;
-    ProbedTerminal terminal{.utf8 = c.utf8_terminal, .answers = c.answers};
+    ProbedTerminal terminal;
+    terminal.utf8 = c.utf8_terminal;
+    terminal.answers = c.answers;
     td.link.on_send = [&](std::string_view bytes) { terminal.Take(td, bytes); };
     DetectAnsi(td.door);
     EXPECT_EQ(td.session.terminal.AnsiDetected, c.answers > 0);
@@ -126,7 +133,20 @@ TEST(DetectAnsi, TheProbeFindsTheTerminalsCharacterSet) {
     EXPECT_EQ(PositionRequests(td.link.sent), c.requests);
     EXPECT_FALSE(td.link.CharWaiting());
     if (c.requests == 2 && c.answers > 0) {
-      EXPECT_TRUE(td.link.sent.ends_with("\r\xC3\xA9\x1b[6n\r  \r")) << "the probe is wiped";
+      EXPECT_TRUE(td.link.sent.ends_with("\r\x1b[0;30;40m\xC3\xA9\x1b[6n\r  \r\x1b[0m"))
+          << "the probe is wiped";
+      // While the terminal takes its time to answer, the probe is on its screen: in black on
+      // black, no cell of it shows.
+      platform::ScreenModel probed;
+      probed.Write(terminal.sent_at_probe);
+      for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+          const platform::Cell cell = probed.CellAt(row, col);
+          if (cell.ch != ' ') {
+            EXPECT_EQ(cell.attr & 0x0F, (cell.attr >> 4) & 0x07) << row << "," << col;
+          }
+        }
+      }
     }
     // The DOS-era ANSI.SYS screen of a CP437 terminal keeps nothing of it, even before the first
     // screen clears it.

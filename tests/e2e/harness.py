@@ -73,12 +73,14 @@ PC_COLOUR = {"black": 0, "blue": 1, "green": 2, "cyan": 3, "red": 4, "magenta": 
 
 
 class CallerScreen(pyte.Screen):
-    """An ANSI BBS terminal: answers ESC[6n when `answers_ansi` is set."""
+    """An ANSI BBS terminal: answers ESC[6n when `answers_ansi` is set, `answer_delay` seconds
+    later (a slow line's round trip)."""
 
     def __init__(self, reply, answers_ansi=True):
         super().__init__(80, 25)
         self._reply = reply
         self.answers_ansi = answers_ansi
+        self.answer_delay = 0.0
         self.position_requests = 0
 
     def report_device_status(self, mode):
@@ -88,7 +90,10 @@ class CallerScreen(pyte.Screen):
             super().report_device_status(mode)
 
     def write_process_input(self, data):
-        self._reply(data.encode("ascii"))
+        if self.answer_delay > 0:
+            threading.Timer(self.answer_delay, self._reply, [data.encode("ascii")]).start()
+        else:
+            self._reply(data.encode("ascii"))
 
 
 class Terminal:
@@ -269,12 +274,14 @@ class Caller(Terminal):
     `cooked` leaves the line in the terminal driver's default mode (echo and line mode on), as
     BBS programs hand it over; `controlling` makes the slave the door's controlling terminal, as
     forkpty() does (closing the master side then also sends the door SIGHUP). `user` (a pwd
-    entry) runs the door as that user, as a BBS runs doors as a user of its own."""
+    entry) runs the door as that user, as a BBS runs doors as a user of its own; `answer_delay`
+    holds the terminal's answers back that many seconds."""
 
     def __init__(self, args, cwd, env=None, answers_ansi=True, cooked=False, controlling=False,
-                 charset="cp437", user=None):
+                 charset="cp437", user=None, answer_delay=0.0):
         self.master, slave = pty.openpty()
         super().__init__(answers_ansi, charset)
+        self.screen.answer_delay = answer_delay
         if not cooked:
             tty.setraw(slave)
         self.slave_attrs = termios.tcgetattr(slave)

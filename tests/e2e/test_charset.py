@@ -21,8 +21,29 @@ GOLDEN_TITLE = Path(__file__).resolve().parent / "testdata" / "title-cp437.bin"
 LOGO_TOP = "█████ ▐███▌ ▐████ █████"
 LOGO_BOTTOM = "╚═════ ╚═════╝    ╩"
 # What comes before the title: the ANSI request and, when the door probes the set, its probe
-# (CR, the two bytes of "é" in UTF-8, a second request) and the blanks that wipe it.
-DETECTION = re.compile(rb"\A\x1b\[6n(\r\xc3\xa9\x1b\[6n\r  \r)?")
+# (CR, black on black, the two bytes of "é" in UTF-8, a second request), the blanks that wipe it
+# and the terminal's own colours back.
+DETECTION = re.compile(rb"\A\x1b\[6n(\r\x1b\[0;30;40m\xc3\xa9\x1b\[6n\r  \r\x1b\[0m)?")
+
+
+class WatchedCaller(Caller):
+    """A caller whose screen is looked at after every piece the door sends until the title clears
+    it: the cells that showed a character, visibly or not."""
+
+    def __init__(self, *args, **kwargs):
+        self.shown = set()
+        self.hidden = set()
+        super().__init__(*args, **kwargs)
+
+    def feed(self, data):
+        super().feed(data)
+        if b"\x1b[2J" in self.received:
+            return
+        for row, line in self.screen.buffer.items():
+            for col, cell in line.items():
+                if cell.data.strip():
+                    invisible = cell.fg == "black" and cell.bg in ("black", "default")
+                    (self.hidden if invisible and not cell.reverse else self.shown).add((row, col))
 
 
 def title_bytes(caller):
@@ -77,6 +98,17 @@ class Charset(DoorTest):
                 requests = 2 if setting is None else 1
                 self.assertEqual(caller.screen.position_requests, requests)
                 caller.close()
+
+    def test_a_slow_line_shows_nothing_of_the_probe_while_its_answer_is_on_the_way(self):
+        folder = door_dir()
+        fixture = dropfiles.prepare(dropfiles.door_sys, folder, (now_minute() - 10) % 1440)
+        config = write_config(folder, fixture.drop_path)
+        caller = self.track(WatchedCaller([str(config), "/FD"], cwd=folder, answer_delay=0.2))
+        caller.wait_for("Press (ENTER) to Continue")
+        self.assertEqual(caller.screen.position_requests, 2)
+        self.assertTrue(caller.hidden, "the probe stood on the screen while the answer came")
+        self.assertEqual(caller.shown, set(), "cells that showed before the title")
+        flows.through_title(self, caller)
 
     def test_the_setting_forces_the_set_whatever_the_terminal(self):
         for setting, terminal, glyph in (("cp437", "utf8", b"\xdb\xdb\xdb\xdb\xdb"),
