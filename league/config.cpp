@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 namespace league {
 
@@ -76,6 +77,63 @@ const Member* LeagueConfig::FindMember(int board_number) const {
   return found == members.end() ? nullptr : &*found;
 }
 
+namespace {
+
+using Failure = std::function<void(int line, std::string message)>;
+
+// "NUMBER, ADDRESS, PUBLIC_KEY, NAME" into the roster.
+void ReadMember(std::string_view value, int line, LeagueConfig& config, const Failure& fail) {
+  const std::vector<std::string> fields = MemberFields(value);
+  if (fields.size() != 4 || fields[3].empty()) {
+    fail(line, "\"member\" must be NUMBER, ADDRESS, PUBLIC_KEY, NAME");
+    return;
+  }
+  const auto board = ParseNumber(fields[0], 1, kMaxBoard);
+  const auto address = ParseFtnAddress(fields[1]);
+  if (!board) {
+    fail(line, "member number must be from 1 to " + std::to_string(kMaxBoard));
+  } else if (!address) {
+    fail(line, "member address must be an FTN address zone:net/node[.point]");
+  } else if (fields[2].empty()) {
+    fail(line, "member has no public key");
+  } else if (config.FindMember(*board) != nullptr) {
+    fail(line, "member " + std::to_string(*board) + " is listed twice");
+  } else {
+    config.members.push_back({*board, *address, fields[2], fields[3]});
+  }
+}
+
+// What a complete file needs once every line is read: links that are other members, each key
+// that has no default, this board on the roster.
+void CheckComplete(LeagueConfig& config, const std::vector<std::string>& seen,
+                   const std::vector<std::pair<int, int>>& link_lines, const Failure& fail) {
+  for (const auto& [board, line] : link_lines) {
+    if (config.FindMember(board) == nullptr) {
+      fail(line, "link " + std::to_string(board) + " is not a member of the league");
+    } else if (board == config.board) {
+      fail(line, "link " + std::to_string(board) + " is this board itself");
+    } else if (std::find(config.links.begin(), config.links.end(), board) != config.links.end()) {
+      fail(line, "link " + std::to_string(board) + " is given twice");
+    } else {
+      config.links.push_back(board);
+    }
+  }
+  for (const char* key : {"league", "board", "address", "inbound", "outbound", "secret"}) {
+    if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+      fail(0, std::string("no \"") + key + "\" line");
+    }
+  }
+  const Member* self = config.board != 0 ? config.FindMember(config.board) : nullptr;
+  if (config.board != 0 && self == nullptr) {
+    fail(0, "this board (" + std::to_string(config.board) + ") has no member line");
+  }
+  if (config.name.empty() && self != nullptr) {
+    config.name = self->name;
+  }
+}
+
+} // namespace
+
 ConfigResult ParseLeagueConfig(const std::vector<std::string>& lines, ConfigNeed need) {
   ConfigResult result;
   LeagueConfig& config = result.config;
@@ -137,24 +195,7 @@ ConfigResult ParseLeagueConfig(const std::vector<std::string>& lines, ConfigNeed
     } else if (key == "bulletin") {
       config.bulletin = value;
     } else if (key == "member") {
-      const std::vector<std::string> fields = MemberFields(value);
-      if (fields.size() != 4 || fields[3].empty()) {
-        fail(line, "\"member\" must be NUMBER, ADDRESS, PUBLIC_KEY, NAME");
-        continue;
-      }
-      const auto board = ParseNumber(fields[0], 1, kMaxBoard);
-      const auto address = ParseFtnAddress(fields[1]);
-      if (!board) {
-        fail(line, "member number must be from 1 to " + std::to_string(kMaxBoard));
-      } else if (!address) {
-        fail(line, "member address must be an FTN address zone:net/node[.point]");
-      } else if (fields[2].empty()) {
-        fail(line, "member has no public key");
-      } else if (config.FindMember(*board) != nullptr) {
-        fail(line, "member " + std::to_string(*board) + " is listed twice");
-      } else {
-        config.members.push_back({*board, *address, fields[2], fields[3]});
-      }
+      ReadMember(value, line, config, fail);
     } else if (key == "link") {
       const auto board = ParseNumber(value, 1, kMaxBoard);
       if (!board) {
@@ -173,28 +214,7 @@ ConfigResult ParseLeagueConfig(const std::vector<std::string>& lines, ConfigNeed
     }
     return result;
   }
-  for (const auto& [board, line] : link_lines) {
-    if (config.FindMember(board) == nullptr) {
-      fail(line, "link " + std::to_string(board) + " is not a member of the league");
-    } else if (board == config.board) {
-      fail(line, "link " + std::to_string(board) + " is this board itself");
-    } else if (std::find(config.links.begin(), config.links.end(), board) != config.links.end()) {
-      fail(line, "link " + std::to_string(board) + " is given twice");
-    } else {
-      config.links.push_back(board);
-    }
-  }
-  for (const char* key : {"league", "board", "address", "inbound", "outbound", "secret"}) {
-    if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
-      fail(0, std::string("no \"") + key + "\" line");
-    }
-  }
-  if (config.board != 0 && config.FindMember(config.board) == nullptr) {
-    fail(0, "this board (" + std::to_string(config.board) + ") has no member line");
-  }
-  if (config.name.empty() && config.FindMember(config.board) != nullptr) {
-    config.name = config.FindMember(config.board)->name;
-  }
+  CheckComplete(config, seen, link_lines, fail);
   return result;
 }
 

@@ -145,7 +145,7 @@ TEST_F(LeagueRuns, SendSignsANewSequenceEachRunAndPassesOnWhatEachLinkHasNotHad)
 
   // A board whose state was lost starts again above every sequence it used before.
   std::filesystem::remove(dir_.path() / "LEAGUE/STATE.DAT");
-  clock_.Advance(10 * 60'000);
+  clock_.Advance(std::int64_t{10} * 60'000);
   Send();
   EXPECT_GT(State().sequence, NextSequence(0, testing::kNow) + 3);
 }

@@ -59,10 +59,11 @@ std::string Age(std::int64_t seconds) {
   if (minutes < 60) {
     return std::to_string(minutes) + "m";
   }
-  if (minutes < 24 * 60) {
+  constexpr std::int64_t kMinutesADay = 1440;
+  if (minutes < kMinutesADay) {
     return std::to_string(minutes / 60) + "h " + std::to_string(minutes % 60) + "m";
   }
-  return std::to_string(minutes / (24 * 60)) + "d " + std::to_string(minutes / 60 % 24) + "h";
+  return std::to_string(minutes / kMinutesADay) + "d " + std::to_string(minutes / 60 % 24) + "h";
 }
 
 void PrintStatus(league::LeagueRun& run, const league::LeagueConfig& config, std::ostream& out) {
