@@ -38,7 +38,7 @@ namespace platform::file_layer {
 
 namespace {
 
-constexpr int kTemporarySlots = 64;
+constexpr int kTemporarySlots = 32;
 
 std::string TemporaryName(const std::string& path, int slot) {
   return ParentOf(path) + "/." + BaseOf(path) + "." + std::to_string(slot) + ".new";
