@@ -3,6 +3,7 @@
 
 #include "door/bulletins/shown_name.h"
 #include "door/bulletins/top_ten.h"
+#include "door/bulletins/web_page.h"
 #include "game/game_text.h"
 #include "game/player_file.h"
 #include "platform/runtime_error.h"
@@ -40,6 +41,12 @@ constexpr std::string_view kUsage =
     "  reset-scores               a new scoreboard (ten NO NAME entries) and\n"
     "                             its bulletins\n"
     "  rebuild-bulletins          the plain and colour bulletins from RACELOT.BUL\n"
+    "  web FOLDER [CONFIG]        the web site's racelot.html and racelot.json\n"
+    "                             from RACELOT.BUL into FOLDER; the board's name\n"
+    "                             from line 2 of the door's CONFIG file\n"
+    "\n"
+    "With RACELOT_WEB_DIR set, reset-scores and rebuild-bulletins [CONFIG] write\n"
+    "the web files there too, as the door does.\n"
     "\n"
     "Names are matched without regard to letter case, on their first 30\n"
     "characters. A player who is in the door while this runs saves the old state\n"
@@ -166,6 +173,27 @@ void ListScores(door::Door& door, std::ostream& out) {
       << cp437::ToUtf8(door::ColourBulletinPath(bulletin_path)) << "\n";
 }
 
+// The BBS's name from line 2 of the door's configuration file, as the door reads it; none without
+// a file.
+void ReadBoardName(door::Door& door, const std::vector<std::string>& config) {
+  if (config.empty()) {
+    return;
+  }
+  const std::vector<std::string> lines = door.files.ReadLines(config.front());
+  if (lines.size() < 2) {
+    Fail("the configuration file " + config.front() + " has no line 2 (the BBS's name)");
+  }
+  door.session.names.BbsName = ascii::Trim(lines[1], ascii::kSpaceAndTab);
+}
+
+void WriteWebFiles(door::Door& door, const std::string& folder, std::ostream& out) {
+  std::string bulletin_path;
+  door::TopTen entries;
+  ReadScores(door, bulletin_path, entries);
+  door::WriteWebStandings(door.files, folder, door::StandingsOf(door, entries));
+  out << "wrote " << folder << "/" << door::kWebPageFile << " and " << door::kWebDataFile << "\n";
+}
+
 void WriteScoreboard(door::Door& door, bool fresh, std::ostream& out) {
   const std::string name = door::ScoreFileName(door.session.names.GameFileName);
   const auto lock = door.files.Lock(name);
@@ -182,6 +210,11 @@ void WriteScoreboard(door::Door& door, bool fresh, std::ostream& out) {
   out << (fresh ? "new scoreboard; wrote " : "wrote ") << cp437::ToUtf8(bulletin_path) << " and "
       << cp437::ToUtf8(door::ColourBulletinPath(bulletin_path)) << " from " << score_file_name
       << "\n";
+  if (const std::string folder = door.environment.Get(std::string(door::kWebDirSetting));
+      !folder.empty()) {
+    door::WriteWebStandings(door.files, folder, door::StandingsOf(door, entries));
+    out << "wrote " << folder << "/" << door::kWebPageFile << " and " << door::kWebDataFile << "\n";
+  }
 }
 
 } // namespace
@@ -219,13 +252,18 @@ int RunAdminTool(const std::vector<std::string>& args, std::ostream& out, std::o
             usage_error();
           }
           ResetDay(door, rest.size() == 1, out);
-        } else if (command == "reset-scores" && rest.empty()) {
+        } else if (command == "reset-scores" && rest.size() <= 1) {
+          ReadBoardName(door, rest);
           WriteScoreboard(door, true, out);
-        } else if (command == "rebuild-bulletins" && rest.empty()) {
+        } else if (command == "rebuild-bulletins" && rest.size() <= 1) {
+          ReadBoardName(door, rest);
           WriteScoreboard(door, false, out);
+        } else if (command == "web" && (rest.size() == 1 || rest.size() == 2)) {
+          ReadBoardName(door, {rest.begin() + 1, rest.end()});
+          WriteWebFiles(door, rest[0], out);
         } else if (command == "players" || command == "scores" || command == "reset-player" ||
                    command == "reset-day" || command == "reset-scores" ||
-                   command == "rebuild-bulletins") {
+                   command == "rebuild-bulletins" || command == "web") {
           usage_error();
         } else {
           Fail("unknown command '" + command + "'\n" + std::string(kUsage), 2);

@@ -123,6 +123,30 @@ TEST_F(AdminToolTest, RebuildWritesTheBulletinsWhereTheScoreFileSays) {
   EXPECT_EQ(t.dir.Read("blt/SCORES.TXT").find("Bob Smith"), std::string::npos);
 }
 
+TEST_F(AdminToolTest, TheWebFilesOnDemandAndBesideRebuiltBulletins) {
+  std::vector<std::string> lines = {"RACELOT.BLT", " 2500 ,Bob Smith"};
+  lines.resize(11, " 0 ,NO NAME");
+  t.files->WriteLines("RACELOT.BUL", lines);
+  t.files->WriteLines("node1.cfg", {"DOOR.SYS", "  The Paddock\t", "Sam", "Sysop", "5"});
+  std::filesystem::create_directory(t.dir.path() / "www");
+
+  ASSERT_EQ(Run({"web", "www", "node1.cfg"}), 0) << err.str();
+  EXPECT_NE(t.dir.Read("www/racelot.json").find("\"board\": \"The Paddock\""), std::string::npos);
+  EXPECT_NE(t.dir.Read("www/racelot.html").find("<td class=\"name\">Bob Smith</td>"),
+            std::string::npos);
+  EXPECT_EQ(Run({"web"}), 2);
+  EXPECT_EQ(Run({"web", "nowhere"}), 1);
+  EXPECT_NE(err.str().find("nowhere"), std::string::npos) << err.str();
+
+  std::filesystem::remove_all(t.dir.path() / "www");
+  std::filesystem::create_directory(t.dir.path() / "www");
+  t.environment.values["RACELOT_WEB_DIR"] = "www";
+  ASSERT_EQ(Run({"rebuild-bulletins", "node1.cfg"}), 0) << err.str();
+  EXPECT_NE(t.dir.Read("www/racelot.html").find("Bob Smith"), std::string::npos);
+  ASSERT_EQ(Run({"reset-scores"}), 0) << err.str();
+  EXPECT_EQ(t.dir.Read("www/racelot.html").find("Bob Smith"), std::string::npos);
+}
+
 TEST_F(AdminToolTest, ScoresWithoutAScoreFileSaySo) {
   EXPECT_EQ(Run({"scores"}), 1);
   EXPECT_NE(err.str().find("no score file " + (t.dir.path() / "RACELOT.BUL").string()),

@@ -10,6 +10,8 @@ packages="build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-
   libtelnet-dev libsodium-dev python3 python3-pyte tmux socat ansilove inetutils-telnet binkd"
 # The door is linked statically: zlib's archive (libtelnet's needs it) comes from zlib1g-dev.
 packages="$packages zlib1g-dev"
+# The web page's test loads the page in a real browser.
+packages="$packages chromium"
 case "${1:-}" in
 "") ;;
 bench) packages="$packages libbenchmark-dev time" ;;

@@ -4,6 +4,7 @@
 
 #include "door/bulletins/name_case.h"
 #include "door/bulletins/shown_name.h"
+#include "door/bulletins/web_page.h"
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"
 #include "platform/text/fields.h"
@@ -317,10 +318,13 @@ std::string ScoreFileText(Door& door, const std::string& score_file_name) {
   return JoinCrLf(WholeTextLines(door.files.ReadBytes(score_file_name)));
 }
 
-// The two bulletins of one scoreboard, written and flushed beside their files.
+// The two bulletins of one scoreboard, written and flushed beside their files, and the web
+// site's page and data when the sysop has named a folder for them.
 struct PreparedBulletins {
   std::unique_ptr<platform::Replacement> plain;
   std::unique_ptr<platform::Replacement> colour;
+  std::vector<std::unique_ptr<platform::Replacement>> web;
+  std::string web_failure;
 };
 
 PreparedBulletins PrepareBulletins(Door& door, const std::string& bulletin_path,
@@ -331,6 +335,7 @@ PreparedBulletins PrepareBulletins(Door& door, const std::string& bulletin_path,
   prepared.plain = door.files.PrepareReplace(bulletin_path, JoinCrLf(files.plain_bulletin));
   prepared.colour =
       door.files.PrepareReplace(ColourBulletinPath(bulletin_path), JoinCrLf(files.colour_bulletin));
+  prepared.web = PrepareWebStandings(door, StandingsOf(door, entries), prepared.web_failure);
   return prepared;
 }
 
@@ -342,7 +347,8 @@ void TopTenUpdate(Door& door, std::int32_t score) {
   // put new files in place. The bulletins are ready before the score file changes (a bulletin
   // that cannot be written leaves the scores alone) and go in place, under the lock, only while
   // the score file still holds their scoreboard: an update that came later writes its own, so the
-  // bulletins never go back to an older board.
+  // bulletins never go back to an older board. The web page goes with them; a web folder that
+  // cannot be written is only noted in the visit's log.
   const std::string score_file_name = ScoreFileName(door.session.names.GameFileName);
   std::optional<platform::FileOwner> owner;
   const auto read = [&] {
@@ -371,7 +377,13 @@ void TopTenUpdate(Door& door, std::int32_t score) {
     if (read() == score_text) {
       bulletins.plain->Commit();
       bulletins.colour->Commit();
+      CommitWebStandings(bulletins.web, bulletins.web_failure);
     }
+  }
+  auto& notes = door.session.visit.LogNotes;
+  if (!bulletins.web_failure.empty() &&
+      std::find(notes.begin(), notes.end(), bulletins.web_failure) == notes.end()) {
+    notes.push_back(bulletins.web_failure);
   }
   bulletins = {}; // flushes the folder entries, without the lock
 }
