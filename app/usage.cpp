@@ -36,7 +36,8 @@ constexpr std::string_view kUsageTail =
     "\n"
     "Settings: RACELOT_DRIVE_<LETTER> (DOS drives), RACELOT_COM<N> (serial\n"
     "devices), RACELOT_PACING=off, RACELOT_TELNET=on|off|auto,\n"
-    "RACELOT_CHARSET=auto|cp437|utf8, RACELOT_SYSOP_SHELL=1, RACELOT_SYSOP_DIR.\n"
+    "RACELOT_CHARSET=auto|cp437|utf8, RACELOT_SYSOP_SHELL=1, RACELOT_SYSOP_DIR,\n"
+    "RACELOT_WEB_DIR (the web site's standings).\n"
     "Every visit leaves a line in RACELOT.LOG in the door directory.\n"
     "See racelot(1) and the sysop's guide SYSOP.md.\n";
 

@@ -294,6 +294,20 @@ def league_rows(table, runs):
               f"{run['state_bytes'] / 1024:.0f} KiB for {run['boards']:.0f} boards", "-", None)
 
 
+def web_page_rows(table, runs):
+    """The web site's page and data, as a visit writes them beside the bulletins."""
+    run = find(runs, "BM_WriteWebPage")
+    if not run:
+        table.missing("writing the web page", "not measured")
+        return
+    limit = 2e-3
+    table.add("writing the web page (racelot.html and racelot.json, put in place)",
+              human_time(seconds(run)), human_time(limit), seconds(run) / limit)
+    render = find(runs, "BM_RenderWebPage")
+    if render:
+        table.add("  making the two texts alone", human_time(seconds(render)), "-", None)
+
+
 def main():
     results = Path(sys.argv[1])
     session_path = results / "session.json"
@@ -312,6 +326,7 @@ def main():
     host_path = results / "host_scale.json"
     host_scale_rows(table, json.loads(host_path.read_text()) if host_path.exists() else {})
     league_rows(table, load_benchmarks(results / "league_bench.json"))
+    web_page_rows(table, load_benchmarks(results / "web_page_bench.json"))
     table.print()
     return 1 if any(row[4] == "MISSING" for row in table.rows) else 0
 

@@ -158,6 +158,19 @@ std::string InFolder(std::string_view folder, std::string_view name) {
   return path + std::string(name);
 }
 
+// Each file is made again from the score file at every change: a power cut may set it back, but
+// no flush to the disk holds up the caller.
+std::vector<std::unique_ptr<platform::Replacement>> PrepareWebFiles(platform::FileSystem& files,
+                                                                    std::string_view folder,
+                                                                    const WebStandings& standings) {
+  std::vector<std::unique_ptr<platform::Replacement>> prepared;
+  prepared.push_back(
+      files.PrepareReplaceUnflushed(InFolder(folder, kWebDataFile), RenderWebJson(standings)));
+  prepared.push_back(
+      files.PrepareReplaceUnflushed(InFolder(folder, kWebPageFile), RenderWebPage(standings)));
+  return prepared;
+}
+
 } // namespace
 
 std::string RenderWebPage(const WebStandings& standings) {
@@ -201,8 +214,9 @@ std::string RenderWebJson(const WebStandings& standings) {
 
 void WriteWebStandings(platform::FileSystem& files, std::string_view folder,
                        const WebStandings& standings) {
-  files.WriteBytes(InFolder(folder, kWebDataFile), RenderWebJson(standings));
-  files.WriteBytes(InFolder(folder, kWebPageFile), RenderWebPage(standings));
+  for (const auto& file : PrepareWebFiles(files, folder, standings)) {
+    file->Commit();
+  }
 }
 
 WebStandings StandingsOf(Door& door, const TopTen& entries, std::optional<WebLeague> league) {
@@ -225,10 +239,7 @@ PrepareWebStandings(Door& door, const WebStandings& standings, std::string& fail
     return prepared;
   }
   try {
-    prepared.push_back(
-        door.files.PrepareReplace(InFolder(folder, kWebDataFile), RenderWebJson(standings)));
-    prepared.push_back(
-        door.files.PrepareReplace(InFolder(folder, kWebPageFile), RenderWebPage(standings)));
+    prepared = PrepareWebFiles(door.files, folder, standings);
   } catch (const platform::RuntimeError& e) {
     prepared.clear();
     failure = "web page not written to " + folder + ": " + Reason(e);

@@ -146,6 +146,11 @@ public:
     return PrepareReplacement(Resolve(dos_path), bytes);
   }
 
+  std::unique_ptr<Replacement> PrepareReplaceUnflushed(std::string_view dos_path,
+                                                       std::string_view bytes) override {
+    return PrepareReplacement(Resolve(dos_path), bytes, file_layer::Flush::kNo);
+  }
+
   void WriteAt(std::string_view dos_path, std::int64_t offset, std::string_view bytes) override {
     WriteRange(Resolve(dos_path), offset, bytes);
   }

@@ -87,6 +87,13 @@ public:
   // default holds the bytes and writes them at Commit.
   virtual std::unique_ptr<Replacement> PrepareReplace(std::string_view dos_path,
                                                       std::string_view bytes);
+  // As PrepareReplace, but nothing is flushed to the disk: for a file made again from the others
+  // at every change (the web site's page), which a reader must never see half written but which
+  // a power cut may set back to an older version. This default flushes.
+  virtual std::unique_ptr<Replacement> PrepareReplaceUnflushed(std::string_view dos_path,
+                                                               std::string_view bytes) {
+    return PrepareReplace(dos_path, bytes);
+  }
   // Writes the bytes at the offset in place, creating the file when it is missing (records).
   virtual void WriteAt(std::string_view dos_path, std::int64_t offset, std::string_view bytes) = 0;
   // Appends the bytes, creating the file when it is missing (the error log).
@@ -154,6 +161,10 @@ public:
   }
   std::unique_ptr<Replacement> PrepareReplace(std::string_view p, std::string_view bytes) override {
     return inner_.PrepareReplace(p, bytes);
+  }
+  std::unique_ptr<Replacement> PrepareReplaceUnflushed(std::string_view p,
+                                                       std::string_view bytes) override {
+    return inner_.PrepareReplaceUnflushed(p, bytes);
   }
   void WriteAt(std::string_view p, std::int64_t offset, std::string_view bytes) override {
     inner_.WriteAt(p, offset, bytes);

@@ -641,6 +641,20 @@ TEST_F(FilesTest, AToolRunAsRootLeavesTheFilesToTheDoorFoldersOwner) {
   }
 }
 
+// Unflushed, a replacement is still whole or nothing for a reader, keeps the file's mode and
+// leaves no temporary file.
+TEST_F(FilesTest, AnUnflushedReplacementGoesInPlaceWholeAtCommit) {
+  dir_.Write("racelot.html", "old page");
+  fs::permissions(dir_.path() / "racelot.html", fs::perms(0640));
+  auto replacement = files_->PrepareReplaceUnflushed("C:\\racelot.html", "new page");
+  EXPECT_EQ(dir_.Read("racelot.html"), "old page");
+  replacement->Commit();
+  replacement.reset();
+  EXPECT_EQ(dir_.Read("racelot.html"), "new page");
+  EXPECT_EQ(fs::status(dir_.path() / "racelot.html").permissions(), fs::perms(0640));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
 // An update that runs into other nodes' changes starts again from the file as they left it, and
 // a change that gives nothing leaves the file alone.
 TEST_F(FilesTest, ReplaceWhenUnchangedBuildsOnTheChangesOfOtherNodes) {

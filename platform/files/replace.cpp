@@ -141,8 +141,8 @@ mode_t NewFileMode() {
 // directory entry is flushed once the rename is done and the caller has let the file's lock go.
 class RenameIntoPlace final : public Replacement {
 public:
-  RenameIntoPlace(std::string path, std::string temporary, int fd)
-      : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd) {}
+  RenameIntoPlace(std::string path, std::string temporary, int fd, Flush flush)
+      : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd), flush_(flush) {}
   RenameIntoPlace(const RenameIntoPlace&) = delete;
   RenameIntoPlace& operator=(const RenameIntoPlace&) = delete;
   ~RenameIntoPlace() override {
@@ -150,7 +150,7 @@ public:
       ::unlink(temporary_.c_str());
     }
     ::close(fd_);
-    if (committed_) {
+    if (committed_ && flush_ == Flush::kYes) {
       SyncDirectory(ParentOf(path_));
     }
   }
@@ -168,6 +168,7 @@ private:
   std::string path_;
   std::string temporary_;
   int fd_;
+  Flush flush_;
   bool committed_ = false;
 };
 
@@ -226,7 +227,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Replacement> PrepareReplacement(std::string path, std::string_view bytes) {
+std::unique_ptr<Replacement> PrepareReplacement(std::string path, std::string_view bytes,
+                                                Flush flush) {
   const LinkAt link = InspectLink(path);
   if (link.trusted) {
     // Keep a trusted link (a bulletin linked into the BBS's folder): replace the file it names.
@@ -246,13 +248,13 @@ std::unique_ptr<Replacement> PrepareReplacement(std::string path, std::string_vi
   if (fd < 0) {
     Fail("create", temporary, errno);
   }
-  auto replacement = std::make_unique<RenameIntoPlace>(path, temporary, fd);
+  auto replacement = std::make_unique<RenameIntoPlace>(path, temporary, fd, flush);
   if (::fchmod(fd, existed ? (info.st_mode & 07777) : NewFileMode()) != 0) {
     Fail("chmod", temporary, errno);
   }
   OwnLike(fd, path, existed ? &info : nullptr);
   WriteAll(fd, bytes, temporary);
-  if (::fsync(fd) != 0) {
+  if (flush == Flush::kYes && ::fsync(fd) != 0) {
     Fail("sync", temporary, errno);
   }
   return replacement;

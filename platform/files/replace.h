@@ -9,7 +9,11 @@
 
 namespace platform::file_layer {
 
-// The new content of the file at the (resolved) path, written and flushed but not yet in place.
-std::unique_ptr<Replacement> PrepareReplacement(std::string path, std::string_view bytes);
+enum class Flush { kYes, kNo };
+
+// The new content of the file at the (resolved) path, written (and flushed, unless told not to)
+// but not yet in place.
+std::unique_ptr<Replacement> PrepareReplacement(std::string path, std::string_view bytes,
+                                                Flush flush = Flush::kYes);
 
 } // namespace platform::file_layer
