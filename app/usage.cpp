@@ -2,8 +2,10 @@
 #include "app/usage.h"
 
 #include "door/session/drop_files.h"
+#include "platform/settings.h"
 #include "racelot_version.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -34,36 +36,59 @@ constexpr std::string_view kUsageTail =
     "  /NN       the serial port's IRQ (/04); %IRQ% with a / or * reads it from\n"
     "            IRQ\n"
     "\n"
-    "Settings: RACELOT_DRIVE_<LETTER> (DOS drives), RACELOT_COM<N> (serial\n"
-    "devices), RACELOT_PACING=off, RACELOT_TELNET=on|off|auto,\n"
-    "RACELOT_CHARSET=auto|cp437|utf8, RACELOT_SYSOP_SHELL=1, RACELOT_SYSOP_DIR,\n"
-    "RACELOT_WEB_DIR (the web site's standings).\n"
+    "\n";
+
+constexpr std::string_view kUsageEnd =
     "Every visit leaves a line in RACELOT.LOG in the door directory.\n"
     "See racelot(1) and the sysop's guide SYSOP.md.\n";
 
-// Line 1's entry: every drop-file format the door reads, wrapped at 78 columns under its text.
-std::string DropFileLine() {
+// The text's words in lines of at most 78 columns, the lines after the first led by `indent`.
+std::string Wrapped(std::string_view text, std::string_view indent) {
   constexpr std::size_t kWidth = 78;
-  std::string text;
-  std::string line = "  1     the drop file's path:";
-  const std::string names = door::DropFormatNames();
-  for (std::size_t start = 0; start < names.size();) {
-    std::size_t end = names.find(' ', start);
-    end = end == std::string::npos ? names.size() : end;
-    const std::string_view word = std::string_view(names).substr(start, end - start);
-    if (line.size() + 1 + word.size() > kWidth) {
-      text += line + "\n";
-      line = "       ";
+  std::string out;
+  std::size_t column = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t blank = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, blank - at);
+    if (column > indent.size() && column + 1 + word.size() > kWidth) {
+      out += "\n";
+      out += indent;
+      column = indent.size();
+    } else if (at > 0) {
+      out += ' ';
+      ++column;
     }
-    line += " ";
-    line += word;
-    start = end + 1;
+    out += word;
+    column += word.size();
+    at = blank + 1;
   }
-  return text + line + "\n";
+  return out + "\n";
+}
+
+// Line 1's entry: every drop-file format the door reads.
+std::string DropFileLine() {
+  return Wrapped("  1     the drop file's path: " + door::DropFormatNames(), "        ");
+}
+
+// One line or two a setting, from the settings table.
+std::string SettingsText() {
+  std::string out = "Settings, from the environment:\n";
+  for (const platform::Setting& setting : platform::Settings()) {
+    std::string line = "  " + std::string(setting.name) + std::string(setting.member);
+    if (setting.kind == platform::SettingKind::kSwitch) {
+      line += "=on|off";
+    } else if (setting.kind == platform::SettingKind::kChoice) {
+      line += "=" + std::string(setting.words);
+    }
+    line += "  " + std::string(setting.help) + " (default " + std::string(setting.fallback) + ")";
+    out += Wrapped(line, "      ");
+  }
+  return out + "A switch also takes yes or 1 for on and no or 0 for off, in any letter case.\n";
 }
 
 std::string Usage() {
-  return std::string(kUsageHead) + DropFileLine() + std::string(kUsageTail);
+  return std::string(kUsageHead) + DropFileLine() + std::string(kUsageTail) + SettingsText() +
+         std::string(kUsageEnd);
 }
 
 } // namespace

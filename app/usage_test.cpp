@@ -1,8 +1,13 @@
 // racelot's informational arguments: printed only for the words no BBS passes, as the first.
 #include "app/usage.h"
 
+#include "platform/settings.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,35 @@ TEST(HandleInformationalArguments, PrintsOnlyForHelpAndVersion) {
   for (const auto& args : door_command_lines) {
     EXPECT_FALSE(Handle(args, printed));
     EXPECT_EQ(printed, "");
+  }
+}
+
+std::string SourceFile(const std::string& path) {
+  const char* root = std::getenv("RACELOT_SOURCE_DIR");
+  std::ifstream in(std::string(root == nullptr ? "." : root) + "/" + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The sysop's documents keep one entry for every setting of the table: a row of the guide's and
+// the README's settings tables, an item of the manual page's ENVIRONMENT section.
+TEST(Usage, TheHelpAndTheDocumentsNameEverySetting) {
+  std::string help;
+  ASSERT_TRUE(Handle({"--help"}, help));
+  const std::string guide = SourceFile("docs/SYSOP.md");
+  const std::string readme = SourceFile("README.md");
+  const std::string manual = SourceFile("docs/racelot.1");
+  ASSERT_FALSE(guide.empty() || readme.empty() || manual.empty()) << "no RACELOT_SOURCE_DIR";
+  const std::string manual_environment = manual.substr(manual.find(".SH ENVIRONMENT"));
+  for (const platform::Setting& setting : platform::Settings()) {
+    const std::string name(setting.name);
+    EXPECT_NE(help.find("\n  " + name), std::string::npos) << name;
+    EXPECT_NE(guide.find("\n| `" + name), std::string::npos) << name << " in docs/SYSOP.md";
+    EXPECT_NE(readme.find("\n| `" + name), std::string::npos) << name << " in README.md";
+    EXPECT_TRUE(manual_environment.find("\n.B " + name) != std::string::npos ||
+                manual_environment.find("\n.BI " + name) != std::string::npos)
+        << name << " in docs/racelot.1";
   }
 }
 

@@ -1,7 +1,8 @@
 // The real process seam: the sysop's interactive shell.
 #include "platform/processes.h"
 
-#include <cstdlib>
+#include "platform/environment.h"
+
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,8 @@
 namespace platform {
 
 int SystemProcesses::RunShell() {
-  const char* shell = std::getenv("SHELL");
-  const std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
+  const std::string shell = ProcessEnvironment().Get("SHELL");
+  const std::string program = shell.empty() ? "/bin/sh" : shell;
   const pid_t child = fork();
   if (child < 0) {
     return -1;

@@ -9,6 +9,7 @@
 #include "door/terminal/show_text.h"
 #include "door/terminal/status_line.h"
 #include "platform/console/sysop_console.h"
+#include "platform/settings.h"
 #include "platform/text/fields.h"
 
 #include <string>
@@ -17,10 +18,6 @@
 namespace door {
 
 namespace {
-
-// The environment setting that lets F5 start a shell. The door cannot tell whether the terminal
-// it runs on is the sysop's own, so a shell is offered only where the sysop asked for it.
-constexpr const char* kShellSetting = "RACELOT_SYSOP_SHELL";
 
 std::string ClockText(const platform::LocalTime& now) {
   return ascii::TwoDigits(now.hour) + ":" + ascii::TwoDigits(now.minute);
@@ -127,7 +124,9 @@ void SysopChat(Door& door) {
 void SysopShell(Door& door) {
   // F5 from an attached sysop console runs the shell in that console's own terminal.
   const bool on_console_client = platform::ShellOnSysopClient(door.console);
-  if (!on_console_client && door.environment.Get(kShellSetting) != "1") {
+  // The door cannot tell whether the terminal it runs on is the sysop's own, so a shell is offered
+  // there only where the sysop asked for it.
+  if (!on_console_client && !platform::SettingOn(door.environment, "RACELOT_SYSOP_SHELL")) {
     SysopNotice(door, " Shell is off: set RACELOT_SYSOP_SHELL=1 to allow F5");
     return;
   }

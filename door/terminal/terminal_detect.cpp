@@ -5,6 +5,7 @@
 
 #include "door/terminal/show_text.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 
 #include <algorithm>
 #include <optional>
@@ -20,16 +21,12 @@ enum class CharsetChoice {
   kUtf8,
 };
 
-// RACELOT_CHARSET: "cp437" or "utf8" (any letter case) force the set; anything else leaves it to
-// the probe.
-CharsetChoice CharsetChoiceOf(std::string value) {
-  std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  if (value == "cp437") {
+// RACELOT_CHARSET's word: cp437 or utf8 force the set; auto leaves it to the probe.
+CharsetChoice CharsetChoiceOf(const std::string& word) {
+  if (word == "cp437") {
     return CharsetChoice::kCp437;
   }
-  if (value == "utf8") {
+  if (word == "utf8") {
     return CharsetChoice::kUtf8;
   }
   return CharsetChoice::kAuto;
@@ -120,7 +117,8 @@ platform::Charset ProbeCharset(Door& door) {
 
 void DetectAnsi(Door& door) {
   SessionInfo& s = door.session;
-  const CharsetChoice choice = CharsetChoiceOf(door.environment.Get("RACELOT_CHARSET"));
+  const CharsetChoice choice =
+      CharsetChoiceOf(platform::SettingWord(door.environment, "RACELOT_CHARSET"));
   s.terminal.Charset =
       choice == CharsetChoice::kUtf8 ? platform::Charset::kUtf8 : platform::Charset::kCp437;
   if (s.connection.LocalMode) {

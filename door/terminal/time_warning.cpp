@@ -2,10 +2,10 @@
 #include "door/terminal/time_warning.h"
 
 #include "door/terminal/show_text.h"
+#include "platform/settings.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace door {
 
@@ -17,13 +17,6 @@ constexpr std::array<int, 2> kWarningMinutes = {2, 5};
 constexpr int kWarningRow = 24;
 constexpr int kWarningForeground = 14; // yellow on black
 constexpr int kWarningBackground = 0;
-
-bool WarningsOff(const platform::Environment& environment) {
-  std::string value = environment.Get("RACELOT_TIME_WARNINGS");
-  std::transform(value.begin(), value.end(), value.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return value == "off" || value == "0" || value == "no";
-}
 
 } // namespace
 
@@ -54,7 +47,8 @@ void WarnOfTimeLeft(Door& door) {
   }
   s.time.TimeWarningGiven = due;
   // The sysop's own game has no caller to warn; a terminal without ANSI cannot place the line.
-  if (s.connection.LocalMode || !s.terminal.AnsiDetected || WarningsOff(door.environment)) {
+  if (s.connection.LocalMode || !s.terminal.AnsiDetected ||
+      !platform::SettingOn(door.environment, "RACELOT_TIME_WARNINGS")) {
     return;
   }
   const std::string text = TimeWarningText(s.time.MinutesLeft);

@@ -8,6 +8,7 @@
 #include "platform/console/console_curses.h"
 
 #include "platform/console/console.h"
+#include "platform/environment.h"
 #include "platform/screen/cp437.h"
 
 #include <ncursesw/curses.h>
@@ -331,7 +332,7 @@ std::shared_ptr<CursesTerminal> CursesTerminal::Open(int in_fd, int out_fd) {
 CursesTerminal::CursesTerminal(SCREEN* screen, std::FILE* in, std::FILE* out, int out_fd)
     : screen_(screen), in_(in), out_(out), out_fd_(out_fd) {
   set_term(screen_);
-  if (std::getenv("ESCDELAY") == nullptr) {
+  if (ProcessEnvironment().Get("ESCDELAY").empty()) {
     set_escdelay(kEscapeDelayMs); // a sysop's own ESCDELAY setting wins
   }
   raw(); // the sysop's Ctrl-C and Ctrl-S are keys, not signals or flow control

@@ -8,6 +8,7 @@
 #include "platform/console/sysop_console.h"
 
 #include "platform/screen/sysop_console_protocol.h"
+#include "platform/settings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -599,7 +600,7 @@ std::string SocketName(int node_number) {
 } // namespace
 
 std::string SysopConsoleDir(const Environment& environment) {
-  if (std::string dir = environment.Get("RACELOT_SYSOP_DIR"); !dir.empty()) {
+  if (std::string dir = SettingText(environment, "RACELOT_SYSOP_DIR"); !dir.empty()) {
     return dir;
   }
   if (std::string runtime = environment.Get("XDG_RUNTIME_DIR"); !runtime.empty()) {
@@ -614,7 +615,7 @@ std::string SysopSocketPath(const Environment& environment, int node_number) {
 
 std::vector<std::string> SysopSocketCandidates(const Environment& environment, int node_number) {
   std::vector<std::string> candidates = {SysopSocketPath(environment, node_number)};
-  if (environment.Get("RACELOT_SYSOP_DIR").empty() &&
+  if (SettingText(environment, "RACELOT_SYSOP_DIR").empty() &&
       SysopConsoleDir(environment) != TmpConsoleDir()) {
     candidates.push_back(TmpConsoleDir() + SocketName(node_number));
   }

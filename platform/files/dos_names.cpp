@@ -9,6 +9,7 @@
 
 #include "platform/environment.h"
 #include "platform/runtime_error.h"
+#include "platform/settings.h"
 #include "platform/text/ascii.h"
 
 #include <cctype>
@@ -71,7 +72,7 @@ std::string ResolveDosPath(const Environment& environment, const std::string& ro
   std::string_view rest = path;
   if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
     const char letter = ascii::Upper(path[0]);
-    const std::string drive = environment.Get(std::string("RACELOT_DRIVE_") + letter);
+    const std::string drive = SettingText(environment, "RACELOT_DRIVE_", std::string(1, letter));
     if (drive.empty()) {
       throw RuntimeError(error_code::kPathNotFound, 0,
                          std::string("drive ") + letter + ": is not mapped (set RACELOT_DRIVE_" +

@@ -4,9 +4,9 @@
 #include "platform/environment.h"
 #include "platform/link/link_signals.h"
 #include "platform/link/link_socket.h"
+#include "platform/settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -52,13 +52,6 @@ bool IsSocket(int fd) {
 bool HungUp(int fd) {
   pollfd p{fd, POLLRDHUP, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
-}
-
-bool PacingOff(const Environment& environment) {
-  std::string value = environment.Get("RACELOT_PACING");
-  std::transform(value.begin(), value.end(), value.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return value == "off" || value == "0" || value == "no";
 }
 
 } // namespace
@@ -129,7 +122,7 @@ int StreamLink::Open(const LinkSettings& settings) {
     ring_.Flush();
   }
   pacer_.reset();
-  if (!PacingOff(environment_)) {
+  if (SettingOn(environment_, "RACELOT_PACING")) {
     if (const auto chars_per_second = PacedCharsPerSecond(settings.rate)) {
       pacer_.emplace(clock_, *chars_per_second);
     }

@@ -2,9 +2,9 @@
 #include "platform/link/link_telnet.h"
 
 #include "platform/environment.h"
+#include "platform/settings.h"
 
-#include <algorithm>
-#include <cctype>
+#include <array>
 #include <libtelnet.h>
 
 namespace platform {
@@ -27,19 +27,13 @@ constexpr char kIac = static_cast<char>(0xFF);
 } // namespace
 
 TelnetMode TelnetModeFromEnvironment(const Environment& environment, TelnetMode fallback) {
-  std::string value = environment.Get("RACELOT_TELNET");
-  std::transform(value.begin(), value.end(), value.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (value == "off") {
+  constexpr std::array<std::string_view, 3> kWords = {"off", "on", "auto"}; // by TelnetMode
+  const std::string word =
+      SettingWord(environment, "RACELOT_TELNET", kWords[static_cast<std::size_t>(fallback)]);
+  if (word == "off") {
     return TelnetMode::kOff;
   }
-  if (value == "on") {
-    return TelnetMode::kOn;
-  }
-  if (value == "auto") {
-    return TelnetMode::kAuto;
-  }
-  return fallback;
+  return word == "on" ? TelnetMode::kOn : TelnetMode::kAuto;
 }
 
 TelnetCodec::TelnetCodec(TelnetMode mode) : mode_(mode) {}

@@ -20,7 +20,8 @@ class Environment;
 
 enum class TelnetMode { kOff, kOn, kAuto };
 
-// RACELOT_TELNET: "off", "on" or "auto" (any case); `fallback` when unset or unknown.
+// RACELOT_TELNET: off, on or auto (the switches' words for off and on too); `fallback` when
+// unset or unknown.
 TelnetMode TelnetModeFromEnvironment(const Environment& environment, TelnetMode fallback);
 
 class TelnetCodec {

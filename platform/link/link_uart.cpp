@@ -4,6 +4,7 @@
 #include "platform/environment.h"
 #include "platform/link/link_signals.h"
 #include "platform/runtime_error.h"
+#include "platform/settings.h"
 
 #include <cerrno>
 #include <chrono>
@@ -135,7 +136,7 @@ std::string SerialDevicePath(int port, const Environment& environment,
   if (port == 0) {
     DeviceError("COM0: no serial port for a local session");
   }
-  std::string named = environment.Get("RACELOT_COM" + std::to_string(port));
+  std::string named = SettingText(environment, "RACELOT_COM", std::to_string(port));
   if (!named.empty()) {
     return named;
   }
