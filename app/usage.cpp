@@ -35,7 +35,6 @@ constexpr std::string_view kUsageTail =
     "  /N<NODE>  the node number, put in for %NODE% in line 1 (/N3)\n"
     "  /NN       the serial port's IRQ (/04); %IRQ% with a / or * reads it from\n"
     "            IRQ\n"
-    "\n"
     "\n";
 
 constexpr std::string_view kUsageEnd =
