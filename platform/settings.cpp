@@ -32,6 +32,8 @@ constexpr std::array kSettings = {
             "notices of the time left on the caller's row 24"},
     Setting{"RACELOT_SYSOP_DIR", "", kText, "$XDG_RUNTIME_DIR/racelot, else /tmp/racelot-<uid>", "",
             "the folder of the nodes' sysop console sockets"},
+    Setting{"RACELOT_SYSLOG_SOCKET", "", kText, "/dev/log", "",
+            "for tests: the socket that takes the system log's lines"},
 };
 
 constexpr std::array<std::string_view, 3> kOnWords = {"on", "yes", "1"};

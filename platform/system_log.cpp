@@ -3,6 +3,7 @@
 #include "platform/system_log.h"
 
 #include "platform/environment.h"
+#include "platform/settings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -73,7 +74,7 @@ private:
 } // namespace
 
 std::unique_ptr<SystemLog> MakeSystemLog(const Environment& environment) {
-  std::string path = environment.Get("RACELOT_SYSLOG_SOCKET");
+  std::string path = SettingText(environment, "RACELOT_SYSLOG_SOCKET");
   return std::make_unique<SocketSystemLog>(path.empty() ? kDefaultSocket : path);
 }
 
