@@ -34,6 +34,8 @@ constexpr std::array kSettings = {
             "the folder of the nodes' sysop console sockets"},
     Setting{"RACELOT_SYSLOG_SOCKET", "", kText, "/dev/log", "",
             "for tests: the socket that takes the system log's lines"},
+    Setting{"RACELOT_WEB_DIR", "", kText, "no web pages", "",
+            "the folder of the web site's standings, racelot.html and racelot.json"},
 };
 
 constexpr std::array<std::string_view, 3> kOnWords = {"on", "yes", "1"};

@@ -8,6 +8,7 @@
 #include "game/player_file.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
+#include "platform/settings.h"
 #include "platform/text/ascii.h"
 #include "tools/tool_text.h"
 
@@ -210,7 +211,7 @@ void WriteScoreboard(door::Door& door, bool fresh, std::ostream& out) {
   out << (fresh ? "new scoreboard; wrote " : "wrote ") << cp437::ToUtf8(bulletin_path) << " and "
       << cp437::ToUtf8(door::ColourBulletinPath(bulletin_path)) << " from " << score_file_name
       << "\n";
-  if (const std::string folder = door.environment.Get(std::string(door::kWebDirSetting));
+  if (const std::string folder = platform::SettingText(door.environment, door::kWebDirSetting);
       !folder.empty()) {
     door::WriteWebStandings(door.files, folder, door::StandingsOf(door, entries));
     out << "wrote " << folder << "/" << door::kWebPageFile << " and " << door::kWebDataFile << "\n";

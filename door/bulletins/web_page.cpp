@@ -4,6 +4,7 @@
 #include "door/bulletins/shown_name.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
+#include "platform/settings.h"
 #include "platform/text/ascii.h"
 #include "platform/text/fields.h"
 
@@ -234,7 +235,7 @@ WebStandings StandingsOf(Door& door, const TopTen& entries, std::optional<WebLea
 std::vector<std::unique_ptr<platform::Replacement>>
 PrepareWebStandings(Door& door, const WebStandings& standings, std::string& failure) {
   std::vector<std::unique_ptr<platform::Replacement>> prepared;
-  const std::string folder = door.environment.Get(std::string(kWebDirSetting));
+  const std::string folder = platform::SettingText(door.environment, kWebDirSetting);
   if (folder.empty()) {
     return prepared;
   }
