@@ -102,7 +102,7 @@ void WriteSessionLog(Door& door, const std::string& entry) {
   const std::int64_t size = door.files.Size(kSessionLog);
   if (size > 0 && size + static_cast<std::int64_t>(entry.size()) > kSessionLogLimit) {
     // The full log is kept once; the new one starts with this visit.
-    door.files.WriteBytes(kOldSessionLog, door.files.ReadBytes(kSessionLog));
+    door.files.CopyFile(kSessionLog, kOldSessionLog);
     door.files.WriteBytes(kSessionLog, entry);
     return;
   }

@@ -34,10 +34,14 @@ constexpr char kCtrlZ = '\x1a';
 
 // Reads straight into the string, sized from the file's length (one byte more, so that the end
 // shows without growing), so that neither a copy nor a buffer on the stack costs memory.
-std::string ReadAll(const std::string& path) {
-  Descriptor file(path, O_RDONLY, "open");
+// `mode` gets the file's permissions when asked for.
+std::string ReadAll(const std::string& path, mode_t* mode = nullptr) {
+  const Descriptor file = OpenForReading(path);
   struct stat info {};
-  const bool sized = ::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode);
+  const bool sized = ::fstat(file.fd(), &info) == 0;
+  if (mode != nullptr) {
+    *mode = sized ? info.st_mode & 0777 : 0600;
+  }
   std::string content(sized ? static_cast<std::size_t>(info.st_size) + 1 : 4096, '\0');
   std::size_t used = 0;
   for (;;) {
@@ -94,15 +98,8 @@ public:
 
   bool Exists(std::string_view dos_path) override {
     try {
-      const std::string path = Resolve(dos_path);
-      const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) {
-        return false;
-      }
-      struct stat info {};
-      const bool regular = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-      ::close(fd);
-      return regular;
+      OpenForReading(Resolve(dos_path));
+      return true;
     } catch (...) {
       return false;
     }
@@ -125,13 +122,7 @@ public:
     WriteBytes(dos_path, text);
   }
 
-  std::string ReadBytes(std::string_view dos_path) override {
-    const std::string path = Resolve(dos_path);
-    if (IsDirectory(path)) {
-      throw RuntimeError(error_code::kPathFileAccessError, 0, "open " + path + ": a directory");
-    }
-    return ReadAll(path);
-  }
+  std::string ReadBytes(std::string_view dos_path) override { return ReadAll(Resolve(dos_path)); }
 
   std::string ReadAt(std::string_view dos_path, std::int64_t offset, std::size_t length) override {
     return ReadRange(Resolve(dos_path), offset, length);
@@ -148,7 +139,13 @@ public:
 
   std::unique_ptr<Replacement> PrepareReplaceUnflushed(std::string_view dos_path,
                                                        std::string_view bytes) override {
-    return PrepareReplacement(Resolve(dos_path), bytes, file_layer::Flush::kNo);
+    return PrepareReplacement(Resolve(dos_path), bytes, {}, file_layer::Flush::kNo);
+  }
+
+  void CopyFile(std::string_view from, std::string_view to) override {
+    mode_t mode = 0;
+    const std::string bytes = ReadAll(Resolve(from), &mode);
+    PrepareReplacement(Resolve(to), bytes, mode)->Commit();
   }
 
   void WriteAt(std::string_view dos_path, std::int64_t offset, std::string_view bytes) override {
@@ -159,17 +156,7 @@ public:
     AppendBytes(Resolve(dos_path), bytes);
   }
 
-  std::int64_t Size(std::string_view dos_path) override {
-    const std::string path = Resolve(dos_path);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR) {
-        return -1;
-      }
-      Fail("stat", path, errno);
-    }
-    return static_cast<std::int64_t>(info.st_size);
-  }
+  std::int64_t Size(std::string_view dos_path) override { return FileSize(Resolve(dos_path)); }
 
   std::unique_ptr<FileLock> Lock(std::string_view dos_path) override {
     return LockCompanionOf(Resolve(dos_path), std::string(dos_path),

@@ -1,4 +1,4 @@
-// DOS names on a Linux file system: "\\" as "/", drive letters, names without regard to case.
+// DOS names on a Linux file system: "\" as "/", drive letters, names without regard to case.
 #pragma once
 
 #include <string>

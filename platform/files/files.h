@@ -2,11 +2,14 @@
 //
 // Paths are DOS paths as the BBS and the configuration file write them: "\" works as "/", a
 // drive letter ("C:\BBS\DOOR.SYS") is mapped to a directory by the environment setting
-// RACELOT_DRIVE_C (an unmapped drive is a clear error), and a name that does not exist exactly
-// is looked up component by component without regard to letter case. New files get the name as
-// given. Text files are written with CR LF; reading accepts CR LF, a bare LF and a final Ctrl-Z.
-// A link at a path the door writes is followed only when it belongs to the door's own user or to
-// root; other links are replaced by a plain file or refused (run-time error 70), never followed.
+// RACELOT_DRIVE_C (an unmapped drive is a clear error), and a path is taken exactly as written
+// first; only a part that does not exist so is looked up without regard to letter case. New files
+// get the name as given. Text files are written with CR LF; reading accepts CR LF, a bare LF and a
+// final Ctrl-Z. Every part of a path is checked: a link is followed only when it belongs to the
+// door's own user or to root. Another user's link along a path is refused (run-time error 70); at
+// the file itself it is replaced by a plain file, taken for no file by a read, or refused. Only
+// regular files are opened as files: a FIFO, a folder or a device where a file belongs is refused
+// at once (run-time error 75), as is a sparse file far longer than what it stores.
 // Every failure is a platform::RuntimeError with the matching run-time error code.
 #pragma once
 
@@ -63,7 +66,8 @@ public:
 class FileSystem {
 public:
   virtual ~FileSystem() = default;
-  // The Linux path of a DOS path: existing components found case-blind, the rest as given.
+  // The Linux path of a DOS path, the one the layer opens: each part as written when it exists
+  // so, else found case-blind, the rest as given.
   virtual std::string Resolve(std::string_view dos_path) = 0;
   // True when the file can be opened for reading. Never raises an error.
   virtual bool Exists(std::string_view dos_path) = 0;
@@ -93,6 +97,11 @@ public:
   virtual std::unique_ptr<Replacement> PrepareReplaceUnflushed(std::string_view dos_path,
                                                                std::string_view bytes) {
     return PrepareReplace(dos_path, bytes);
+  }
+  // Replaces `to` atomically with the bytes of `from` (a log kept once). The copy gets no
+  // permission that `from` lacks, so it is never readable by more users than its original.
+  virtual void CopyFile(std::string_view from, std::string_view to) {
+    WriteBytes(to, ReadBytes(from));
   }
   // Writes the bytes at the offset in place, creating the file when it is missing (records).
   virtual void WriteAt(std::string_view dos_path, std::int64_t offset, std::string_view bytes) = 0;
@@ -166,6 +175,7 @@ public:
                                                        std::string_view bytes) override {
     return inner_.PrepareReplaceUnflushed(p, bytes);
   }
+  void CopyFile(std::string_view from, std::string_view to) override { inner_.CopyFile(from, to); }
   void WriteAt(std::string_view p, std::int64_t offset, std::string_view bytes) override {
     inner_.WriteAt(p, offset, bytes);
   }

@@ -161,25 +161,6 @@ TEST_F(FilesTest, ReadBytesReturnsWholeFilesOfAnySize) {
     dir_.Write("WHOLE.BIN", bytes);
     EXPECT_EQ(files_->ReadBytes("C:\\WHOLE.BIN"), bytes) << size << " bytes";
   }
-
-  const std::string fifo = dir_.path().string() + "/PIPE.BIN";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string piped(10000, 'p');
-  std::thread writer([&] {
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    std::size_t done = 0;
-    while (fd >= 0 && done < piped.size()) {
-      const ssize_t n =
-          ::write(fd, piped.data() + done, std::min<std::size_t>(1000, piped.size() - done));
-      if (n <= 0) {
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-  });
-  EXPECT_EQ(files_->ReadBytes("C:\\PIPE.BIN"), piped);
-  writer.join();
 }
 
 TEST_F(FilesTest, WriteAtChangesRecordsInPlaceAndAppendGrows) {
@@ -442,30 +423,43 @@ TEST_F(FilesTest, ALockCompanionTheDoorMayNotOpenStopsTheStepWithError70) {
   EXPECT_EQ(outcome, 0) << "1: the step went on; 2: another error";
 }
 
+constexpr uid_t kNobody = 65534;
+
 // A neighbour who may write the door's folder plants links (owned by nobody) at the paths the
 // door writes, pointing at a file of their choice, or at one that does not exist yet. The door
 // never follows them: a replace or an append puts a plain file in the link's place, a record
-// write and a lock are refused with error 70, and the file outside is neither changed nor made.
+// write and a lock are refused with error 70, a read takes the link for no file (as the write
+// after it would), and the file outside is neither changed nor made.
 TEST_F(FilesTest, LinksOfAnotherUserAtWrittenPathsAreNeverFollowed) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "giving a link to another user needs root";
   }
-  constexpr uid_t kNobody = 65534;
-  enum Outcome { kPlainFile, kRefused };
   const struct Case {
     const char* name;
-    std::function<void(FileSystem&)> write;
+    std::function<void(FileSystem&)> step;
     std::string link; // the path that is a link: the file, or its lock companion
-    Outcome outcome;
-    std::string bytes_after; // of the plain file put in the link's place
+    int code;         // 0: the step went through and a plain file took the link's place
+    std::string bytes_after;
   } cases[] = {
-      {"replace", [](FileSystem& f) { f.WriteBytes("C:\\RACELOT.BLT", "new"); }, "RACELOT.BLT",
-       kPlainFile, "new"},
-      {"append", [](FileSystem& f) { f.Append("C:\\KELVOR.ERR", "line\r\n"); }, "KELVOR.ERR",
-       kPlainFile, "line\r\n"},
+      {"replace", [](FileSystem& f) { f.WriteBytes("C:\\RACELOT.BLT", "new"); }, "RACELOT.BLT", 0,
+       "new"},
+      {"append", [](FileSystem& f) { f.Append("C:\\KELVOR.ERR", "line\r\n"); }, "KELVOR.ERR", 0,
+       "line\r\n"},
       {"record write", [](FileSystem& f) { f.WriteAt("C:\\RACELOT.USR", 46, "x"); }, "RACELOT.USR",
-       kRefused, ""},
-      {"lock", [](FileSystem& f) { f.Lock("C:\\RACELOT.DAT"); }, ".RACELOT.DAT.lock", kRefused, ""},
+       error_code::kPermissionDenied, ""},
+      {"lock", [](FileSystem& f) { f.Lock("C:\\RACELOT.DAT"); }, ".RACELOT.DAT.lock",
+       error_code::kPermissionDenied, ""},
+      {"read", [](FileSystem& f) { f.ReadBytes("C:\\RACELOT.LOG"); }, "RACELOT.LOG",
+       error_code::kFileNotFound, ""},
+      {"record read", [](FileSystem& f) { f.ReadAt("C:\\RACELOT.USR", 0, 46); }, "RACELOT.USR",
+       error_code::kFileNotFound, ""},
+      {"size",
+       [](FileSystem& f) {
+         if (f.Size("C:\\RACELOT.LOG") == -1 && !f.Exists("C:\\RACELOT.LOG")) {
+           throw RuntimeError(error_code::kFileNotFound, 0, "no file, as wanted");
+         }
+       },
+       "RACELOT.LOG", error_code::kFileNotFound, ""},
   };
   for (const Case& c : cases) {
     for (const bool target_exists : {true, false}) {
@@ -480,12 +474,10 @@ TEST_F(FilesTest, LinksOfAnotherUserAtWrittenPathsAreNeverFollowed) {
       fs::create_symlink(target, link);
       ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
 
-      const int code = CodeOf([&] { c.write(*files_); });
-      if (c.outcome == kRefused) {
-        EXPECT_EQ(code, error_code::kPermissionDenied);
+      EXPECT_EQ(CodeOf([&] { c.step(*files_); }), c.code);
+      if (c.code != 0) {
         EXPECT_TRUE(fs::is_symlink(link));
       } else {
-        EXPECT_EQ(code, 0);
         EXPECT_FALSE(fs::is_symlink(link));
         EXPECT_EQ(dir_.Read(c.link), c.bytes_after);
       }
@@ -497,6 +489,166 @@ TEST_F(FilesTest, LinksOfAnotherUserAtWrittenPathsAreNeverFollowed) {
       fs::remove(link);
     }
   }
+}
+
+// Every part of a path is checked, not only the last: another user's link at a folder on the way
+// stops every step with error 70, also behind a link of the door's own user, whose target is
+// walked by the same rule. A chain of the door's own links is followed to its end.
+TEST_F(FilesTest, EveryPartOfAPathKeepsTheLinkRule) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a link to another user needs root";
+  }
+  const struct Step {
+    const char* name;
+    std::function<void(FileSystem&, const std::string&)> run;
+  } steps[] = {
+      {"read", [](FileSystem& f, const std::string& p) { f.ReadBytes(p + "\\RACELOT.USR"); }},
+      {"size", [](FileSystem& f, const std::string& p) { f.Size(p + "\\RACELOT.USR"); }},
+      {"replace",
+       [](FileSystem& f, const std::string& p) { f.WriteBytes(p + "\\RACELOT.BUL", "n"); }},
+      {"append", [](FileSystem& f, const std::string& p) { f.Append(p + "\\KELVOR.ERR", "n"); }},
+      {"record write",
+       [](FileSystem& f, const std::string& p) { f.WriteAt(p + "\\RACELOT.USR", 0, "n"); }},
+      {"lock", [](FileSystem& f, const std::string& p) { f.Lock(p + "\\RACELOT.DAT"); }},
+  };
+  TempDir outside;
+  for (const char* name : {"RACELOT.USR", "RACELOT.BUL", "KELVOR.ERR", "RACELOT.DAT"}) {
+    outside.Write(name, "keep me");
+  }
+  const auto before = testing::SnapshotOf(outside.path());
+  // NOBODY: nobody's link to the folder outside. MINE: the door user's link to a folder that holds
+  // nobody's link HOP to it. OWN: the door user's link to its own link to a plain folder.
+  const auto plant = [&](const std::string& link, const fs::path& target, uid_t owner) {
+    fs::create_symlink(target, dir_.path() / link);
+    ASSERT_EQ(::lchown((dir_.path() / link).c_str(), owner, owner), 0);
+  };
+  fs::create_directories(dir_.path() / "chain");
+  fs::create_directories(dir_.path() / "plain");
+  plant("NOBODY", outside.path(), kNobody);
+  plant("chain/HOP", outside.path(), kNobody);
+  plant("MINE", dir_.path() / "chain/HOP", 0);
+  plant("STEP", dir_.path() / "plain", 0);
+  plant("OWN", "STEP", 0);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (const char* folder : {"C:\\NOBODY", "C:\\MINE", "C:\\CHAIN\\HOP"}) {
+      try {
+        step.run(*files_, folder);
+        ADD_FAILURE() << folder << ": went through";
+      } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.code(), error_code::kPermissionDenied) << folder;
+        EXPECT_NE(std::string(error.what()).find("link of another user (uid 65534)"),
+                  std::string::npos)
+            << error.what();
+      }
+    }
+    EXPECT_FALSE(files_->Exists("C:\\NOBODY\\RACELOT.USR"));
+    dir_.Write("plain/RACELOT.USR", "mine");
+    EXPECT_EQ(CodeOf([&] { step.run(*files_, "C:\\OWN"); }), 0) << "the door's own chain";
+  }
+  EXPECT_EQ(testing::SnapshotOf(outside.path()), before);
+}
+
+// A FIFO, a folder or a socket where a file belongs is refused at once with error 75 naming what
+// is there, by every step; nothing waits for a writer that never comes.
+TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+  ::alarm(60); // a step that waits ends the run instead of holding it for ever
+  ASSERT_EQ(::mkfifo((dir_.path() / "PIPE").c_str(), 0600), 0);
+  fs::create_directories(dir_.path() / "FOLDER");
+  const struct Step {
+    const char* name;
+    std::function<void(FileSystem&, const std::string&)> run;
+  } steps[] = {
+      {"read", [](FileSystem& f, const std::string& p) { f.ReadBytes(p); }},
+      {"record read", [](FileSystem& f, const std::string& p) { f.ReadAt(p, 0, 46); }},
+      {"size", [](FileSystem& f, const std::string& p) { f.Size(p); }},
+      {"replace", [](FileSystem& f, const std::string& p) { f.WriteBytes(p, "n"); }},
+      {"append", [](FileSystem& f, const std::string& p) { f.Append(p, "n"); }},
+      {"record write", [](FileSystem& f, const std::string& p) { f.WriteAt(p, 0, "n"); }},
+      {"copy", [](FileSystem& f, const std::string& p) { f.CopyFile(p, "C:\\COPY"); }},
+  };
+  for (const auto& [path, kind] : {std::pair{"C:\\PIPE", "a FIFO"}, {"C:\\FOLDER", "a folder"}}) {
+    EXPECT_FALSE(files_->Exists(path));
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(step.name) + " of " + kind);
+      try {
+        step.run(*files_, path);
+        ADD_FAILURE() << "went through";
+      } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.code(), error_code::kPathFileAccessError);
+        EXPECT_NE(std::string(error.what()).find(std::string(kind) + " where a file belongs"),
+                  std::string::npos)
+            << error.what();
+      }
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_.path() / "PIPE"));
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "FOLDER"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "COPY"));
+  ::alarm(0);
+}
+
+// A record file far longer than what it stores (an 18 GB file of holes) is refused at its first
+// look, before a scan reads through gigabytes of nothing under the file's lock. A file with a
+// small hole is a file like any other.
+TEST_F(FilesTest, ASparseFileFarLongerThanItsDataIsRefused) {
+  const std::string path = dir_.Write("RACELOT.USR", std::string(46, 'A'));
+  ASSERT_EQ(::truncate(path.c_str(), std::int64_t{18} << 30), 0);
+  EXPECT_EQ(CodeOf([&] { files_->Size("C:\\RACELOT.USR"); }), error_code::kPathFileAccessError);
+  EXPECT_EQ(CodeOf([&] { files_->ReadAt("C:\\RACELOT.USR", 0, 46); }),
+            error_code::kPathFileAccessError);
+  ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);
+  EXPECT_EQ(files_->Size("C:\\RACELOT.USR"), 1 << 20);
+  EXPECT_EQ(files_->ReadAt("C:\\RACELOT.USR", 0, 46), std::string(46, 'A'));
+}
+
+// A copy (the kept log) is never readable by more users than its original, whether it is new
+// or replaces a wider file.
+TEST_F(FilesTest, ACopyGetsNoPermissionItsOriginalLacks) {
+  const std::string log = dir_.Write("RACELOT.LOG", "private");
+  ::chmod(log.c_str(), 0600);
+  files_->CopyFile("C:\\RACELOT.LOG", "C:\\RACELOT.LOG.1");
+  EXPECT_EQ(fs::status(dir_.path() / "RACELOT.LOG.1").permissions(), fs::perms(0600));
+  ::chmod((dir_.path() / "RACELOT.LOG.1").c_str(), 0644);
+  files_->CopyFile("C:\\RACELOT.LOG", "C:\\RACELOT.LOG.1");
+  EXPECT_EQ(fs::status(dir_.path() / "RACELOT.LOG.1").permissions(), fs::perms(0600));
+  EXPECT_EQ(dir_.Read("RACELOT.LOG.1"), "private");
+}
+
+// A path is taken as written first: a case twin of a folder or a file never wins over the one
+// written so. A twin of another user's gives way to the door user's own, also when it is the one
+// spelled as written: start-up upper-cases the drop file's path, and a neighbour's upper-case
+// twin must not win over the sysop's lower-case files.
+TEST_F(FilesTest, CaseTwinsLoseToThePathAsWrittenAndToTheDoorUsersOwn) {
+  dir_.Write("bbs/node1/door.sys", "sysop");
+  dir_.Write("BBS/NODE1/DOOR.SYS", "twin");
+  EXPECT_EQ(files_->ReadLines("C:\\bbs\\node1\\door.sys"), std::vector<std::string>{"sysop"});
+  EXPECT_EQ(files_->ReadLines("C:\\BBS\\NODE1\\DOOR.SYS"), std::vector<std::string>{"twin"});
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a twin of another user needs root";
+  }
+  for (const char* twin : {"BBS", "BBS/NODE1", "BBS/NODE1/DOOR.SYS"}) {
+    ASSERT_EQ(::lchown((dir_.path() / twin).c_str(), kNobody, kNobody), 0);
+  }
+  dir_.Write("Node1.cfg", "sysop");
+  dir_.Write("NODE1.CFG", "twin");
+  ASSERT_EQ(::chown((dir_.path() / "NODE1.CFG").c_str(), kNobody, kNobody), 0);
+  const struct Case {
+    const char* dos_path;
+    const char* linux_path;
+  } cases[] = {
+      {"C:\\BBS\\NODE1\\DOOR.SYS", "bbs/node1/door.sys"},
+      {"C:\\Bbs\\Node1\\Door.Sys", "bbs/node1/door.sys"},
+      {"C:\\NODE1.CFG", "Node1.cfg"},
+      {"C:\\node1.cfg", "Node1.cfg"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files_->Resolve(c.dos_path), (dir_.path() / c.linux_path).string()) << c.dos_path;
+  }
+  EXPECT_EQ(files_->ReadLines("C:\\BBS\\NODE1\\DOOR.SYS"), std::vector<std::string>{"sysop"});
+  // With no twin of the door user's, another user's file as written is still the one.
+  fs::remove(dir_.path() / "Node1.cfg");
+  EXPECT_EQ(files_->ReadLines("C:\\NODE1.CFG"), std::vector<std::string>{"twin"});
 }
 
 // The sysop's own link of a bulletin into the BBS's folder keeps working: the file it names is

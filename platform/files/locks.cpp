@@ -103,10 +103,18 @@ mode_t CompanionMode(const std::string& path) {
 std::optional<Descriptor> OpenCompanion(const std::string& companion, const std::string& path) {
   const mode_t mode = CompanionMode(companion);
   for (;;) {
-    int fd = OpenRaw(companion, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    // Walked by the link rule like every path: the folders on the way are checked too.
+    const Place place = Place::Of(companion);
+    if (place.foreign_link_owner()) {
+      return OpenInPlace(companion, O_RDWR | O_CREAT, false); // refused, naming the link
+    }
+    int fd = OpenAt(place, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
     if (fd >= 0) {
       Descriptor opened(companion, fd);
       struct stat info {};
+      if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        RefuseNotRegular(companion, info.st_mode);
+      }
       // A companion of the door's user left wider by an older version is narrowed.
       if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
           (info.st_mode & 07777 & ~mode) != 0 && ::fchmod(fd, mode) != 0) {
@@ -124,7 +132,7 @@ std::optional<Descriptor> OpenCompanion(const std::string& companion, const std:
     if (errno != ENOENT) {
       Fail("lock", companion, errno);
     }
-    fd = OpenRaw(companion, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    fd = OpenAt(place, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     if (fd < 0 && errno == EEXIST) {
       continue; // another node made it first
     }

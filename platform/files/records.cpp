@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,11 +34,33 @@ void WriteWhole(const Descriptor& file, std::string_view bytes, const std::strin
 
 } // namespace
 
-std::string ReadRange(const std::string& path, std::int64_t offset, std::size_t length) {
-  if (IsDirectory(path)) {
-    throw RuntimeError(error_code::kPathFileAccessError, 0, "open " + path + ": a directory");
+std::int64_t FileSize(const std::string& path) {
+  std::optional<Place> place;
+  try {
+    place.emplace(Place::Of(path));
+  } catch (const RuntimeError& error) {
+    if (error.code() == error_code::kPathNotFound) {
+      return -1;
+    }
+    throw;
   }
-  Descriptor file(path, O_RDONLY, "open");
+  struct stat info {};
+  if (place->foreign_link_owner() ||
+      ::fstatat(place->folder(), place->name().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (place->foreign_link_owner() || errno == ENOENT) {
+      return -1;
+    }
+    Fail("stat", path, errno);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    RefuseNotRegular(path, info.st_mode);
+  }
+  RefuseSparse(path, info);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::string ReadRange(const std::string& path, std::int64_t offset, std::size_t length) {
+  const Descriptor file = OpenForReading(path);
   std::string content(length, '\0');
   std::size_t done = 0;
   while (done < length) {

@@ -7,6 +7,9 @@
 
 namespace platform::file_layer {
 
+// Size in bytes; -1 when the file (or its folder) does not exist or is another user's link,
+// which a write would replace. Anything but a regular file is refused.
+std::int64_t FileSize(const std::string& path);
 // Up to `length` bytes from `offset`, fewer at the end of the file.
 std::string ReadRange(const std::string& path, std::int64_t offset, std::size_t length);
 // Writes the bytes at the offset in place, creating the file when it is missing.

@@ -16,6 +16,10 @@
 // place instead: the new content over the old, then the file cut to its length, then flushed, so
 // that it is never empty; a write that fails puts the old content back.
 //
+// Every name is taken in the folder the walk along the path found (every part of it by the link
+// rule), held open from the first look to the rename, so that nothing on the way can be swapped
+// for a link meanwhile.
+//
 // A process of root's (a sysop's tool run with sudo) gives the new file the owner and group of
 // the file it replaces, or of the folder for a new file, so that the nodes can still write it.
 #include "platform/files/replace.h"
@@ -27,10 +31,11 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,19 +45,20 @@ namespace {
 
 constexpr int kTemporarySlots = 32;
 
-std::string TemporaryName(const std::string& path, int slot) {
-  return ParentOf(path) + "/." + BaseOf(path) + "." + std::to_string(slot) + ".new";
+std::string TemporaryName(const Place& place, int slot) {
+  return "." + place.name() + "." + std::to_string(slot) + ".new";
 }
 
 // A write lock on a new or left-over temporary file, held until it is closed; false when a live
 // writer holds it. A file still named `name` afterwards is the writer's.
-bool HoldTemporary(int fd, const std::string& name) {
+bool HoldTemporary(int fd, const Place& place, const std::string& name) {
   if (!LockDescriptor(fd, F_WRLCK, false)) {
     return false;
   }
   struct stat opened {};
   struct stat named {};
-  return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+  return ::fstat(fd, &opened) == 0 &&
+         ::fstatat(place.folder(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
@@ -65,16 +71,46 @@ bool MayTakeOver(const struct stat& info, uid_t folder_owner) {
          (info.st_uid == self || (self == 0 && info.st_uid == folder_owner));
 }
 
-// The writer's temporary file beside `path`, write-locked, empty; the leftovers of killed
-// writers at the other names removed. -1 with errno on failure.
-int TakeTemporary(const std::string& path, std::string& temporary) {
+int OpenTemporary(const Place& place, const std::string& name, int flags, mode_t mode = 0600) {
+  int fd = -1;
+  do {
+    fd = ::openat(place.folder(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Six letters and digits for a temporary name of a writer's own.
+std::string RandomSuffix() {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::array<unsigned char, 6> random{};
+  if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
+    // No entropy source: the time and pid still give a name O_EXCL can try.
+    const auto seed = static_cast<unsigned long>(::time(nullptr)) ^
+                      (static_cast<unsigned long>(::getpid()) << 16) ^
+                      reinterpret_cast<std::uintptr_t>(&random);
+    for (std::size_t i = 0; i < random.size(); ++i) {
+      random[i] = static_cast<unsigned char>(seed >> (i * 7));
+    }
+  }
+  std::string suffix;
+  for (const unsigned char byte : random) {
+    suffix += kLetters[byte % kLetters.size()];
+  }
+  return suffix;
+}
+
+// The writer's temporary file beside the place's file, write-locked, empty; the leftovers of
+// killed writers at the other names removed. `temporary` gets its name in the place's folder. -1
+// with errno on failure.
+int TakeTemporary(const Place& place, std::string& temporary) {
   struct stat folder {};
-  const uid_t folder_owner = ::stat(ParentOf(path).c_str(), &folder) == 0 ? folder.st_uid : 0;
+  const uid_t folder_owner = ::fstat(place.folder(), &folder) == 0 ? folder.st_uid : 0;
   int taken = -1;
   int first_free = -1;
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
-    const std::string name = TemporaryName(path, slot);
-    const int fd = OpenRaw(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    const std::string name = TemporaryName(place, slot);
+    const int fd = OpenTemporary(place, name, O_RDWR | O_NONBLOCK);
     if (fd < 0) {
       if (errno == ENOENT && first_free < 0) {
         first_free = slot;
@@ -82,7 +118,8 @@ int TakeTemporary(const std::string& path, std::string& temporary) {
       continue; // free, or another user's
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !MayTakeOver(info, folder_owner) || !HoldTemporary(fd, name)) {
+    if (::fstat(fd, &info) != 0 || !MayTakeOver(info, folder_owner) ||
+        !HoldTemporary(fd, place, name)) {
       ::close(fd);
       continue; // a live writer's, or not the door's to touch
     }
@@ -91,13 +128,13 @@ int TakeTemporary(const std::string& path, std::string& temporary) {
       temporary = name;
       continue;
     }
-    ::unlink(name.c_str());
+    ::unlinkat(place.folder(), name.c_str(), 0);
     ::close(fd);
   }
   while (taken < 0 && first_free >= 0) {
-    temporary = TemporaryName(path, first_free);
-    const int fd = OpenRaw(temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd >= 0 && HoldTemporary(fd, temporary)) {
+    temporary = TemporaryName(place, first_free);
+    const int fd = OpenTemporary(place, temporary, O_RDWR | O_CREAT | O_EXCL);
+    if (fd >= 0 && HoldTemporary(fd, place, temporary)) {
       return fd;
     }
     if (fd >= 0) {
@@ -111,20 +148,25 @@ int TakeTemporary(const std::string& path, std::string& temporary) {
     return taken;
   }
   // Every name taken: one of this writer's own.
-  temporary = ParentOf(path) + "/." + BaseOf(path) + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
-  if (fd >= 0 && !LockDescriptor(fd, F_WRLCK, false)) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    errno = err;
-    return -1;
+  for (int tries = 0;; ++tries) {
+    temporary = "." + place.name() + "." + RandomSuffix();
+    const int fd = OpenTemporary(place, temporary, O_RDWR | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST && tries < 100) {
+      continue;
+    }
+    if (fd >= 0 && !LockDescriptor(fd, F_WRLCK, false)) {
+      const int err = errno;
+      ::close(fd);
+      ::unlinkat(place.folder(), temporary.c_str(), 0);
+      errno = err;
+      return -1;
+    }
+    return fd;
   }
-  return fd;
 }
 
-void SyncDirectory(const std::string& directory) {
-  const int dir_fd = OpenRaw(directory, O_RDONLY | O_DIRECTORY);
+void SyncFolder(const Place& place) {
+  const int dir_fd = ::openat(place.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     ::fsync(dir_fd);
     ::close(dir_fd);
@@ -137,35 +179,37 @@ mode_t NewFileMode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// The new content in its temporary file, flushed; Commit renames it over the target. The
-// directory entry is flushed once the rename is done and the caller has let the file's lock go.
+// The new content in its temporary file, flushed; Commit renames it over the target in the folder
+// the walk found. The folder entry is flushed once the rename is done and the caller has let the
+// file's lock go.
 class RenameIntoPlace final : public Replacement {
 public:
-  RenameIntoPlace(std::string path, std::string temporary, int fd, Flush flush)
-      : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd), flush_(flush) {}
+  RenameIntoPlace(Place place, std::string temporary, int fd, Flush flush)
+      : place_(std::move(place)), temporary_(std::move(temporary)), fd_(fd), flush_(flush) {}
   RenameIntoPlace(const RenameIntoPlace&) = delete;
   RenameIntoPlace& operator=(const RenameIntoPlace&) = delete;
   ~RenameIntoPlace() override {
     if (!committed_) {
-      ::unlink(temporary_.c_str());
+      ::unlinkat(place_.folder(), temporary_.c_str(), 0);
     }
     ::close(fd_);
     if (committed_ && flush_ == Flush::kYes) {
-      SyncDirectory(ParentOf(path_));
+      SyncFolder(place_);
     }
   }
   void Commit() override {
     if (committed_) {
       return;
     }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      Fail("rename", path_, errno);
+    if (::renameat(place_.folder(), temporary_.c_str(), place_.folder(), place_.name().c_str()) !=
+        0) {
+      Fail("rename", place_.path(), errno);
     }
     committed_ = true;
   }
 
 private:
-  std::string path_;
+  Place place_;
   std::string temporary_;
   int fd_;
   Flush flush_;
@@ -227,35 +271,41 @@ private:
 
 } // namespace
 
-std::unique_ptr<Replacement> PrepareReplacement(std::string path, std::string_view bytes,
-                                                Flush flush) {
-  const LinkAt link = InspectLink(path);
-  if (link.trusted) {
-    // Keep a trusted link (a bulletin linked into the BBS's folder): replace the file it names.
-    std::array<char, PATH_MAX> target{};
-    if (::realpath(path.c_str(), target.data()) != nullptr) {
-      path = target.data();
-    }
-  }
-  // Any other link is itself replaced by the rename: what it points to is never touched.
+std::unique_ptr<Replacement> PrepareReplacement(const std::string& path, std::string_view bytes,
+                                                std::optional<mode_t> most, Flush flush) {
+  // A trusted link is followed (a bulletin linked into the BBS's folder): the file it names is
+  // replaced. Another user's link is itself replaced by the rename: what it points to is never
+  // touched, nor is its mode taken.
+  Place place = Place::Of(path);
   struct stat info {};
-  const bool existed = !(link.is_link && !link.trusted) && ::stat(path.c_str(), &info) == 0;
-  if (existed && !MayWrite(ParentOf(path)) && MayWrite(path)) {
+  bool existed = false;
+  if (!place.foreign_link_owner() &&
+      ::fstatat(place.folder(), place.name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(info.st_mode)) {
+      RefuseNotRegular(path, info.st_mode);
+    }
+    existed = true;
+  }
+  if (existed && ::faccessat(place.folder(), ".", W_OK, AT_EACCESS) != 0 &&
+      ::faccessat(place.folder(), place.name().c_str(), W_OK, AT_EACCESS) == 0) {
     return std::make_unique<RewriteInPlace>(path, bytes);
   }
   std::string temporary;
-  const int fd = TakeTemporary(path, temporary);
+  const int fd = TakeTemporary(place, temporary);
   if (fd < 0) {
-    Fail("create", temporary, errno);
+    Fail("create", ParentOf(path) + "/" + temporary, errno);
   }
-  auto replacement = std::make_unique<RenameIntoPlace>(path, temporary, fd, flush);
-  if (::fchmod(fd, existed ? (info.st_mode & 07777) : NewFileMode()) != 0) {
-    Fail("chmod", temporary, errno);
+  // The new file keeps the permissions of the one it replaces and never more: no set-id bits.
+  const mode_t limit = most.value_or(0777) & 0777;
+  const mode_t mode = existed ? (info.st_mode & limit) : most ? limit : NewFileMode();
+  auto replacement = std::make_unique<RenameIntoPlace>(std::move(place), temporary, fd, flush);
+  if (::fchmod(fd, mode) != 0) {
+    Fail("chmod", path, errno);
   }
   OwnLike(fd, path, existed ? &info : nullptr);
-  WriteAll(fd, bytes, temporary);
+  WriteAll(fd, bytes, path);
   if (flush == Flush::kYes && ::fsync(fd) != 0) {
-    Fail("sync", temporary, errno);
+    Fail("sync", path, errno);
   }
   return replacement;
 }

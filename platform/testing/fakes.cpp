@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace platform::testing {
 
@@ -196,6 +197,26 @@ std::string TempDir::Read(const std::string& name) const {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+std::map<std::string, std::string> SnapshotOf(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    struct stat info {};
+    ::lstat(entry.path().c_str(), &info);
+    std::string what = std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + " ";
+    if (S_ISLNK(info.st_mode)) {
+      what += fs::read_symlink(entry.path()).string();
+    } else if (S_ISREG(info.st_mode)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      what += content.str();
+    }
+    entries[entry.path().lexically_relative(folder).string()] = what;
+  }
+  return entries;
 }
 
 } // namespace platform::testing

@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -147,5 +148,9 @@ public:
 private:
   std::filesystem::path path_;
 };
+
+// Everything below a folder: each entry's relative path with its kind, permissions, owner and
+// content (a link's target), to show that a step left the folder as it was.
+std::map<std::string, std::string> SnapshotOf(const std::filesystem::path& folder);
 
 } // namespace platform::testing
