@@ -101,7 +101,7 @@ void ReadTheDropFile(stress::NodeSession& node) {
 
 void WriteTheDropFileBack(stress::NodeSession& node) {
   node.door.session.connection.DropFilePath = kDropFile;
-  node.door.session.connection.DropFileKind = door::kDoorSys;
+  node.door.session.connection.DropFileKind = door::kDoorSysKind;
   door::WriteDropFile(node.door);
 }
 
