@@ -245,9 +245,6 @@ int RunDoorSession(Door& door, const std::function<void()>& body) {
     end = VisitEndForError(code, line, detail.empty() ? ErrorText(code) : detail);
     try {
       DoorError(door, code, line, detail);
-    } catch (const std::exception& failure) {
-      // The session log is all that is left to say why the error log has no line.
-      end.cause += "; no line in KELVOR.ERR: " + platform::InPlainWords(failure.what());
     } catch (...) {
       // Nothing is left to report a failing error log to.
     }

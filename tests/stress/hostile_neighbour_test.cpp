@@ -3,8 +3,9 @@
 // pointing at a private file of the door's user, a link at a folder on the way, a FIFO, a folder,
 // a case twin. Each row of the table below is one planted thing against one file, with the door's
 // real step that meets it run as the door runs it (through its error exit), and the outcome:
-//   - refused: the step ends in the run-time error given, RACELOT.LOG says what was there, and the
-//     thing is left as it was;
+//   - refused: the step ends in the run-time error given, the logs (RACELOT.LOG, or the system log
+//     for what the door's folder does not take) say what was there, and the thing is left as it
+//     was;
 //   - replaced: the step goes through and a plain file of the door's stands in the thing's place;
 //   - ignored: the step goes through and the thing is left as it was.
 // (A step that is itself an error, the error log's, ends in its own code in every row.)
@@ -64,7 +65,7 @@ struct Row {
   void (*step)(stress::NodeSession&);
   Outcome outcome;
   int code = 0;               // the run-time error the visit ends in; 0: none
-  const char* says = nullptr; // what RACELOT.LOG's line says was there, when it says it
+  const char* says = nullptr; // what the logs say was there, when they say it
 };
 
 void LogInAndSave(stress::NodeSession& node) {
@@ -134,20 +135,20 @@ const Row kRows[] = {
      kLinkSaid},
     {"BLT/RACELOT.BLT", Plant::kLinkAlongPath, UpdateTheScoresIntoAFolder, Outcome::kRefused,
      kDenied, kLinkSaid},
-    // A FIFO or a folder: refused at once with error 75, never waited on. The error log and the
-    // session log have nobody to tell but each other.
+    // A FIFO or a folder: refused at once with error 75, never waited on. What the error log and
+    // the session log do not take goes to the system log.
     {"RACELOT.USR", Plant::kFifo, LogInAndSave, Outcome::kRefused, kAccess, kFifoSaid},
     {"RACELOT.DAT", Plant::kFifo, ReadTheStable, Outcome::kRefused, kAccess, kFifoSaid},
     {"RACELOT.BUL", Plant::kFifo, UpdateTheScores, Outcome::kRefused, kAccess, kFifoSaid},
     {"KELVOR.ERR", Plant::kFifo, FailWithErrorLog, Outcome::kRefused, kDevice, kFifoSaid},
-    {"RACELOT.LOG", Plant::kFifo, EndTheVisit, Outcome::kIgnored},
+    {"RACELOT.LOG", Plant::kFifo, EndTheVisit, Outcome::kIgnored, 0, kFifoSaid},
     {"NODE1/DOOR.SYS", Plant::kFifo, ReadTheDropFile, Outcome::kRefused, kMissing, kFifoSaid},
     {"NODE1/DOOR.SYS", Plant::kFifo, WriteTheDropFileBack, Outcome::kRefused, kAccess, kFifoSaid},
     {"RACELOT.USR", Plant::kFolder, LogInAndSave, Outcome::kRefused, kAccess, kFolderSaid},
     {"RACELOT.DAT", Plant::kFolder, ReadTheStable, Outcome::kRefused, kAccess, kFolderSaid},
     {"RACELOT.BUL", Plant::kFolder, UpdateTheScores, Outcome::kRefused, kAccess, kFolderSaid},
     {"KELVOR.ERR", Plant::kFolder, FailWithErrorLog, Outcome::kRefused, kDevice, kFolderSaid},
-    {"RACELOT.LOG", Plant::kFolder, EndTheVisit, Outcome::kIgnored},
+    {"RACELOT.LOG", Plant::kFolder, EndTheVisit, Outcome::kIgnored, 0, kFolderSaid},
     {"NODE1/DOOR.SYS", Plant::kFolder, ReadTheDropFile, Outcome::kRefused, kMissing, kFolderSaid},
     {"NODE1/DOOR.SYS", Plant::kFolder, WriteTheDropFileBack, Outcome::kRefused, kAccess,
      kFolderSaid},
@@ -314,9 +315,13 @@ TEST_P(HostileNeighbour, PlantedThingsAreRefusedReplacedOrIgnoredAndNothingOutsi
       << "something outside the door's folder was written";
   const auto door_folder_after = SnapshotOf(place.door_folder);
 
-  const std::string log = fs::is_regular_file(fs::symlink_status("RACELOT.LOG"))
-                              ? place.top.Read("door/RACELOT.LOG")
-                              : std::string();
+  // RACELOT.LOG's line, and the system log's lines for what the door's folder did not take.
+  std::string log = fs::is_regular_file(fs::symlink_status("RACELOT.LOG"))
+                        ? place.top.Read("door/RACELOT.LOG")
+                        : std::string();
+  for (const auto& entry : node.test_door->system_log.entries) {
+    log += entry.message + "\n";
+  }
   EXPECT_EQ(log.find("the door user's private file"), std::string::npos);
   for (const auto& [name, what] : door_folder_after) {
     if (fs::is_regular_file(fs::symlink_status(place.door_folder / name))) {
