@@ -79,17 +79,6 @@ std::string ReadSecretKey(LeagueRun& run, const LeagueConfig& config) {
   return *secret;
 }
 
-door::TopTen BoardTopTen(platform::FileSystem& files) {
-  const std::string score_file = door::ScoreFileName("RACELOT");
-  std::string bulletin_path;
-  door::TopTen entries;
-  door::ParseScoreFile(files.Size(score_file) < 10
-                           ? door::NewScoreFileLines("RACELOT")
-                           : door::WholeTextLines(files.ReadBytes(score_file)),
-                       bulletin_path, entries);
-  return entries;
-}
-
 LeagueState LoadState(LeagueRun& run, const LeagueConfig& config) {
   return ReadState(run.files.Size(kStateFile) < 0 ? std::string() : run.files.ReadBytes(kStateFile),
                    config.league);
@@ -141,6 +130,17 @@ void WriteStandings(LeagueRun& run, const LeagueConfig& config, const LeagueStat
 }
 
 } // namespace
+
+door::TopTen BoardTopTen(platform::FileSystem& files) {
+  const std::string score_file = door::ScoreFileName("RACELOT");
+  std::string bulletin_path;
+  door::TopTen entries;
+  door::ParseScoreFile(files.Size(score_file) < 10
+                           ? door::NewScoreFileLines("RACELOT")
+                           : door::WholeTextLines(files.ReadBytes(score_file)),
+                       bulletin_path, entries);
+  return entries;
+}
 
 std::string MakeBoardKey(LeagueRun& run, const LeagueConfig& config) {
   if (run.files.PermissionBits(config.secret) >= 0) {

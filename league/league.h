@@ -12,6 +12,7 @@
 //   LEAGUE/LEAGUE.LOG   every log line of the runs, also printed on standard output
 #pragma once
 
+#include "door/bulletins/top_ten.h"
 #include "league/config.h"
 #include "league/standings.h"
 #include "league/state.h"
@@ -37,6 +38,9 @@ struct LeagueRun {
   // board's web page); none when the board has no page.
   std::function<void(const std::vector<LeagueEntry>&)> after_standings;
 };
+
+// This board's own top ten, as its score file (RACELOT.BUL) holds it.
+door::TopTen BoardTopTen(platform::FileSystem& files);
 
 // Makes the board's key pair into the configuration's secret file (mode 0600, never over an
 // existing file) and gives the public key as the roster's member line takes it.

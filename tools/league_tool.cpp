@@ -1,9 +1,11 @@
 // racelot-league: keygen, send, receive and status over the league's files.
 #include "tools/league_tool.h"
 
+#include "door/bulletins/web_page.h"
 #include "league/config.h"
 #include "league/league.h"
 #include "platform/files/files.h"
+#include "platform/settings.h"
 #include "tools/tool_text.h"
 
 #include <filesystem>
@@ -66,6 +68,24 @@ std::string Age(std::int64_t seconds) {
   return std::to_string(minutes / kMinutesADay) + "d " + std::to_string(minutes / 60 % 24) + "h";
 }
 
+// The board's web page with the league's table beside the board's own, as the door writes it.
+void WriteLeagueWebPage(platform::FileSystem& files, platform::Clock& clock,
+                        const league::LeagueConfig& config, const std::string& folder,
+                        const std::vector<league::LeagueEntry>& top) {
+  door::WebStandings standings{.title = "RACELOT Top Ten Scores",
+                               .board = config.name,
+                               .made = clock.Now(),
+                               .entries = {},
+                               .league = door::WebLeague{}};
+  for (const door::TopTenEntry& entry : league::BoardTopTen(files)) {
+    standings.entries.push_back({entry.score, entry.name, {}});
+  }
+  for (const league::LeagueEntry& entry : top) {
+    standings.league->entries.push_back({entry.score, entry.name, entry.board_name});
+  }
+  door::WriteWebStandings(files, folder, standings);
+}
+
 void PrintStatus(league::LeagueRun& run, const league::LeagueConfig& config, std::ostream& out) {
   const league::LeagueStatus status = league::ReadLeagueStatus(run, config);
   out << "League " << config.league << ", board " << config.board << " (" << config.name << ", "
@@ -124,6 +144,14 @@ int RunLeagueTool(const std::vector<std::string>& args, std::ostream& out, std::
     if (command == "send") {
       league::SendStandings(run, config);
     } else if (command == "receive") {
+      const std::string web_folder = platform::SettingText(environment, door::kWebDirSetting);
+      if (!web_folder.empty()) {
+        run.after_standings = [&](const std::vector<league::LeagueEntry>& top) {
+          WriteLeagueWebPage(*files, clock, config, web_folder, top);
+          out << "wrote " << web_folder << "/" << door::kWebPageFile << " and "
+              << door::kWebDataFile << "\n";
+        };
+      }
       league::ReceiveStandings(run, config);
     } else {
       PrintStatus(run, config, out);

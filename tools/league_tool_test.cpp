@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace tools {
@@ -49,6 +50,36 @@ TEST_F(LeagueTool, KeygenPrintsThePublicKeyAndNeverMakesASecondOne) {
   EXPECT_EQ(Run({"keygen"}), 1);
   EXPECT_NE(err.str().find("exists already; it is never overwritten"), std::string::npos);
   EXPECT_EQ(dir.Read("KEYS/BOARD.KEY"), key);
+}
+
+TEST_F(LeagueTool, ReceiveWritesTheWebPageWithTheLeaguesTableWhenTheSettingIsOn) {
+  dir.Write("RACELOT.LGE", "secret = BOARD.KEY\n");
+  ASSERT_EQ(Run({"keygen"}), 0) << err.str();
+  const std::string key = out.str().substr(0, out.str().size() - 1);
+  std::filesystem::create_directories(dir.path() / "IN");
+  std::filesystem::create_directories(dir.path() / "OUT");
+  std::filesystem::create_directories(dir.path() / "www");
+  dir.Write("RACELOT.LGE", "league = 7\nboard = 1\nname = The Paddock\naddress = 2:250/1\n"
+                           "inbound = IN\noutbound = OUT\nsecret = BOARD.KEY\n"
+                           "member = 1, 2:250/1, " +
+                               key + ", The Paddock\n");
+  std::string score_file = "RACELOT.BLT\r\n 900 ,Ann Alpha\r\n";
+  for (int place = 2; place <= 10; ++place) {
+    score_file += "0,NO NAME\r\n";
+  }
+  dir.Write("RACELOT.BUL", score_file);
+  ASSERT_EQ(Run({"send"}), 0) << err.str();
+  ASSERT_EQ(Run({"receive"}), 0) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "www" / "racelot.json"));
+
+  environment.values["RACELOT_WEB_DIR"] = (dir.path() / "www").string();
+  ASSERT_EQ(Run({"receive"}), 0) << err.str();
+  const std::string json = dir.Read("www/racelot.json");
+  EXPECT_NE(json.find("\"board\": \"The Paddock\""), std::string::npos) << json;
+  const std::size_t league = json.find("\"league\": {");
+  ASSERT_NE(league, std::string::npos) << json;
+  EXPECT_NE(json.find("Ann Alpha", league), std::string::npos) << json;
+  EXPECT_NE(dir.Read("www/racelot.html").find("The Paddock"), std::string::npos);
 }
 
 } // namespace
