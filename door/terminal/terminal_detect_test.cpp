@@ -99,6 +99,20 @@ struct ProbedTerminal {
   }
 };
 
+// The cells of a screen that shows what was sent whose character stands out from its background.
+int VisibleCells(const std::string& sent) {
+  platform::ScreenModel screen;
+  screen.Write(sent);
+  int visible = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const platform::Cell cell = screen.CellAt(row, col);
+      visible += cell.ch != ' ' && (cell.attr & 0x0F) != ((cell.attr >> 4) & 0x07) ? 1 : 0;
+    }
+  }
+  return visible;
+}
+
 TEST(DetectAnsi, TheProbeFindsTheTerminalsCharacterSet) {
   using platform::Charset;
   struct Case {
@@ -137,16 +151,7 @@ TEST(DetectAnsi, TheProbeFindsTheTerminalsCharacterSet) {
           << "the probe is wiped";
       // While the terminal takes its time to answer, the probe is on its screen: in black on
       // black, no cell of it shows.
-      platform::ScreenModel probed;
-      probed.Write(terminal.sent_at_probe);
-      for (int row = 1; row <= 25; ++row) {
-        for (int col = 1; col <= 80; ++col) {
-          const platform::Cell cell = probed.CellAt(row, col);
-          if (cell.ch != ' ') {
-            EXPECT_EQ(cell.attr & 0x0F, (cell.attr >> 4) & 0x07) << row << "," << col;
-          }
-        }
-      }
+      EXPECT_EQ(VisibleCells(terminal.sent_at_probe), 0);
     }
     // The DOS-era ANSI.SYS screen of a CP437 terminal keeps nothing of it, even before the first
     // screen clears it.

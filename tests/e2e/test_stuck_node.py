@@ -41,7 +41,7 @@ def fill_queue(test, path, timeout=harness.SCREEN_WAIT):
 
 class StuckNode(DoorTest):
     def test_a_second_door_on_the_node_of_a_stuck_one_starts(self):
-        parent = Path(tempfile.mkdtemp(prefix="racelot-stuck-"))
+        parent = Path(tempfile.mkdtemp(prefix="racelot-stuck-", dir=harness.SOCKET_TMP))
         self.addCleanup(shutil.rmtree, parent, True)
         env = {"RACELOT_SYSOP_DIR": str(parent / "consoles")}
         node_socket = parent / "consoles" / "node3.sock"

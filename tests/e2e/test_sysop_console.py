@@ -110,7 +110,7 @@ class SysopConsoleTest(unittest.TestCase):
         harness.write_lf(self.dir / "RACELOT.CFG",
                          [str(self.dir / "DOOR.SYS"), "Test BBS", "Sam", "Sysop", "5"])
         # Inside a folder of the test's own: the socket folder is made by the door.
-        sockets_parent = Path(tempfile.mkdtemp(prefix="racelot-sysop-"))
+        sockets_parent = Path(tempfile.mkdtemp(prefix="racelot-sysop-", dir=harness.SOCKET_TMP))
         self.addCleanup(shutil.rmtree, sockets_parent, True)
         self.sockets = sockets_parent / "consoles"
         env = {"RACELOT_SYSOP_DIR": str(self.sockets)}
