@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -32,7 +35,12 @@ struct LogSocket {
   LogSocket(const LogSocket&) = delete;
   LogSocket& operator=(const LogSocket&) = delete;
 
+  // What came, or nothing after a generous bound: a socket that never bound must not hang.
   std::string Receive(int type) const {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) != 1) {
+      return {};
+    }
     const int from = type == SOCK_STREAM ? ::accept(fd, nullptr, nullptr) : fd;
     std::string record(4096, '\0');
     const ssize_t got = ::recv(from, record.data(), record.size(), 0);
@@ -57,14 +65,23 @@ TEST(SystemLog, SendsTheSyslogRecordToTheLogSocket) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // A socket's path holds at most 107 bytes: below a deep TMPDIR, the socket goes to /tmp.
     testing::TempDir dir;
-    const std::string path = (dir.path() / "log").string();
+    std::string folder = dir.path().string();
+    if (folder.size() > 60) {
+      folder = "/tmp/racelot-log-XXXXXX";
+      ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    }
+    const std::string path = folder + "/log";
     LogSocket socket(path, c.type);
     MapEnvironment environment;
     environment.values["RACELOT_SYSLOG_SOCKET"] = path;
     MakeSystemLog(environment)->Write(c.severity, "end=quit caller=\"ANN LEE\"");
 
     const std::string record = socket.Receive(c.type);
+    if (folder != dir.path().string()) {
+      std::filesystem::remove_all(folder);
+    }
     EXPECT_TRUE(record.starts_with(c.priority)) << record;
     // "<11>Dec 21 09:35:07 racelot[1234]: ...": the time as syslog(3) writes it, then the tag.
     const std::string tag = " racelot[" + std::to_string(::getpid()) + "]: ";
