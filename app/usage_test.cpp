@@ -2,6 +2,7 @@
 #include "app/usage.h"
 
 #include "platform/settings.h"
+#include "racelot_version.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(HandleInformationalArguments, PrintsOnlyForHelpAndVersion) {
     EXPECT_EQ(printed.rfind("usage: racelot CONFIG-FILE", 0), 0u) << printed;
   }
   EXPECT_TRUE(Handle({"--version"}, printed));
-  EXPECT_EQ(printed, "racelot 1.0\n");
+  EXPECT_EQ(printed, "racelot " RACELOT_VERSION "\n");
 
   const std::vector<std::vector<std::string>> door_command_lines = {
       {},        {"RACELOT.CFG"},         {"RACELOT.CFG", "/FD"},
@@ -69,6 +70,17 @@ TEST(Usage, TheHelpAndTheDocumentsNameEverySetting) {
     EXPECT_TRUE(manual_environment.find("\n.B " + name) != std::string::npos ||
                 manual_environment.find("\n.BI " + name) != std::string::npos)
         << name << " in docs/racelot.1";
+  }
+}
+
+// The manual pages are written by hand; their headers name the version the programs print.
+TEST(Usage, EveryManualPageNamesTheBuildsVersion) {
+  for (const char* page :
+       {"racelot", "racelot-admin", "racelot-league", "racelot-stable", "racelot-sysop"}) {
+    const std::string manual = SourceFile(std::string("docs/") + page + ".1");
+    ASSERT_FALSE(manual.empty()) << page << ": no RACELOT_SOURCE_DIR";
+    const std::string header = manual.substr(0, manual.find('\n'));
+    EXPECT_NE(header.find("\"racelot " RACELOT_VERSION "\""), std::string::npos) << header;
   }
 }
 
