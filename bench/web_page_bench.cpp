@@ -16,7 +16,8 @@ door::WebStandings FullStandings() {
                                .board = "The Paddock BBS",
                                .made = {2026, 12, 21, 14, 5, 9},
                                .entries = {},
-                               .league = door::WebLeague{"Dixie League", {}}};
+                               .league =
+                                   door::WebLeague{"Dixie League", {}, {2026, 12, 21, 13, 50, 0}}};
   for (int rank = 1; rank <= 10; ++rank) {
     // Names long enough and with enough to escape to cost what a real board costs.
     const std::string name = "Ren\x82 \"Ace\" O'Neil & <Co> " + std::to_string(rank);

@@ -3,6 +3,7 @@
 #include "game/leaving.h"
 
 #include "door/bulletins/top_ten.h"
+#include "door/bulletins/web_page.h"
 #include "door/terminal/show_text.h"
 #include "game/game_text.h"
 #include "game/ledger.h"
@@ -10,8 +11,10 @@
 #include "league/standings.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
+#include "platform/settings.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -57,11 +60,22 @@ void ShowClosingScreen(Game& game) {
   }
 }
 
+// The scoreboard's update with its bulletins, and the web page with the league's table beside the
+// board's when the sysop names a folder for the page (the table is read only then).
+void UpdateScoreboard(Game& game) {
+  door::Door& door = game.door;
+  std::optional<door::WebLeague> league;
+  if (!platform::SettingText(door.environment, door::kWebDirSetting).empty()) {
+    league = league::LeagueWebTable(door);
+  }
+  door::TopTenUpdate(door, game.state.Cash, std::move(league));
+}
+
 // The closing screen from the scoreboard on: the board gets the cash on hand, the colour flag goes
 // back to what the BBS handed over, and the door's exit follows.
 [[noreturn]] void FinishLeaving(Game& game) {
   ShowClosingScreen(game);
-  door::TopTenUpdate(game.door, game.state.Cash);
+  UpdateScoreboard(game);
   game.session().terminal.ColorOn = game.state.ColorAtEntry;
   throw door::SessionEnd{door::EndReason::kQuit};
 }
@@ -70,7 +84,7 @@ void ShowClosingScreen(Game& game) {
 
 void ViewScores(Game& game) {
   door::ClearScreen(game.door, 0);
-  door::TopTenUpdate(game.door, game.state.Cash);
+  UpdateScoreboard(game);
   door::TopTenShow(game.door, "N");
   league::ShowLeagueStandings(game.door);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <new>
 
@@ -184,6 +185,57 @@ TEST_F(Leaving, ViewScoresInALeagueShowsTheLeaguesStandingsAfterTheBoards) {
   EXPECT_NE(Row(4).find("1. Ann Lee  Far Away"), std::string::npos);
   EXPECT_FALSE(t.link.CharWaiting()); // both keys taken
   EXPECT_TRUE(game.state.LoggedIn);
+}
+
+// The page written at a visit's end carries the table racelot-league kept, but only for a board
+// in a league; the sysop reads in RACELOT.LOG why a league's table is missing.
+TEST_F(Leaving, TheWebPageAtAVisitsEndHasTheLeaguesTableOfABoardInALeague) {
+  constexpr std::string_view kLeague = "league = 7\r\nboard = 1\r\naddress = 2:250/1\r\n"
+                                       "inbound = IN\r\noutbound = OUT\r\nsecret = LEAGUE.KEY\r\n"
+                                       "member = 1, 2:250/1, KEY, The Paddock\r\n";
+  constexpr std::string_view kTable = "RACELOT LEAGUE TABLE 1\nname\t\nmade\t2026-12-21T13:50:00\n"
+                                      "entry\t9000\tSam Lee\tNight Owl\n";
+  const struct {
+    std::string_view config;
+    std::string_view table;
+    bool league_shown;
+    std::string_view note;
+  } cases[] = {
+      {kLeague, kTable, true, ""},
+      {kLeague, "", false, "LEAGUE/WEBTABLE.DAT is not there yet"},
+      {kLeague, "RACELOT LEAGUE TABLE 1\nname\t\n", false, "LEAGUE/WEBTABLE.DAT line 3: cut short"},
+      {"", kTable, false, ""}, // a board that has left its league
+      {"league = 7\r\n", kTable, false, "no league: RACELOT.LGE"},
+  };
+  std::filesystem::create_directories(t.dir.path() / "www");
+  std::filesystem::create_directories(t.dir.path() / "LEAGUE");
+  t.environment.values["RACELOT_WEB_DIR"] = "www";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.config) + " / " + std::string(c.table));
+    std::filesystem::remove(t.dir.path() / "RACELOT.LGE");
+    std::filesystem::remove(t.dir.path() / "LEAGUE/WEBTABLE.DAT");
+    if (!c.config.empty()) {
+      t.dir.Write("RACELOT.LGE", std::string(c.config));
+    }
+    if (!c.table.empty()) {
+      t.dir.Write("LEAGUE/WEBTABLE.DAT", std::string(c.table));
+    }
+    t.session.visit.LogNotes.clear();
+    game.state.LoggedIn = true;
+    EXPECT_EQ(EndOf([&] { game::LeaveGame(game); }), "Y");
+    const std::string page = t.dir.Read("www/racelot.html");
+    EXPECT_NE(page.find("<td class=\"name\">Jo Ray</td>"), std::string::npos);
+    EXPECT_EQ(page.find("<td class=\"name\">Sam Lee</td><td class=\"from\">Night Owl</td>") !=
+                  std::string::npos,
+              c.league_shown);
+    if (c.note.empty()) {
+      EXPECT_TRUE(t.session.visit.LogNotes.empty()) << t.session.visit.LogNotes.front();
+    } else {
+      ASSERT_EQ(t.session.visit.LogNotes.size(), 1u);
+      EXPECT_NE(t.session.visit.LogNotes[0].find(c.note), std::string::npos)
+          << t.session.visit.LogNotes[0];
+    }
+  }
 }
 
 } // namespace

@@ -122,10 +122,17 @@ void WriteStandings(LeagueRun& run, const LeagueConfig& config, const LeagueStat
     }
   }
   const std::vector<LeagueEntry> top = LeagueTopTen(boards);
-  WriteLeagueBulletins(run.files, config.bulletin, RenderLeagueBulletins(run.clock.Now(), top));
+  const platform::LocalTime now = run.clock.Now();
+  WriteLeagueBulletins(run.files, config.bulletin, RenderLeagueBulletins(now, top));
+  // The table that the door's visits put on the board's web page.
+  door::WebLeague table{.name = {}, .entries = {}, .made = now};
+  for (const LeagueEntry& entry : top) {
+    table.entries.push_back({entry.score, entry.name, entry.board_name});
+  }
+  run.files.WriteBytes(door::kWebLeagueFile, door::WebLeagueText(table));
   Log(run, "standings", {{"boards", std::to_string(boards.size())}, {"bulletin", config.bulletin}});
   if (run.after_standings) {
-    run.after_standings(top);
+    run.after_standings(table);
   }
 }
 

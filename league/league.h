@@ -10,9 +10,12 @@
 //                       deletes each one once it is sent
 //   LEAGUE/BAD/         the refused packets, moved here from the inbound
 //   LEAGUE/LEAGUE.LOG   every log line of the runs, also printed on standard output
+//   LEAGUE/WEBTABLE.DAT the league's top ten as the board's web page shows it, written with the
+//                       league's bulletins (door/bulletins/web_league.h)
 #pragma once
 
 #include "door/bulletins/top_ten.h"
+#include "door/bulletins/web_league.h"
 #include "league/config.h"
 #include "league/standings.h"
 #include "league/state.h"
@@ -34,9 +37,9 @@ struct LeagueRun {
   platform::Clock& clock;
   // Each log line, without its line end, as it also goes to LEAGUE/LEAGUE.LOG.
   std::function<void(const std::string&)> log;
-  // Called after receive has written the league's bulletins, with the entries it wrote (for the
-  // board's web page); none when the board has no page.
-  std::function<void(const std::vector<LeagueEntry>&)> after_standings;
+  // Called after receive has written the league's bulletins, with the table it kept for the
+  // board's web page; none when the run writes no page.
+  std::function<void(const door::WebLeague&)> after_standings;
 };
 
 // This board's own top ten, as its score file (RACELOT.BUL) holds it.

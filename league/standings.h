@@ -4,11 +4,13 @@
 #pragma once
 
 #include "door/bulletins/top_ten.h"
+#include "door/bulletins/web_league.h"
 #include "door/terminal/door.h"
 #include "league/config.h"
 #include "platform/clock.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +49,10 @@ void WriteLeagueBulletins(platform::FileSystem& files, std::string_view bulletin
 // league it shows nothing; a broken configuration counts as no league and leaves a line in
 // RACELOT.LOG.
 void ShowLeagueStandings(door::Door& door);
+
+// The league's table for the board's web page, when the door folder holds a league's
+// configuration: the one racelot-league keeps (door::ReadWebLeague, which notes a missing or
+// damaged one in RACELOT.LOG). Nothing without a league, or with a broken configuration.
+std::optional<door::WebLeague> LeagueWebTable(door::Door& door);
 
 } // namespace league

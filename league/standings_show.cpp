@@ -1,4 +1,5 @@
-// The league's standings in the game, after the board's own scores.
+// The league's standings in the game, after the board's own scores, and its table for the web
+// page.
 #include "league/standings.h"
 
 #include "door/terminal/prompts.h"
@@ -16,29 +17,31 @@ namespace {
 constexpr std::array<int, 14> kViewerColours = {15, 10, 14, 12, 11, 11, 11,
                                                 11, 11, 11, 11, 11, 11, 14};
 
-void NoteOnce(door::Door& door, const std::string& note) {
-  std::vector<std::string>& notes = door.session.visit.LogNotes;
-  if (std::find(notes.begin(), notes.end(), note) == notes.end()) {
-    notes.push_back(note);
+// The door folder's league; none without a configuration, nor for a broken one, which counts as
+// no league: the sysop reads why in the visit's line of the session log.
+std::optional<LeagueConfig> ConfiguredLeague(door::Door& door) {
+  std::optional<ConfigResult> league = LoadLeagueConfig(door.files, ConfigNeed::kComplete);
+  if (!league) {
+    return std::nullopt;
   }
+  if (!league->ok()) {
+    door::NoteOnce(door, "no league: " + DescribeConfigError(league->errors.front()));
+    return std::nullopt;
+  }
+  return std::move(league->config);
 }
 
 } // namespace
 
 void ShowLeagueStandings(door::Door& door) {
-  const std::optional<ConfigResult> league = LoadLeagueConfig(door.files, ConfigNeed::kComplete);
+  const std::optional<LeagueConfig> league = ConfiguredLeague(door);
   if (!league) {
-    return;
-  }
-  if (!league->ok()) {
-    // No league for the caller; the sysop reads why in the visit's line of the session log.
-    NoteOnce(door, "no league: " + DescribeConfigError(league->errors.front()));
     return;
   }
   door::ClearScreen(door, 0);
   std::vector<std::string> lines;
   try {
-    lines = door::WholeTextLines(door.files.ReadBytes(league->config.bulletin));
+    lines = door::WholeTextLines(door.files.ReadBytes(league->bulletin));
   } catch (const platform::RuntimeError&) {
     lines.clear(); // no standings received yet
   }
@@ -58,6 +61,13 @@ void ShowLeagueStandings(door::Door& door) {
     }
   }
   door::PressEnter(door);
+}
+
+std::optional<door::WebLeague> LeagueWebTable(door::Door& door) {
+  if (!ConfiguredLeague(door)) {
+    return std::nullopt;
+  }
+  return door::ReadWebLeague(door);
 }
 
 } // namespace league

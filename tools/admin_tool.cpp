@@ -6,6 +6,7 @@
 #include "door/bulletins/web_page.h"
 #include "game/game_text.h"
 #include "game/player_file.h"
+#include "league/standings.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/cp437.h"
 #include "platform/settings.h"
@@ -13,6 +14,7 @@
 #include "tools/tool_text.h"
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <system_error>
 
@@ -187,15 +189,21 @@ void ReadBoardName(door::Door& door, const std::vector<std::string>& config) {
   door.session.names.BbsName = ascii::Trim(lines[1], ascii::kSpaceAndTab);
 }
 
-void WriteWebFiles(door::Door& door, const std::string& folder, std::ostream& out) {
-  std::string bulletin_path;
-  door::TopTen entries;
-  ReadScores(door, bulletin_path, entries);
-  door::WriteWebStandings(door.files, folder, door::StandingsOf(door, entries));
+// The web page as a caller's visit writes it: the league's table beside the board's when the door
+// folder holds a league. What the door would note in RACELOT.LOG about that table is said here.
+void WriteWebFiles(door::Door& door, const std::string& folder, const door::TopTen& entries,
+                   std::ostream& out, std::ostream& err) {
+  std::vector<std::string>& notes = door.session.visit.LogNotes;
+  const std::size_t noted = notes.size();
+  std::optional<door::WebLeague> league = league::LeagueWebTable(door);
+  for (std::size_t i = noted; i < notes.size(); ++i) {
+    err << "racelot-admin: " << notes[i] << "\n";
+  }
+  door::WriteWebStandings(door.files, folder, door::StandingsOf(door, entries, std::move(league)));
   out << "wrote " << folder << "/" << door::kWebPageFile << " and " << door::kWebDataFile << "\n";
 }
 
-void WriteScoreboard(door::Door& door, bool fresh, std::ostream& out) {
+void WriteScoreboard(door::Door& door, bool fresh, std::ostream& out, std::ostream& err) {
   const std::string name = door::ScoreFileName(door.session.names.GameFileName);
   const auto lock = door.files.Lock(name);
   std::string score_file_name;
@@ -213,8 +221,7 @@ void WriteScoreboard(door::Door& door, bool fresh, std::ostream& out) {
       << "\n";
   if (const std::string folder = platform::SettingText(door.environment, door::kWebDirSetting);
       !folder.empty()) {
-    door::WriteWebStandings(door.files, folder, door::StandingsOf(door, entries));
-    out << "wrote " << folder << "/" << door::kWebPageFile << " and " << door::kWebDataFile << "\n";
+    WriteWebFiles(door, folder, entries, out, err);
   }
 }
 
@@ -255,13 +262,16 @@ int RunAdminTool(const std::vector<std::string>& args, std::ostream& out, std::o
           ResetDay(door, rest.size() == 1, out);
         } else if (command == "reset-scores" && rest.size() <= 1) {
           ReadBoardName(door, rest);
-          WriteScoreboard(door, true, out);
+          WriteScoreboard(door, true, out, err);
         } else if (command == "rebuild-bulletins" && rest.size() <= 1) {
           ReadBoardName(door, rest);
-          WriteScoreboard(door, false, out);
+          WriteScoreboard(door, false, out, err);
         } else if (command == "web" && (rest.size() == 1 || rest.size() == 2)) {
           ReadBoardName(door, {rest.begin() + 1, rest.end()});
-          WriteWebFiles(door, rest[0], out);
+          std::string bulletin_path;
+          door::TopTen entries;
+          ReadScores(door, bulletin_path, entries);
+          WriteWebFiles(door, rest[0], entries, out, err);
         } else if (command == "players" || command == "scores" || command == "reset-player" ||
                    command == "reset-day" || command == "reset-scores" ||
                    command == "rebuild-bulletins" || command == "web") {

@@ -134,6 +134,26 @@ TEST_F(AdminToolTest, TheWebFilesOnDemandAndBesideRebuiltBulletins) {
   EXPECT_NE(t.dir.Read("www/racelot.json").find("\"board\": \"The Paddock\""), std::string::npos);
   EXPECT_NE(t.dir.Read("www/racelot.html").find("<td class=\"name\">Bob Smith</td>"),
             std::string::npos);
+
+  // In a league, the table racelot-league keeps goes beside the board's, as at a caller's visit;
+  // without it the sysop is told why the page has the board's table alone.
+  t.dir.Write("RACELOT.LGE", "league = 7\nboard = 1\naddress = 2:250/1\ninbound = IN\n"
+                             "outbound = OUT\nsecret = KEY\nmember = 1, 2:250/1, KEY, Paddock\n");
+  ASSERT_EQ(Run({"web", "www"}), 0) << err.str();
+  EXPECT_EQ(t.dir.Read("www/racelot.html").find("id=\"league\""), std::string::npos);
+  EXPECT_NE(err.str().find("racelot-admin: web page without the league's table: "
+                           "LEAGUE/WEBTABLE.DAT is not there yet"),
+            std::string::npos)
+      << err.str();
+  std::filesystem::create_directory(t.dir.path() / "LEAGUE");
+  t.dir.Write("LEAGUE/WEBTABLE.DAT", "RACELOT LEAGUE TABLE 1\nname\t\nmade\t2026-12-21T13:50:00\n"
+                                     "entry\t9000\tSam Lee\tNight Owl\n");
+  ASSERT_EQ(Run({"web", "www"}), 0) << err.str();
+  EXPECT_NE(t.dir.Read("www/racelot.html").find("<td class=\"from\">Night Owl</td>"),
+            std::string::npos);
+  EXPECT_EQ(err.str(), "");
+  std::filesystem::remove(t.dir.path() / "RACELOT.LGE");
+
   EXPECT_EQ(Run({"web"}), 2);
   EXPECT_EQ(Run({"web", "nowhere"}), 1);
   EXPECT_NE(err.str().find("nowhere"), std::string::npos) << err.str();

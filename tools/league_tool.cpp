@@ -69,19 +69,15 @@ std::string Age(std::int64_t seconds) {
 }
 
 // The board's web page with the league's table beside the board's own, as the door writes it.
-void WriteLeagueWebPage(platform::FileSystem& files, platform::Clock& clock,
-                        const league::LeagueConfig& config, const std::string& folder,
-                        const std::vector<league::LeagueEntry>& top) {
+void WriteLeagueWebPage(platform::FileSystem& files, const league::LeagueConfig& config,
+                        const std::string& folder, const door::WebLeague& table) {
   door::WebStandings standings{.title = "RACELOT Top Ten Scores",
                                .board = config.name,
-                               .made = clock.Now(),
+                               .made = table.made,
                                .entries = {},
-                               .league = door::WebLeague{}};
+                               .league = table};
   for (const door::TopTenEntry& entry : league::BoardTopTen(files)) {
     standings.entries.push_back({entry.score, entry.name, {}});
-  }
-  for (const league::LeagueEntry& entry : top) {
-    standings.league->entries.push_back({entry.score, entry.name, entry.board_name});
   }
   door::WriteWebStandings(files, folder, standings);
 }
@@ -146,8 +142,8 @@ int RunLeagueTool(const std::vector<std::string>& args, std::ostream& out, std::
     } else if (command == "receive") {
       const std::string web_folder = platform::SettingText(environment, door::kWebDirSetting);
       if (!web_folder.empty()) {
-        run.after_standings = [&](const std::vector<league::LeagueEntry>& top) {
-          WriteLeagueWebPage(*files, clock, config, web_folder, top);
+        run.after_standings = [&](const door::WebLeague& table) {
+          WriteLeagueWebPage(*files, config, web_folder, table);
           out << "wrote " << web_folder << "/" << door::kWebPageFile << " and "
               << door::kWebDataFile << "\n";
         };

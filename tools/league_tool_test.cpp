@@ -1,6 +1,7 @@
 // racelot-league's command line: its commands, its exit codes and the key it prints.
 #include "tools/league_tool.h"
 
+#include "door/bulletins/web_league.h"
 #include "platform/environment.h"
 #include "platform/testing/fakes.h"
 
@@ -71,6 +72,11 @@ TEST_F(LeagueTool, ReceiveWritesTheWebPageWithTheLeaguesTableWhenTheSettingIsOn)
   ASSERT_EQ(Run({"send"}), 0) << err.str();
   ASSERT_EQ(Run({"receive"}), 0) << err.str();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "www" / "racelot.json"));
+  // The table for the door's visits is kept whether or not this run writes the page.
+  const door::WebLeague table = door::ParseWebLeague(dir.Read("LEAGUE/WEBTABLE.DAT"));
+  ASSERT_EQ(table.entries.size(), 10u);
+  EXPECT_EQ(table.entries[0], (door::WebEntry{900, "Ann Alpha", "The Paddock"}));
+  EXPECT_EQ(table.entries[1], (door::WebEntry{0, "NO NAME", ""}));
 
   environment.values["RACELOT_WEB_DIR"] = (dir.path() / "www").string();
   ASSERT_EQ(Run({"receive"}), 0) << err.str();

@@ -247,6 +247,13 @@ TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime&
   return files;
 }
 
+void NoteOnce(Door& door, std::string note) {
+  std::vector<std::string>& notes = door.session.visit.LogNotes;
+  if (std::find(notes.begin(), notes.end(), note) == notes.end()) {
+    notes.push_back(std::move(note));
+  }
+}
+
 std::string HonouredBulletinPath(Door& door, const std::string& score_file_name,
                                  const std::string& line_one,
                                  const std::optional<platform::FileOwner>& owner) {
@@ -258,10 +265,7 @@ std::string HonouredBulletinPath(Door& door, const std::string& score_file_name,
     std::string note = "bulletin path " + line_one + " of " + score_file_name +
                        " not followed: the file belongs to user " + std::to_string(owner->uid) +
                        ", not to the door's user or root; bulletins written to " + in_door_folder;
-    auto& notes = door.session.visit.LogNotes;
-    if (std::find(notes.begin(), notes.end(), note) == notes.end()) {
-      notes.push_back(std::move(note));
-    }
+    NoteOnce(door, std::move(note));
   }
   return in_door_folder;
 }
@@ -328,20 +332,21 @@ struct PreparedBulletins {
 };
 
 PreparedBulletins PrepareBulletins(Door& door, const std::string& bulletin_path,
-                                   const TopTen& entries) {
+                                   const TopTen& entries, const std::optional<WebLeague>& league) {
   const TopTenFiles files =
       RenderTopTen(door.session.names.GameTitle, door.clock.Now(), bulletin_path, entries);
   PreparedBulletins prepared;
   prepared.plain = door.files.PrepareReplace(bulletin_path, JoinCrLf(files.plain_bulletin));
   prepared.colour =
       door.files.PrepareReplace(ColourBulletinPath(bulletin_path), JoinCrLf(files.colour_bulletin));
-  prepared.web = PrepareWebStandings(door, StandingsOf(door, entries), prepared.web_failure);
+  prepared.web =
+      PrepareWebStandings(door, StandingsOf(door, entries, league), prepared.web_failure);
   return prepared;
 }
 
 } // namespace
 
-void TopTenUpdate(Door& door, std::int32_t score) {
+void TopTenUpdate(Door& door, std::int32_t score, std::optional<WebLeague> league) {
   // The slow part, writing and flushing the three files, runs without the score file's lock, so
   // that a slow disk stalls no other node's score: the lock is held to read the score file and to
   // put new files in place. The bulletins are ready before the score file changes (a bulletin
@@ -365,7 +370,7 @@ void TopTenUpdate(Door& door, std::int32_t score) {
         ParseScoreFile(SplitCrLf(current), bulletin_path, entries);
         bulletin_path = HonouredBulletinPath(door, score_file_name, bulletin_path, owner);
         EnterScore(entries, door.session.drop.UserName, score);
-        bulletins = PrepareBulletins(door, bulletin_path, entries);
+        bulletins = PrepareBulletins(door, bulletin_path, entries, league);
         score_text = JoinCrLf(
             RenderTopTen(door.session.names.GameTitle, door.clock.Now(), bulletin_path, entries)
                 .score_file);
@@ -380,10 +385,8 @@ void TopTenUpdate(Door& door, std::int32_t score) {
       CommitWebStandings(bulletins.web, bulletins.web_failure);
     }
   }
-  auto& notes = door.session.visit.LogNotes;
-  if (!bulletins.web_failure.empty() &&
-      std::find(notes.begin(), notes.end(), bulletins.web_failure) == notes.end()) {
-    notes.push_back(bulletins.web_failure);
+  if (!bulletins.web_failure.empty()) {
+    NoteOnce(door, bulletins.web_failure);
   }
   bulletins = {}; // flushes the folder entries, without the lock
 }

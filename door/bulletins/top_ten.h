@@ -10,6 +10,7 @@
 // files go through door.files, and each read-modify-write holds the score file's lock.
 #pragma once
 
+#include "door/bulletins/web_league.h"
 #include "door/terminal/door.h"
 #include "platform/clock.h"
 
@@ -87,6 +88,9 @@ TopTenFiles RenderTopTen(std::string_view game_title, const platform::LocalTime&
 
 // --- Operations on the files ---
 
+// A note for the visit's line of the session log, kept once however often it is made.
+void NoteOnce(Door& door, std::string note);
+
 // The bulletin path that line 1 of the score file gives, when that file may steer the door's
 // writes: only a score file of the door's own user or of root (or none yet) may send the
 // bulletins elsewhere. Another user's, planted in a folder others may write, gets them in the
@@ -105,8 +109,9 @@ void TopTenLoad(Door& door, std::string& score_file_name, std::string& bulletin_
 void TopTenWrite(Door& door, const std::string& score_file_name, const std::string& bulletin_path,
                  const TopTen& entries);
 // Enters session.drop.UserName with the score and writes all three files, also when nothing changed
-// (the "Last updated" line then shows this update). Shows nothing.
-void TopTenUpdate(Door& door, std::int32_t score);
+// (the "Last updated" line then shows this update), and the web page when the sysop names a
+// folder for it, with the league's table when given. Shows nothing.
+void TopTenUpdate(Door& door, std::int32_t score, std::optional<WebLeague> league = {});
 // Shows the plain bulletin to the caller, asking first when `ask` is "Y" (either case); ends with
 // PressEnter.
 void TopTenShow(Door& door, std::string_view ask);

@@ -23,6 +23,7 @@ constexpr std::string_view kStyle =
     "monospace;-webkit-text-size-adjust:100%}"
     "h1{margin:0;color:#fff;font-size:1.35rem;text-align:center}"
     ".made{margin:.3rem 0 0;color:#5f5;text-align:center}"
+    "section .made{margin:0 0 .5rem}"
     "h2{margin:1.6rem 0 .4rem;color:#fff;font-size:1.1rem;font-weight:normal;text-align:center}"
     "table{width:100%;border-collapse:collapse;border-top:4px double #ff5;"
     "border-bottom:4px double #ff5;color:#5ff}"
@@ -89,26 +90,30 @@ std::string Json(std::string_view utf8) {
   return out + "\"";
 }
 
-// "2026-12-21T14:05:09", the local time of the board's machine.
-std::string IsoTime(const platform::LocalTime& t) {
-  return std::to_string(t.year) + "-" + ascii::TwoDigits(t.month) + "-" + ascii::TwoDigits(t.day) +
-         "T" + ascii::TwoDigits(t.hour) + ":" + ascii::TwoDigits(t.minute) + ":" +
-         ascii::TwoDigits(t.second);
-}
-
 // "12-21-2026 at 14:05", as the bulletins' "Last updated" line has it.
 std::string ShownTime(const platform::LocalTime& t) {
   return ascii::TwoDigits(t.month) + "-" + ascii::TwoDigits(t.day) + "-" + std::to_string(t.year) +
          " at " + ascii::TwoDigits(t.hour) + ":" + ascii::TwoDigits(t.minute);
 }
 
+std::string TimeElement(const platform::LocalTime& t) {
+  return "<time datetime=\"" + IsoTime(t) + "\">" + ShownTime(t) + "</time>";
+}
+
+// The league's table carries the time of the standings it came with, which may be older than
+// the page.
 void AppendTable(std::string& page, std::string_view id, std::string_view heading,
-                 const std::vector<WebEntry>& entries, bool with_boards) {
+                 const std::vector<WebEntry>& entries, const platform::LocalTime* made) {
+  const bool with_boards = made != nullptr;
   page += "<section id=\"";
   page += id;
   page += "\"><h2>";
   page += Html(heading);
-  page += "</h2><table><thead><tr><th class=\"rank\">#</th><th>Name</th>";
+  page += "</h2>";
+  if (made != nullptr) {
+    page += "<p class=\"made\">As of " + TimeElement(*made) + "</p>";
+  }
+  page += "<table><thead><tr><th class=\"rank\">#</th><th>Name</th>";
   if (with_boards) {
     page += "<th>Board</th>";
   }
@@ -183,13 +188,12 @@ std::string RenderWebPage(const WebStandings& standings) {
                      Html(board.empty() ? title : title + " \xE2\x80\x93 " + board) +
                      "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n" +
                      "<header><h1>" + Html(title) + "</h1>\n<p class=\"made\">Last updated on " +
-                     "<time datetime=\"" + IsoTime(standings.made) + "\">" +
-                     ShownTime(standings.made) + "</time></p></header>\n<main>\n";
-  AppendTable(page, "board", board.empty() ? "This board" : board, standings.entries, false);
+                     TimeElement(standings.made) + "</p></header>\n<main>\n";
+  AppendTable(page, "board", board.empty() ? "This board" : board, standings.entries, nullptr);
   if (standings.league) {
     const std::string league = Utf8(standings.league->name);
     AppendTable(page, "league", league.empty() ? "The league" : league, standings.league->entries,
-                true);
+                &standings.league->made);
   }
   page += "</main>\n</body>\n</html>\n";
   return page;
@@ -203,7 +207,9 @@ std::string RenderWebJson(const WebStandings& standings) {
   AppendJsonEntries(json, standings.entries, false, "    ");
   json += ",\n  \"league\": ";
   if (standings.league) {
-    json += "{\n    \"name\": " + Json(Utf8(standings.league->name)) + ",\n    \"scores\": ";
+    json += "{\n    \"name\": " + Json(Utf8(standings.league->name)) +
+            ",\n    \"generated\": " + Json(IsoTime(standings.league->made)) +
+            ",\n    \"scores\": ";
     AppendJsonEntries(json, standings.league->entries, true, "      ");
     json += "\n  }";
   } else {

@@ -8,18 +8,19 @@
 //   {"version": 1, "title": "RACELOT Top Ten Scores", "board": "The Paddock BBS",
 //    "generated": "2026-12-21T14:05:09",
 //    "scores": [{"rank": 1, "score": 1500, "name": "Jo Ray"}, ...],
-//    "league": null | {"name": "...", "scores": [{"rank": 1, "score": 9000, "name": "Sam Lee",
-//                                                 "board": "Night Owl"}, ...]}}
+//    "league": null | {"name": "...", "generated": "2026-12-21T13:50:00",
+//                      "scores": [{"rank": 1, "score": 9000, "name": "Sam Lee",
+//                                  "board": "Night Owl"}, ...]}}
 // Texts are UTF-8; the names are turned from the door's CP437 and shown as other callers see them
 // (ShownName).
 #pragma once
 
 #include "door/bulletins/top_ten.h"
+#include "door/bulletins/web_league.h"
 #include "door/terminal/door.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,19 +33,6 @@ inline constexpr std::string_view kWebPageFile = "racelot.html";
 inline constexpr std::string_view kWebDataFile = "racelot.json";
 inline constexpr std::string_view kWebDirSetting = "RACELOT_WEB_DIR";
 inline constexpr int kWebFormatVersion = 1;
-
-// One line of a table, in rank order. Texts are CP437 as the door's files hold them; `board` is
-// the player's own board, for the league's table only.
-struct WebEntry {
-  std::int32_t score = 0;
-  std::string name;
-  std::string board;
-};
-
-struct WebLeague {
-  std::string name; // CP437; empty when the league has no name of its own
-  std::vector<WebEntry> entries;
-};
 
 // What the page and the JSON show. `title` and `board` are CP437 (the game's title and the BBS's
 // name of the configuration file).
@@ -65,7 +53,7 @@ void WriteWebStandings(platform::FileSystem& files, std::string_view folder,
                        const WebStandings& standings);
 
 // The standings of the door's session: the game's title, the BBS's name of the configuration
-// file, the clock's time, the board's entries and the league's when given.
+// file, the clock's time, the board's entries and the league's table when given (ReadWebLeague).
 WebStandings StandingsOf(Door& door, const TopTen& entries, std::optional<WebLeague> league = {});
 
 // The two files written and flushed beside their places in the folder RACELOT_WEB_DIR names, to

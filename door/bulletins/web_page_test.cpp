@@ -59,15 +59,19 @@ TEST(WebPage, NamesThatWouldBreakThePageAreEscapedAndReadable) {
 
 TEST(WebPage, TheLeaguesTableNamesEachPlayersBoard) {
   door::WebStandings standings = Standings();
-  standings.league = door::WebLeague{
-      "Dixie", {{9000, "Sam Lee", "Night Owl"}, {800, "Jo Ray", "Tom & Jerry's <BBS>"}}};
+  standings.league =
+      door::WebLeague{"Dixie",
+                      {{9000, "Sam Lee", "Night Owl"}, {800, "Jo Ray", "Tom & Jerry's <BBS>"}},
+                      {2026, 12, 21, 13, 50, 0}};
   const std::string page = door::RenderWebPage(standings);
-  EXPECT_TRUE(Has(page, "<section id=\"league\"><h2>Dixie</h2>"));
+  EXPECT_TRUE(Has(page, "<section id=\"league\"><h2>Dixie</h2><p class=\"made\">As of "
+                        "<time datetime=\"2026-12-21T13:50:00\">12-21-2026 at 13:50</time></p>"));
   EXPECT_TRUE(Has(page, "<td class=\"name\">Sam Lee</td><td class=\"from\">Night Owl</td>"
                         "<td class=\"score\">9000</td>"));
   EXPECT_TRUE(Has(page, "<td class=\"from\">Tom &amp; Jerry&#39;s &lt;BBS&gt;</td>"));
   const std::string json = door::RenderWebJson(standings);
-  EXPECT_TRUE(Has(json, "\"league\": {\n    \"name\": \"Dixie\",\n    \"scores\": [\n"
+  EXPECT_TRUE(Has(json, "\"league\": {\n    \"name\": \"Dixie\",\n"
+                        "    \"generated\": \"2026-12-21T13:50:00\",\n    \"scores\": [\n"
                         "      {\"rank\": 1, \"score\": 9000, \"name\": \"Sam Lee\", "
                         "\"board\": \"Night Owl\"},"));
 }

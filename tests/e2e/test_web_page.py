@@ -1,7 +1,8 @@
 """The standings on the board's web site: the door writes racelot.html and racelot.json into the
 folder RACELOT_WEB_DIR names whenever it writes its bulletins, racelot-admin writes them on demand,
 and a real browser (Debian's headless Chromium) shows the board's and the league's tables with the
-ranks, names and scores, whatever characters the names hold. The browser's screenshots at a
+ranks, names and scores, whatever characters the names hold. A caller's visit after a league's
+receive keeps the league's table on the page. The browser's screenshots at a
 desktop's 1280 x 800 and a phone's 390 x 844 are kept in the build folder
 (Testing/Temporary/web-page/)."""
 
@@ -19,6 +20,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
 
 ADMIN = str(Path(harness.BINARY).parent / "racelot-admin")
+LEAGUE_TOOL = str(Path(harness.BINARY).parent / "racelot-league")
 SAMPLE = os.environ.get("RACELOT_WEB_SAMPLE", str(Path(harness.BINARY).parent / "tests" / "e2e"
                                                   / "web_page_sample"))
 SHOTS = harness.ARTIFACTS.parent / "web-page"
@@ -119,6 +121,61 @@ class WebPage(harness.DoorTest):
         caller.wait_for("Enter Your Command?")
         caller.type("q")
         self.assertEqual(caller.wait_exit(), 0)
+
+    def league_tool(self, *words, env=None):
+        done = subprocess.run([LEAGUE_TOOL, "-d", str(self.dir), *words], capture_output=True,
+                              text=True, timeout=60, env={**os.environ, **(env or {})})
+        self.assertEqual(done.returncode, 0, f"racelot-league {' '.join(words)}: "
+                                             f"{done.stdout}{done.stderr}")
+        return done
+
+    def rendered_tables(self):
+        """Both tables of the page as the browser renders them, or as the page's text holds
+        them without a browser."""
+        page = self.web / "racelot.html"
+        tables = Tables()
+        tables.feed(chromium("--dump-dom", page.as_uri()) if CHROMIUM
+                    else page.read_text(encoding="utf-8"))
+        return tables.tables
+
+    def test_a_visit_after_the_leagues_receive_keeps_the_leagues_table(self):
+        (self.dir / "IN").mkdir()
+        harness.write_lf(self.dir / "RACELOT.LGE", ["secret = LEAGUE.KEY"])
+        key = self.league_tool("keygen").stdout.strip()
+        harness.write_lf(self.dir / "RACELOT.LGE", [
+            "league = 7", "board = 1", "name = The Paddock BBS", "address = 2:250/1",
+            "inbound = IN", "outbound = OUT", "secret = LEAGUE.KEY",
+            f"member = 1, 2:250/1, {key}, The Paddock BBS"])
+        (self.dir / "RACELOT.BUL").write_bytes(score_file(
+            [(900, "Ann Alpha", None), (400, "René Müller", None)] + [(0, "NO NAME", None)] * 8))
+        self.league_tool("send")
+        # The league's receive runs without RACELOT_WEB_DIR (its own cron job): the page comes
+        # from the caller's visit alone.
+        self.league_tool("receive")
+        self.assertFalse((self.web / "racelot.html").exists())
+
+        self.quit_visit("JO RAY", {"RACELOT_WEB_DIR": str(self.web)})
+        tables = self.rendered_tables()
+        self.assertEqual(list(tables), ["board", "league"])
+        self.assertEqual(tables["board"][:3], [["1.", "Jo Ray", "1000"], ["2.", "Ann Alpha", "900"],
+                                               ["3.", "René Müller", "400"]])
+        league = [["1.", "Ann Alpha", "The Paddock BBS", "900"],
+                  ["2.", "René Müller", "The Paddock BBS", "400"]]
+        league += [[f"{rank}.", "NO NAME", "", "0"] for rank in range(3, 11)]
+        self.assertEqual(tables["league"], league, "the standings of the receive, not the visit's")
+        data = json.loads((self.web / "racelot.json").read_text(encoding="utf-8"))
+        self.assertEqual(data["league"]["scores"][0],
+                         {"rank": 1, "score": 900, "name": "Ann Alpha", "board": "The Paddock BBS"})
+        self.assertNotIn("note", harness.session_log(self.dir)[-1])
+
+        # A damaged table costs the page the league's table, never the board's, and says why.
+        (self.dir / "LEAGUE" / "WEBTABLE.DAT").write_bytes(b"\x00garbage\n")
+        self.quit_visit("SAM LEE", {"RACELOT_WEB_DIR": str(self.web)})
+        tables = self.rendered_tables()
+        self.assertEqual(list(tables), ["board"])
+        self.assertEqual(tables["board"][2], ["3.", "Ann Alpha", "900"])
+        note = harness.session_log(self.dir)[-1].get("note", "")
+        self.assertIn("web page without the league's table: LEAGUE/WEBTABLE.DAT line 1", note)
 
     def test_the_door_writes_the_page_with_its_bulletins_and_a_bad_folder_costs_nothing(self):
         self.quit_visit("JO RAY", {"RACELOT_WEB_DIR": str(self.web)})

@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
   std::getline(std::cin, standings.title);
   std::getline(std::cin, standings.board);
   std::getline(std::cin, league_name);
-  if (league_name != "-") {
-    standings.league = door::WebLeague{league_name, {}};
-  }
   standings.made = {2026, 12, 21, 14, 5, 9};
+  if (league_name != "-") {
+    standings.league = door::WebLeague{league_name, {}, {2026, 12, 21, 13, 50, 0}};
+  }
   for (std::string line; std::getline(std::cin, line);) {
     const std::vector<std::string> f = Fields(line);
     if (f.size() == 3 && f[0] == "B") {
