@@ -17,12 +17,6 @@ namespace door {
 
 namespace {
 
-void LocalLine(Door& door, std::string_view text) {
-  auto& screen = door.screen();
-  screen.WritePlain(text);
-  screen.WritePlain("\r\n");
-}
-
 constexpr std::string_view kConfigurationErrorLines[] = {
     "Configuration error!  You must specify the path to one of the following:",
     "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
@@ -80,7 +74,7 @@ void UnknownDropFile(Door& door) {
   }
   door.console.Beep();
   for (const std::string& line : lines) {
-    LocalLine(door, line);
+    door.screen().WritePlain(line + "\r\n");
   }
   door.console.Refresh();
   TellCallerAtStart(door, lines);
