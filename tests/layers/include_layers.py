@@ -3,10 +3,13 @@
 that target links (directly or through another library). The compiler cannot tell, since every
 library exports the whole source root as its include path.
 
-Who owns a header: the library that compiles the .cpp of the same name; else the library that
-names it among its headers; else the folder's library. A header nobody owns (a helper beside the
-tests or fuzz targets of a folder) counts as part of each file that includes it, so its own
-includes are checked against the includer's target.
+Who owns a header: the library that compiles the .cpp of the same name (X_internal.h: of X.cpp);
+else the library that names it among its headers; else the folder's library. A header nobody owns
+(a helper beside the tests or fuzz targets of a folder) counts as part of each file that includes
+it, so its own includes are checked against the includer's target.
+
+An internal header (X_internal.h) holds what its library keeps to itself and its tests: only the
+library's own files, tests, fuzz drivers, benchmarks and their helpers may include it.
 
 usage: include_layers.py SOURCE_ROOT LAYER_MAP   (the map is written by tests/layers/CMakeLists.txt)
 """
@@ -61,8 +64,11 @@ def header_owners(targets):
     for target in libraries:
         for source in target.sources:
             stem, extension = os.path.splitext(source)
-            if extension == ".cpp" and os.path.exists(stem + ".h"):
-                owners[stem + ".h"] = target.name
+            if extension != ".cpp":
+                continue
+            for header in (stem + ".h", stem + "_internal.h"):
+                if os.path.exists(header):
+                    owners[header] = target.name
         for header in target.headers:
             owners[header] = target.name
     helpers = {header for target in libraries for header in target.test_headers}
@@ -121,17 +127,62 @@ def leaks(root, targets):
     return sorted(found)
 
 
+def is_internal(header):
+    return header.endswith("_internal.h")
+
+
+def test_side(root, path, executable_sources):
+    """True for a test, fuzz driver, benchmark or a helper of theirs (a header nobody owns)."""
+    relative = os.path.relpath(path, root)
+    if relative.split(os.sep)[0] in ("tests", "fuzz", "bench") or relative.endswith("_test.cpp"):
+        return True
+    return path.endswith(".h") and path not in executable_sources
+
+
+def internal_leaks(root, targets):
+    """Every include of an internal header from outside its library's files and the test side."""
+    owners = header_owners(targets)
+    library_of = dict(owners)
+    for target in targets.values():
+        if "LIBRARY" in target.kind:
+            library_of.update((source, target.name) for source in target.sources)
+    executable_sources = {s for t in targets.values() if t.kind == "EXECUTABLE" for s in t.sources}
+    files = {s for t in targets.values() for s in t.sources if s.endswith((".cpp", ".h"))}
+    files |= set(owners)
+    pending, found = sorted(files), set()
+    while pending:
+        path = pending.pop()
+        for name in includes(path):
+            header = os.path.normpath(os.path.join(root, name))
+            if not os.path.exists(header):
+                continue
+            if header not in files:
+                files.add(header)
+                pending.append(header)
+            owner = owners.get(header)
+            if owner is None or not is_internal(header) or library_of.get(path) == owner:
+                continue
+            if library_of.get(path) is not None or not test_side(root, path, executable_sources):
+                found.add((os.path.relpath(path, root), name, owner))
+    return sorted(found)
+
+
 def main(argv):
     if len(argv) != 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     root = os.path.abspath(argv[1])
-    found = leaks(root, read_layer_map(argv[2]))
+    targets = read_layer_map(argv[2])
+    found = leaks(root, targets)
     for path, header, owner, target in found:
         print(f"{path} includes {header} of {owner}, which {target} does not link")
-    if found:
+    internal = internal_leaks(root, targets)
+    for path, header, owner in internal:
+        print(f"{path} includes {header}, which {owner} keeps to itself and its tests")
+    if found or internal:
         return 1
-    print("every include stays within the libraries its target links")
+    print("every include stays within the libraries its target links, and every internal header "
+          "with its own library and the tests")
     return 0
 
 
