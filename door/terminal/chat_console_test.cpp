@@ -3,7 +3,7 @@
 
 #include "door/terminal/input.h"
 #include "door/terminal/status_line.h"
-#include "platform/console/sysop_console.h"
+#include "platform/console/sysop_console_internal.h"
 #include "platform/screen/sysop_console_protocol.h"
 #include "platform/testing/fakes.h"
 

@@ -5,7 +5,7 @@
 // be the door's standard input and output (those may carry the caller).
 #define NCURSES_WIDECHAR 1
 
-#include "platform/console/console_curses.h"
+#include "platform/console/console_curses_internal.h"
 
 #include "platform/console/console.h"
 #include "platform/environment.h"

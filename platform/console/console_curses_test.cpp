@@ -1,5 +1,5 @@
 // Tests of the curses console's colours and keys, and of the console on a real terminal.
-#include "platform/console/console_curses.h"
+#include "platform/console/console_curses_internal.h"
 
 #include "platform/console/console.h"
 #include "platform/console/console_testing.h"

@@ -6,6 +6,7 @@
 // slow client is never queued without bound: while earlier updates are still on their way, new
 // ones are not made; the next update then carries everything that changed meanwhile.
 #include "platform/console/sysop_console.h"
+#include "platform/console/sysop_console_internal.h"
 
 #include "platform/screen/sysop_console_protocol.h"
 #include "platform/settings.h"

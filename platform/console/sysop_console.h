@@ -26,10 +26,6 @@
 
 namespace platform {
 
-// The folder that holds the node sockets, and a node's socket in it.
-std::string SysopConsoleDir(const Environment& environment);
-std::string SysopSocketPath(const Environment& environment, int node_number);
-
 // Where a client looks for a node's socket, in order: the door's own choice first, then
 // /tmp/racelot-<uid> too when the door's choice came from XDG_RUNTIME_DIR, because a BBS often
 // starts its doors without the login session's settings.
@@ -38,15 +34,10 @@ std::vector<std::string> SysopSocketCandidates(const Environment& environment, i
 // Wraps the local console: the returned pair is what the door uses. Nothing is offered yet; the
 // node number is known only once the drop file is read.
 LocalConsole OfferSysopConsole(LocalConsole inner, const Environment& environment);
-// Starts offering a console returned by OfferSysopConsole on the node's socket. Returns an
-// empty text when it listens, else why not (the session goes on without the offer). Once
-// listening, later calls change nothing.
-std::string ListenForSysop(Console& console, int node_number);
-
-// The same once the node is known: at the first refresh or key read at which node_number()
-// gives a number above 0 (the door's node number is 0 until start-up has read the drop file).
-// One attempt; when it fails the session goes on without the offer, and `on_failure` (if any)
-// gets the reason.
+// Starts offering a console returned by OfferSysopConsole on the node's socket once the node is
+// known: at the first refresh or key read at which node_number() gives a number above 0 (the
+// door's node number is 0 until start-up has read the drop file). One attempt; when it fails the
+// session goes on without the offer, and `on_failure` (if any) gets the reason.
 void ListenForSysopOnceNodeKnown(Console& console, std::function<int()> node_number,
                                  std::function<void(const std::string&)> on_failure = {});
 

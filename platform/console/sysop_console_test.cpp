@@ -1,6 +1,6 @@
 // The console server against real sockets in a temporary folder, with a test client that speaks
 // the wire protocol.
-#include "platform/console/sysop_console.h"
+#include "platform/console/sysop_console_internal.h"
 
 #include "platform/environment.h"
 #include "platform/screen/sysop_console_protocol.h"

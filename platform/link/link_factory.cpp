@@ -1,5 +1,5 @@
 // The door's one link object, and the back end its settings pick when it opens.
-#include "platform/link/link_factory.h"
+#include "platform/link/link_factory_internal.h"
 
 namespace platform {
 

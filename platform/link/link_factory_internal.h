@@ -1,6 +1,7 @@
 // The door's link: one object for the whole run whose Open picks the back end the settings name.
 // Each back end is kept once made, so that closing and re-opening the link (the idle port
 // refresh) keeps what belongs to the connection: the TELNET state, a terminal's saved mode.
+// Other code makes it through MakeLink (link.h); the devices are for the factory's tests.
 #pragma once
 
 #include "platform/clock.h"

@@ -1,5 +1,5 @@
 // The door's link object: nothing before it is opened, and the back end the settings name.
-#include "platform/link/link_factory.h"
+#include "platform/link/link_factory_internal.h"
 
 #include "platform/environment.h"
 #include "platform/link/link_testing.h"

@@ -1,5 +1,6 @@
 // The serial back end: the caller's modem on a serial device through termios.
 #include "platform/link/link_uart.h"
+#include "platform/link/link_uart_internal.h"
 
 #include "platform/environment.h"
 #include "platform/link/link_signals.h"

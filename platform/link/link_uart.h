@@ -48,14 +48,6 @@ struct UartDevices {
   ModemLinesFactory modem_lines;            // empty: the device's own lines
 };
 
-// The device path of a COM port number. Throws RuntimeError when the port has no device.
-std::string SerialDevicePath(int port, const Environment& environment,
-                             const std::string& sysfs_tty);
-
-// The line settings while the door has the port: raw mode for the door's own character handling,
-// with the speed, word length, parity and stop bits of `bbs` kept.
-termios SerialRawMode(termios bbs);
-
 class UartLink final : public Link {
 public:
   // `environment` must outlive the link.

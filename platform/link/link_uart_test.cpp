@@ -1,6 +1,6 @@
 // The serial back end against a pseudo-terminal: the test holds the caller's end (the master) and
 // the modem lines; the link opens the other end by its device name, as RACELOT_COM1.
-#include "platform/link/link_uart.h"
+#include "platform/link/link_uart_internal.h"
 
 #include "platform/environment.h"
 #include "platform/link/link_testing.h"
