@@ -1,7 +1,7 @@
 // The cost of the door's screens: full 23-row screens of coded colour text turned into ANSI bytes
 // by ShowText and sent to a recording link, with and without interpreting them in a screen model
 // the way the caller's terminal and the sysop's local screen do.
-#include "door/terminal/show_text.h"
+#include "door/terminal/show_text_internal.h"
 #include "door/testing/test_door.h"
 #include "platform/screen/screen_model.h"
 

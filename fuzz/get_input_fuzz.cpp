@@ -2,7 +2,7 @@
 // it always ends (Enter, the time-out, the inactivity guard or a dropped carrier), the line holds
 // only characters 32 to 127 and never more than the length allows, the cursor stays on the
 // screen, and the line is the same whether the caller's bytes arrive all at once or one by one.
-#include "door/terminal/input.h"
+#include "door/terminal/input_internal.h"
 #include "fuzz/fuzz_support.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 // Coded colour text fed any text and any arguments: the tracked cursor stays in the output area
 // (rows 1 to 23, columns 1 to 80), the local screen's cursor on the screen, and the colour codes
 // change colours only: a colour caller and a caller without colour see the same characters.
-#include "door/terminal/show_text.h"
+#include "door/terminal/show_text_internal.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/screen/screen_model.h"
 

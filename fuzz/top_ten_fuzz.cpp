@@ -4,7 +4,7 @@
 // colour bulletin never lands on the plain one, and entering a score keeps the board in rank order
 // with each name once.
 #include "door/bulletins/shown_name.h"
-#include "door/bulletins/top_ten.h"
+#include "door/bulletins/top_ten_internal.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"

@@ -1,7 +1,7 @@
 // racelot-league's command line: its commands, its exit codes and the key it prints.
 #include "tools/league_tool.h"
 
-#include "door/bulletins/web_league.h"
+#include "door/bulletins/web_league_internal.h"
 #include "platform/environment.h"
 #include "platform/testing/fakes.h"
 

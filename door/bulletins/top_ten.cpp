@@ -1,6 +1,7 @@
 // The top-ten scoreboard: score file, update rule, plain and colour bulletins, viewer.
 // Columns count from 1.
 #include "door/bulletins/top_ten.h"
+#include "door/bulletins/top_ten_internal.h"
 
 #include "door/bulletins/name_case.h"
 #include "door/bulletins/shown_name.h"

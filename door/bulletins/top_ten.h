@@ -48,15 +48,6 @@ std::vector<std::string> WholeTextLines(std::string_view text);
 // error 62 (input past end).
 void ParseScoreFile(const std::vector<std::string>& lines, std::string& bulletin_path,
                     TopTen& entries);
-// "score,name": split at the first comma; the text before it is read as a number (blanks around
-// it ignored, the longest numeric prefix, 0 without one); a line without a comma is 0 and "".
-TopTenEntry ParseScoreEntry(std::string_view line);
-
-// Enters the caller's score by the best-score rule: a name (matched case-blind) appears at most
-// once with its best score, a score equal to a listed one ranks below it, entries below the new
-// place move down by one. Names are compared and entered as shown (ShownName), the new one
-// proper-cased. Returns true on a change.
-bool EnterScore(TopTen& entries, std::string_view user_name, std::int32_t score);
 
 // The colour bulletin's path: the plain bulletin's file name marked with "G" ("RACELOT.BLT" gives
 // "RACELOTG.BLT", "BULLETIN.BLT" gives "BULLETIG.BLT", "BLT12" gives "BLT12G"), same directory.

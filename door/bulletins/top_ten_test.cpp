@@ -1,5 +1,5 @@
 // Tests of the top-ten update rule, the score file's reading and the bulletins it writes.
-#include "door/bulletins/top_ten.h"
+#include "door/bulletins/top_ten_internal.h"
 
 #include "platform/runtime_error.h"
 

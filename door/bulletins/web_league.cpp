@@ -1,5 +1,6 @@
 // The league's table for the web page, as racelot-league keeps it in the door folder.
 #include "door/bulletins/web_league.h"
+#include "door/bulletins/web_league_internal.h"
 
 #include "door/bulletins/shown_name.h"
 #include "door/bulletins/top_ten.h"

@@ -46,9 +46,6 @@ std::string IsoTime(const platform::LocalTime& t);
 
 // The file's text; names go in as shown (ShownName), and at most ten entries.
 std::string WebLeagueText(const WebLeague& league);
-// The table of the file's text. A text that is not such a table (another version, a line out of
-// place, a field that does not read) is run-time error 62, its message naming the line.
-WebLeague ParseWebLeague(std::string_view text);
 
 // The table of the door folder's file. A missing file, one that cannot be read or that does not
 // read as a table gives nothing, and a note in the visit's log (once) says why.

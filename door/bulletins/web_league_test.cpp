@@ -1,6 +1,6 @@
 // The league's table that racelot-league keeps for the web page: its text both ways, and the
 // door's reading of it, which never lets a bad file break the page.
-#include "door/bulletins/web_league.h"
+#include "door/bulletins/web_league_internal.h"
 
 #include "door/testing/test_door.h"
 #include "platform/runtime_error.h"

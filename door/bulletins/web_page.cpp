@@ -1,5 +1,6 @@
 // The standings page and its JSON for the board's web site.
 #include "door/bulletins/web_page.h"
+#include "door/bulletins/web_page_internal.h"
 
 #include "door/bulletins/shown_name.h"
 #include "platform/runtime_error.h"

@@ -44,9 +44,6 @@ struct WebStandings {
   std::optional<WebLeague> league; // only when a league is configured
 };
 
-std::string RenderWebPage(const WebStandings& standings);
-std::string RenderWebJson(const WebStandings& standings);
-
 // Writes racelot.html and racelot.json into `folder`, each replaced atomically. A failure is a
 // platform::RuntimeError, as for any file.
 void WriteWebStandings(platform::FileSystem& files, std::string_view folder,

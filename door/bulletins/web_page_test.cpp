@@ -1,6 +1,6 @@
 // The web site's page and data: names that would break a page, the league's table, and the door
 // writing both files beside its bulletins.
-#include "door/bulletins/web_page.h"
+#include "door/bulletins/web_page_internal.h"
 
 #include "door/testing/test_door.h"
 

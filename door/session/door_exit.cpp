@@ -6,6 +6,7 @@
 // carrier-loss event is disarmed first, so a dead link cannot end the exit a second time.
 // Rows and columns count from 1.
 #include "door/session/door_exit.h"
+#include "door/session/door_exit_internal.h"
 
 #include "door/session/drop_files.h"
 #include "door/session/drop_text.h"

@@ -24,9 +24,6 @@ void DoorError(Door& door, int error_code, int line, std::string_view detail = {
 // to the session log. Returns the exit code (0).
 int RunDoorSession(Door& door, const std::function<void()>& body);
 
-// The text shown for a run-time error code ("File not found"; "Undefined error" for codes
-// outside the table).
-std::string_view ErrorText(int error_code);
 // One line of the error log, without its line end: "Kelvor: ERROR #  53  in Line 0  ON ...".
 std::string ErrorLogLine(int error_code, int line, const platform::LocalTime& when);
 

@@ -1,6 +1,6 @@
 // The door's ends against the test doubles: the closing messages and their centring, the
 // write-back, the error screen and the error log, and the top level that catches every end.
-#include "door/session/door_exit.h"
+#include "door/session/door_exit_internal.h"
 
 #include "door/testing/test_door.h"
 #include "platform/runtime_error.h"

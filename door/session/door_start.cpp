@@ -5,6 +5,7 @@
 // is there from the start, and the failure messages go to the caller too. Rows and columns count
 // from 1. The configuration file is read in configuration.cpp, the drop file in drop_choice.cpp.
 #include "door/session/door_start.h"
+#include "door/session/door_start_internal.h"
 
 #include "door/session/command_line.h"
 #include "door/session/configuration.h"

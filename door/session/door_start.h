@@ -10,17 +10,8 @@
 
 namespace door {
 
-struct DosVersionNumber {
-  int major = 0;
-  int minor = 0;
-};
-// The version the door reports of its system: always one that the start-up check accepts.
-DosVersionNumber DosVersion();
-
 // The program's command tail (everything after the program name, blanks between words).
 void DoorStart(Door& door, std::string_view command_tail);
-// The same, checking the given system version instead of DosVersion().
-void DoorStart(Door& door, std::string_view command_tail, DosVersionNumber version);
 
 // With "/FD" the caller's connection is there before the drop file is read: start-up's failure
 // messages go to the caller too, as plain lines (the caller's terminal is not known yet). Opens

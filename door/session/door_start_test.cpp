@@ -1,10 +1,10 @@
 // Door start-up against the test doubles and real files in a temporary folder: the command tail,
 // the configuration file, the drop-file selection, local mode, the link and every way start-up
 // ends the program.
-#include "door/session/door_start.h"
+#include "door/session/door_start_internal.h"
 
 #include "door/session/door_exit.h"
-#include "door/session/drop_choice.h"
+#include "door/session/drop_choice_internal.h"
 #include "door/testing/test_door.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/screen_model.h"

@@ -2,6 +2,7 @@
 // this file are written straight into the local screen model (and, with "/FD", to the caller as
 // plain lines). Rows and columns count from 1.
 #include "door/session/drop_choice.h"
+#include "door/session/drop_choice_internal.h"
 
 #include "door/session/configuration.h"
 #include "door/session/door_exit.h"

@@ -17,7 +17,6 @@ const std::string& ShownDropFilePath(const SessionInfo& session);
 // none shows the configuration error and ends the program.
 void ReadChosenDropFile(Door& door);
 
-bool FileExists(Door& door, std::string_view name);
 // Returns only when the drop file exists; otherwise "Error reading System File!!" and run-time
 // error 53 with the reader's code as its line.
 void CheckDropFile(Door& door, std::string_view path, int code);

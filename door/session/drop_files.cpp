@@ -3,6 +3,7 @@
 // format's writer gives back. Each format's registry entry stands after its reader and writer;
 // the registry lists them at the end. Screen rows and columns count from 1.
 #include "door/session/drop_files.h"
+#include "door/session/drop_files_internal.h"
 
 #include "door/session/command_line.h"
 #include "door/session/door_exit.h"

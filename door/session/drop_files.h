@@ -1,9 +1,8 @@
 // The drop-file formats on the door's side: the registry that lists every format the door reads
-// (one entry a format, beside its reader and writer in drop_files.cpp), the readers, which read
-// the file at session.DropFilePath (after CheckDropFile) and fill the session, and the
-// write-back, which hands the session back to the BBS in the format that was read. The line and
-// record rules of each format are pure functions in drop_pcboard.h, drop_doorsys.h,
-// drop_dorinfo.h and drop_door32.h.
+// (one entry a format, beside its reader and writer in drop_files.cpp; the readers are reached
+// through their entries), and the write-back, which hands the session back to the BBS in the
+// format that was read. The line and record rules of each format are pure functions in
+// drop_pcboard.h, drop_doorsys.h, drop_dorinfo.h and drop_door32.h.
 #pragma once
 
 #include "door/core/drop_format.h"
@@ -24,17 +23,6 @@ const DropFormat* DropFormatOf(std::string_view drop_file_path);
 const DropFormat* DropFormatOfKind(int kind);
 // Every format's name in the registry's order, joined by ", " and the last by " or ".
 std::string DropFormatNames();
-
-void ReadPcboardSys(Door& door);
-void ReadUsersSys(Door& door);
-void ReadDoorSys(Door& door);
-void ReadCallinfo(Door& door);
-void ReadDorinfo(Door& door);
-void ReadSfdoors(Door& door);
-void ReadUserinfo(Door& door);
-void ReadGtuser(Door& door);
-void ReadTribbs(Door& door);
-void ReadDoor32(Door& door);
 
 // Chooses the writer by session.connection.DropFileKind. The formats the BBS does not read back
 // (GTUSER.BBS, DOOR32.SYS) are left as they are; a session without a drop file gets the "Error

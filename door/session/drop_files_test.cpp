@@ -1,6 +1,6 @@
 // Tests of the drop-file registry and dispatch: which format a path chooses, which file each kind
 // reads and writes, and its errors.
-#include "door/session/drop_files.h"
+#include "door/session/drop_files_internal.h"
 
 #include "door/session/drop_door32.h"
 #include "door/session/drop_doorsys.h"

@@ -3,7 +3,7 @@
 #include "door/session/drop_door32.h"
 #include "door/session/drop_doorsys.h"
 #include "door/session/drop_dorinfo.h"
-#include "door/session/drop_pcboard.h"
+#include "door/session/drop_pcboard_internal.h"
 #include "platform/runtime_error.h"
 
 #include <gtest/gtest.h>

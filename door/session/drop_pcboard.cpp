@@ -1,6 +1,7 @@
 // PCBOARD.SYS, the PCBoard user record and PCBOARD.DAT read into the session record and
 // written back.
 #include "door/session/drop_pcboard.h"
+#include "door/session/drop_pcboard_internal.h"
 
 #include "door/session/drop_text.h"
 #include "platform/runtime_error.h"

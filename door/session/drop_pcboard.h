@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace door {
@@ -21,9 +20,6 @@ using RecordBytes = std::vector<std::uint8_t>;
 
 inline constexpr std::size_t kPcbSysSize = 128;
 inline constexpr std::size_t kPcbUserSize = 400;
-inline constexpr std::size_t kUsersSysShortSize = 258; // version below 1500
-inline constexpr std::size_t kUsersSysLongSize = 285;  // version 1500 and later: alias part
-inline constexpr int kUsersSysLongVersion = 1500;
 
 // Codes that stand in for the line in the error log: the PCBOARD.SYS reader's CheckDropFile
 // code, and the one of the USERS.SYS reader and writer.
@@ -45,10 +41,5 @@ RecordBytes FormatPcbUser(const SessionInfo& session, int code);
 // The record as read: 258 or 285 bytes by its version word.
 void ParseUsersSys(SessionInfo& session, const RecordBytes& record);
 RecordBytes FormatUsersSys(const SessionInfo& session, const platform::LocalTime& now);
-// The record length USERS.SYS has for its version word (the first two bytes of the file).
-std::size_t UsersSysSize(int version);
-
-// Days from the end of 1899 (365.25-day years) of a YYMMDD date.
-int ExpireDayNumber(std::string_view yymmdd);
 
 } // namespace door

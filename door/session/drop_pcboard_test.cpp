@@ -1,5 +1,5 @@
 // Tests of the PCBoard drop-file readers and writers.
-#include "door/session/drop_pcboard.h"
+#include "door/session/drop_pcboard_internal.h"
 
 #include "door/session/drop_test_support.h"
 #include "platform/runtime_error.h"

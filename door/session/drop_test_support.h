@@ -2,7 +2,7 @@
 // the write-back check that compares written lines with the lines read.
 #pragma once
 
-#include "door/session/drop_pcboard.h"
+#include "door/session/drop_pcboard_internal.h"
 
 #include <gtest/gtest.h>
 

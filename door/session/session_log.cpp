@@ -1,6 +1,7 @@
 // The session log: the visit's line in logfmt, and its append under the log's lock with the move
 // to RACELOT.LOG.1 that keeps the log below 1 MiB.
 #include "door/session/session_log.h"
+#include "door/session/session_log_internal.h"
 
 #include "door/session/drop_choice.h"
 #include "door/session/drop_files.h"

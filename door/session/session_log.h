@@ -42,10 +42,6 @@ VisitEnd VisitEndFor(EndReason reason);
 // or directory"), which a failed system call's text turns into "cannot open ...".
 VisitEnd VisitEndForError(int code, int line, std::string_view what);
 
-// The log line of the visit, without its line end. `minutes` is the time spent in the door.
-std::string SessionLogLine(const SessionInfo& session, const VisitEnd& end,
-                           const platform::LocalTime& when, int minutes);
-
 // Appends the visit's line to RACELOT.LOG in the current folder. Never throws.
 void AppendSessionLog(Door& door, const VisitEnd& end, int minutes);
 

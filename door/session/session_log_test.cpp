@@ -1,7 +1,7 @@
 // The session log: the visit's line for every way a session ends, start-up failures as far as
 // start-up got, the quoting of logfmt values, the move to RACELOT.LOG.1 at 1 MiB, and a log that
 // cannot be written.
-#include "door/session/session_log.h"
+#include "door/session/session_log_internal.h"
 
 #include "door/session/door_exit.h"
 #include "door/session/door_start.h"

@@ -3,6 +3,7 @@
 // They end the session by throwing SessionEnd, which the top level turns into the door's exit.
 // Also the door's fixed pause, WaitSeconds.
 #include "door/terminal/guards.h"
+#include "door/terminal/guards_internal.h"
 
 #include "door/terminal/input.h"
 #include "door/terminal/show_text.h"
@@ -173,6 +174,10 @@ void GuardLockWait(Door& door, const platform::LockWait& wait) {
          {.fg = 12, .bg = 0, .beep = true, .row = 0, .col = 0, .newline = true, .centre = true});
     platform::GiveUpLockWait(wait);
   }
+}
+
+void SessionLockWait::Waiting(const platform::LockWait& wait) {
+  GuardLockWait(door_, wait);
 }
 
 void WaitSeconds(Door& door, int seconds) {

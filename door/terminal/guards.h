@@ -18,19 +18,16 @@ void TimeGuard(Door& door, std::int32_t& last_key_second);
 // short grace. Returns true when the send is given up; the link is then closed, so that nothing
 // more waits for this caller.
 bool GuardBlockedSend(Door& door, std::int64_t still_ms);
-// The guards of a wait for a shared file's lock that another process holds, asked by the file
-// layer between its tries. While the session runs, a lost carrier and the time limit end it as
-// at a prompt (the session log names the file and the holder), and a wait as long as the
-// inactivity limit is given up: the caller is told, and the run-time error 70 that follows names
-// the file and the holder. Before the session runs and once it is ending, a wait is given up
-// after the closing words' grace.
-void GuardLockWait(Door& door, const platform::LockWait& wait);
-
-// The door's guard of its file system's lock waits.
+// The door's guard of its file system's lock waits: the guards of a wait for a shared file's lock
+// that another process holds, asked by the file layer between its tries. While the session runs,
+// a lost carrier and the time limit end it as at a prompt (the session log names the file and the
+// holder), and a wait as long as the inactivity limit is given up: the caller is told, and the
+// run-time error 70 that follows names the file and the holder. Before the session runs and once
+// it is ending, a wait is given up after the closing words' grace.
 class SessionLockWait final : public platform::LockWaitGuard {
 public:
   explicit SessionLockWait(Door& door) : door_(door) {}
-  void Waiting(const platform::LockWait& wait) override { GuardLockWait(door_, wait); }
+  void Waiting(const platform::LockWait& wait) override;
 
 private:
   Door& door_;

@@ -1,6 +1,6 @@
 // Tests of the session guards: inactivity, the time limit, the idle port refresh and the lost
 // carrier.
-#include "door/terminal/guards.h"
+#include "door/terminal/guards_internal.h"
 
 #include "door/terminal/input.h"
 #include "door/terminal/show_text.h"

@@ -7,6 +7,7 @@
 // An escape sequence from the caller's terminal (a cursor or function key) is one key that the
 // editor ignores whole.
 #include "door/terminal/input.h"
+#include "door/terminal/input_internal.h"
 
 #include "door/terminal/guards.h"
 #include "door/terminal/key_sequence.h"

@@ -14,11 +14,7 @@ namespace door {
 std::int32_t SecondsOfDay(Door& door);
 
 // Reads one line into session.LastInput ("-1" after the time-out, ESC when the sysop ends a chat).
-void GetInput(Door& door, int max_length, std::int32_t timeout, int input_fg, int input_bg,
-              int auto_enter, std::string_view prompt, int prompt_fg, int prompt_bg, int row,
-              int col, int echo);
-
-// GetInput's arguments by name: GetInput(door, {.max_length = 4, .timeout = 0, .input_fg = 15,
+// The arguments are named: GetInput(door, {.max_length = 4, .timeout = 0, .input_fg = 15,
 // .input_bg = 1, .text = "Bet ? ", .prompt_fg = 14, .prompt_bg = 1, .row = 20, .col = 10}).
 // The length, colours and position have no defaults, so that every call states them (as for
 // Style). Unless named: no time-out (0 waits for ever), no prompt text, a full line waits for

@@ -1,5 +1,5 @@
 // Tests of key decoding and the line editor behind GetInput.
-#include "door/terminal/input.h"
+#include "door/terminal/input_internal.h"
 
 #include "door/testing/test_door.h"
 

@@ -2,6 +2,7 @@
 // shadow, the line-clearing routines, saving and repainting the screen, large lettering and the
 // packing of colour pairs into PC attribute bytes. Rows and columns are counted from 1.
 #include "door/terminal/screen_primitives.h"
+#include "door/terminal/screen_primitives_internal.h"
 
 #include "door/terminal/big_text_font.h"
 #include "door/terminal/show_text.h"

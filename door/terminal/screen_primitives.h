@@ -16,11 +16,7 @@ namespace door {
 // between brackets. A shadow_bg below 8 adds a see-through shadow one row down and two columns
 // right: what the local screen shows there, repainted one shade darker on shadow_bg (never on
 // the status rows 24 and 25, never beyond column 80).
-void BOXIT(Door& door, int top, int left, int bottom, int right, int style, int frame_fg,
-           int frame_bg, int fill_fg, int fill_bg, int fill_char, int shadow_bg,
-           std::string_view title, int title_fg, int title_bg);
-
-// BOXIT's arguments by name: BOXIT(door, {.top = 9, .left = 25, .bottom = 18, .right = 53,
+// The arguments are named: BOXIT(door, {.top = 9, .left = 25, .bottom = 18, .right = 53,
 // .style = 2, .frame_fg = 15, .frame_bg = 4, .fill_fg = 15, .fill_bg = 4, .shadow_bg = 0,
 // .title = "Main Menu", .title_fg = 0, .title_bg = 7}). Position, style and
 // colours have no defaults, so that every call states them (as for Style); the fill character is
@@ -62,7 +58,5 @@ void BigText(Door& door, std::string_view text, std::string_view fill_text, int 
 
 // attribute = background * 16 + (foreground & 15) + 128 when foreground has bit 16 set.
 int PackAttribute(int foreground, int background);
-// foreground = (attribute & 15) + 16 when bit 7 is set; background = (attribute / 16) & 7.
-void UnpackAttribute(int attribute, int& foreground, int& background);
 
 } // namespace door

@@ -1,10 +1,10 @@
 // Tests of the screen tools: the framed box and its shadow, line clearing, the screen save and
 // repaint, large lettering and attribute packing.
-#include "door/terminal/screen_primitives.h"
+#include "door/terminal/screen_primitives_internal.h"
 
 #include "door/terminal/big_text_font.h"
 #include "door/terminal/guards.h"
-#include "door/terminal/show_text.h"
+#include "door/terminal/show_text_internal.h"
 #include "door/terminal/status_line.h"
 #include "door/testing/test_door.h"
 #include "platform/text/fields.h"

@@ -3,6 +3,7 @@
 // V with only what is visible, sent to plain callers and used for centring and cursor tracking.
 // Rows 1..23 and columns 1..80 are counted from 1.
 #include "door/terminal/show_text.h"
+#include "door/terminal/show_text_internal.h"
 
 #include "door/terminal/guards.h"
 #include "door/terminal/status_line.h"

@@ -1,4 +1,4 @@
-// Coded colour text: every text the caller and the sysop see goes through ShowText, which turns
+// Coded colour text: every text the caller and the sysop see goes through Show, which turns
 // the inline colour codes into ANSI colour sequences, positions the text, mirrors it on the local
 // screen and sends it to the caller. Rows 1..23 and columns 1..80 are counted from 1.
 #pragma once
@@ -10,22 +10,15 @@
 
 namespace door {
 
-// Shows `text`. Arguments as the door's screens pass them: colours (foreground 0..15, any other
-// value acts as 15; background 0..7, else 0), blink and beep flags (nonzero = on), row and column
-// (0 keeps the tracked cursor), newline flag, centre (exactly 1 centres on the 80-column line),
-// case mode (1 upper, -1 lower) and codes (nonzero: inline colour codes are interpreted). The
-// case conversion is written back into `text`.
-void ShowText(Door& door, std::string& text, int foreground, int background, int blink, int beep,
-              int row, int col, int newline, int centre, int case_mode, int codes);
-// The same for a constant text.
-void ShowText(Door& door, std::string_view text, int foreground, int background, int blink,
-              int beep, int row, int col, int newline, int centre, int case_mode, int codes);
-
-// ShowText's arguments by name, so that a call reads without the header and a swapped row and
-// column cannot pass unnoticed: Show(door, text, {.fg = 15, .bg = 1, .row = 8, .col = 21,
+// Shows `text`: colours (foreground 0..15, any other value acts as 15; background 0..7, else 0),
+// blink and beep, row and column (0 keeps the tracked cursor), a new line after it, centred on
+// the 80-column line, the letter case, and whether inline colour codes are interpreted. The case
+// conversion is written back into a `text` that is not constant.
+// The arguments are named, so that a call reads without the header and a swapped row and column
+// cannot pass unnoticed: Show(door, text, {.fg = 15, .bg = 1, .row = 8, .col = 21,
 // .newline = true, .codes = true}). Colours and position have no defaults, so that every call
 // states them (GCC's -Wmissing-field-initializers, an error here, names a missing one); the flags
-// are off unless named. Row and column 0 keep the tracked cursor.
+// are off unless named.
 enum class Case { kKeep = 0, kUpper = 1, kLower = -1 };
 struct Style {
   int fg;
@@ -52,10 +45,6 @@ void ClearScreen(Door& door, const int& background = 0);
 // Moves the output `count` lines down (nothing for a count below 1).
 void NewLines(Door& door, int count);
 
-// The two fragments of one SGR sequence for a colour pair: ESC "[1;37;" and "40m".
-// With ColorOn clear the fragments are always those of bright white on black.
-void AnsiColour(const SessionInfo& session, int foreground, int background,
-                std::string& foreground_part, std::string& background_part);
 // The two fragments together: the 10-character colour prefix of a colour pair.
 std::string ColourPrefix(const SessionInfo& session, int foreground, int background);
 

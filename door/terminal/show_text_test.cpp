@@ -1,6 +1,6 @@
 // Tests of coded colour text: the bytes ShowText sends, the terminal flags, case conversion and
 // the local screen's mirror.
-#include "door/terminal/show_text.h"
+#include "door/terminal/show_text_internal.h"
 
 #include "door/terminal/guards.h"
 #include "door/terminal/status_line.h"

@@ -3,6 +3,7 @@
 // minute counters they show and the sysop's function keys. Rows and columns count from 1. Nothing
 // here is ever sent to the caller: the rows are drawn cell by cell on the local screen model.
 #include "door/terminal/status_line.h"
+#include "door/terminal/status_line_internal.h"
 
 #include "door/terminal/chat.h"
 #include "platform/console/keyboard.h"

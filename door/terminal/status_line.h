@@ -10,7 +10,6 @@ void CountMinutes(Door& door, const platform::LocalTime& now);
 // Recomputes the minutes as CountMinutes does; redraws rows 24 and 25 when the local display is
 // on.
 void StatusLine(Door& door);
-void HelpPage(Door& door);
 // Carries out the sysop key in session.LastKeyCode (arrows, Home, F3-F10, Alt-X, Alt-N).
 void SysopKey(Door& door);
 

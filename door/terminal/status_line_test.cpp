@@ -1,5 +1,5 @@
 // Tests of the sysop's status line, its help page and the minute counters.
-#include "door/terminal/status_line.h"
+#include "door/terminal/status_line_internal.h"
 
 #include "door/terminal/input.h"
 #include "door/testing/test_door.h"

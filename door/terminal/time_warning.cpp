@@ -1,5 +1,6 @@
 // The time warnings on the caller's row 24.
 #include "door/terminal/time_warning.h"
+#include "door/terminal/time_warning_internal.h"
 
 #include "door/terminal/show_text.h"
 #include "platform/settings.h"

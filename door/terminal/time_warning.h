@@ -8,12 +8,7 @@
 
 #include "door/terminal/door.h"
 
-#include <string>
-
 namespace door {
-
-// The notice for the minutes left: "You have 5 minutes left." ("1 minute").
-std::string TimeWarningText(int minutes_left);
 
 // Sends the notice that the caller's minutes left call for, if any is due and not yet given.
 // Minutes given back (the sysop's Up key) make the notices due again.

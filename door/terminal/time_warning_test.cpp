@@ -1,5 +1,5 @@
 // The time warnings: which minutes left give a notice, once each, and what the notice sends.
-#include "door/terminal/time_warning.h"
+#include "door/terminal/time_warning_internal.h"
 
 #include "door/testing/test_door.h"
 

@@ -17,7 +17,7 @@
 // plant as the door's own user.
 #include "door/bulletins/top_ten.h"
 #include "door/session/door_exit.h"
-#include "door/session/drop_files.h"
+#include "door/session/drop_files_internal.h"
 #include "door/session/session_log.h"
 #include "game/ledger.h"
 #include "game/stable_file.h"
