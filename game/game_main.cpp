@@ -1,5 +1,6 @@
 // The game's spine: start-up, the title screen, the colour question and the main menu.
 #include "game/game_main.h"
+#include "game/game_main_internal.h"
 
 #include "door/session/door_start.h"
 #include "door/terminal/guards.h"

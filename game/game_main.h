@@ -9,23 +9,8 @@
 
 namespace game {
 
-// The daily race limit when local mode has no configuration file, or its line is missing or not a
-// number.
-inline constexpr int kDefaultDailyRaceLimit = 5;
-
 // The program's entry: start-up, then the main menu. Ends only by throwing (door::SessionEnd,
 // platform::RuntimeError), which the door's top level catches.
 [[noreturn]] void GameMain(Game& game, std::string_view command_tail);
-// Start-up from the ANSI check on, once the door has started and the daily race limit is read:
-// the turn-away without ANSI, the colour question, title, track condition, log-in, main menu.
-[[noreturn]] void GameStart(Game& game);
-// The main menu, drawn from the top, and its command prompt. Does not return.
-[[noreturn]] void MainMenu(Game& game);
-
-// Reads the daily race limit from the configuration file's next line (the default when local mode
-// opened none, or the line is missing) and closes the file.
-void ReadDailyRaceLimit(Game& game);
-// The limit from the configuration file's line: its leading number, else the default.
-int ParseDailyRaceLimit(std::string_view line);
 
 } // namespace game

@@ -1,5 +1,5 @@
 // Scripted visits: start-up, the main menu, and a whole race from the menu back to the menu.
-#include "game/game_main.h"
+#include "game/game_main_internal.h"
 
 #include "game/game_test_fixture.h"
 #include "game/game_text.h"

@@ -1,6 +1,7 @@
 // View Scores, the leaving sequence, the save of the ledger at the session's end and the game's
 // error trap. Rows count from 1.
 #include "game/leaving.h"
+#include "game/leaving_internal.h"
 
 #include "door/bulletins/top_ten.h"
 #include "door/bulletins/web_page.h"

@@ -13,12 +13,6 @@ namespace game {
 // Cash of this much or more is reset to 0 when the player leaves; 2,000,000,000 stays.
 inline constexpr std::int32_t kCashCeiling = 2000000001;
 
-// For every orderly end of the session (Quit, lost carrier, expired time, inactivity, the sysop's
-// end key) once the caller has logged in: the ledger entry is saved with the cash ceiling
-// applied, so that hanging up neither loses the day's races nor undoes a losing race. Saves at
-// most once per session; does nothing before log-in or after the Quit sequence has saved.
-void SaveLedgerOnSessionEnd(Game& game);
-
 // The game's error trap around its body: a SessionEnd saves the ledger and goes on to the door's
 // exit; a run-time error goes on to the door's error exit unchanged; the standard library's
 // faults become the matching run-time errors (exhausted memory is error 7).

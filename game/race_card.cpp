@@ -1,5 +1,6 @@
 // The race card: its frame for a visit to the track, and the runners and odds of each race.
 #include "game/race_card.h"
+#include "game/race_card_internal.h"
 
 #include "door/terminal/prompts.h"
 #include "door/terminal/show_text.h"

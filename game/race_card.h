@@ -6,21 +6,14 @@
 #include "game/game.h"
 
 #include <string>
-#include <vector>
 
 namespace game {
 
 // The P choice of the main menu: race after race until the caller stops, is broke, reaches the
 // daily limit or answers "@". Returns to the main menu.
 void PlayRaces(Game& game);
-// The card frame, the title and the cash on hand.
-void RaceCardLayout(Game& game);
 // Track, distance, race number, five different runners, their odds and the official program.
 // No when the stable cannot field five different horses (a message was shown).
 bool RaceCardPrepare(Game& game);
-
-// The five runners: for each program number a record drawn again until its name differs from
-// the runners already chosen. The stable must hold at least five different names.
-void DrawRunners(Game& game, const std::vector<HorseRecord>& horses);
 
 } // namespace game

@@ -1,5 +1,5 @@
 // The play activity's card: frame, runners, odds and the official program.
-#include "game/race_card.h"
+#include "game/race_card_internal.h"
 
 #include "game/game_test_fixture.h"
 #include "game/game_text.h"

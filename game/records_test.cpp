@@ -1,6 +1,6 @@
 // The byte layouts of the player file and the stable file.
 #include "game/player_file.h"
-#include "game/stable_file.h"
+#include "game/stable_file_internal.h"
 
 #include "platform/runtime_error.h"
 

@@ -1,6 +1,7 @@
 // The settlement of a race: the bet paid out or collected, the results and the play-again
 // question.
 #include "game/settlement.h"
+#include "game/settlement_internal.h"
 
 #include "door/terminal/input.h"
 #include "door/terminal/prompts.h"

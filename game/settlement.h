@@ -19,9 +19,6 @@ bool PlayAgain(Game& game);
 // What a winning bet brings: bet x (odds + 1), twice that on the caller's own horse; held within
 // the 32-bit range.
 std::int32_t AmountWon(std::int32_t bet, int odds, bool own_horse);
-// The race's test of ownership, for the double win: the owner field (20 characters as stored) is
-// UserName fitted to 20, exactly, letter case included.
-bool OwnerFieldIsName(std::string_view owner_field, std::string_view user_name);
 // The last finish of an unplaced runner, by program number.
 std::string_view UnplacedComment(int program_number);
 

@@ -1,5 +1,5 @@
 // The settlement: payout, results panel, the runners' records and the play-again question.
-#include "game/settlement.h"
+#include "game/settlement_internal.h"
 
 #include "game/game_test_fixture.h"
 

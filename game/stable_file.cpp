@@ -1,5 +1,6 @@
 // RACELOT.DAT, the stable file: its records read and written.
 #include "game/stable_file.h"
+#include "game/stable_file_internal.h"
 
 #include "game/game_text.h"
 #include "platform/runtime_error.h"

@@ -31,8 +31,6 @@ inline constexpr std::size_t kHorseRecordSize = 55;
 using HorseRecordBytes = std::array<char, kHorseRecordSize>;
 
 HorseRecordBytes EncodeHorseRecord(const HorseRecord& record);
-// `bytes` holds at least one whole record; the first is decoded.
-HorseRecord DecodeHorseRecord(std::string_view bytes);
 // Every whole record of the file's bytes, record 1 first.
 std::vector<HorseRecord> ParseStable(std::string_view bytes);
 

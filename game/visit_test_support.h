@@ -6,7 +6,7 @@
 #include "door/session/damage_support.h"
 #include "game/game_main.h"
 #include "game/game_test_fixture.h"
-#include "game/leaving.h"
+#include "game/leaving_internal.h"
 
 #include <string>
 

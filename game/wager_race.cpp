@@ -1,5 +1,6 @@
 // The wager and the race: the caller's horse and bet, then the five runners on the track.
 #include "game/wager_race.h"
+#include "game/wager_race_internal.h"
 
 #include "door/terminal/guards.h"
 #include "door/terminal/input.h"

@@ -1,5 +1,5 @@
 // The wager prompts and the race run.
-#include "game/wager_race.h"
+#include "game/wager_race_internal.h"
 
 #include "game/game_test_fixture.h"
 
