@@ -122,7 +122,11 @@ public:
   // itself the owner); nothing when there is no such file.
   virtual std::optional<FileOwner> Owner(std::string_view dos_path) = 0;
 
-  // Folders and whole files, for the tools that keep mail folders (the league's in- and outbound).
+  // Folders and whole files, for the tools that keep mail folders (the league's in- and outbound),
+  // under the same link rule as every path: a folder to list or make may be a link of the door's
+  // user or root (a mailer's own), never another user's (error 70); a file to remove, move or
+  // create anew is the name itself, so that a link there is removed or moved as the link, and
+  // another user's link where a file is to be created is refused.
   // The names of the folder's plain files, sorted; none when the folder does not exist.
   virtual std::vector<std::string> ListFolder(std::string_view dos_path) = 0;
   // Makes the folder and any missing folders above it; nothing when it exists.

@@ -492,8 +492,9 @@ TEST_F(FilesTest, LinksOfAnotherUserAtWrittenPathsAreNeverFollowed) {
 }
 
 // Every part of a path is checked, not only the last: another user's link at a folder on the way
-// stops every step with error 70, also behind a link of the door's own user, whose target is
-// walked by the same rule. A chain of the door's own links is followed to its end.
+// (or at the folder to list or make) stops every step with error 70, also behind a link of the
+// door's own user, whose target is walked by the same rule. A chain of the door's own links is
+// followed to its end, as a mailer's links at its in- and outbound are.
 TEST_F(FilesTest, EveryPartOfAPathKeepsTheLinkRule) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "giving a link to another user needs root";
@@ -510,6 +511,18 @@ TEST_F(FilesTest, EveryPartOfAPathKeepsTheLinkRule) {
       {"record write",
        [](FileSystem& f, const std::string& p) { f.WriteAt(p + "\\RACELOT.USR", 0, "n"); }},
       {"lock", [](FileSystem& f, const std::string& p) { f.Lock(p + "\\RACELOT.DAT"); }},
+      // The mail folders' calls: a folder listed or made through the path, files in it removed,
+      // moved, made anew or looked at.
+      {"list", [](FileSystem& f, const std::string& p) { f.ListFolder(p); }},
+      {"make folder", [](FileSystem& f, const std::string& p) { f.MakeFolder(p); }},
+      {"make folder below", [](FileSystem& f, const std::string& p) { f.MakeFolder(p + "\\N"); }},
+      {"remove", [](FileSystem& f, const std::string& p) { f.Remove(p + "\\RACELOT.USR"); }},
+      {"move", [](FileSystem& f,
+                  const std::string& p) { f.Move(p + "\\RACELOT.USR", p + "\\RACELOT.BUL"); }},
+      {"create anew",
+       [](FileSystem& f, const std::string& p) { f.CreateNew(p + "\\NEW.BSY", "n", false); }},
+      {"permission bits",
+       [](FileSystem& f, const std::string& p) { f.PermissionBits(p + "\\RACELOT.USR"); }},
   };
   TempDir outside;
   for (const char* name : {"RACELOT.USR", "RACELOT.BUL", "KELVOR.ERR", "RACELOT.DAT"}) {
@@ -852,6 +865,50 @@ TEST_F(FilesTest, FolderCallsListMakeRemoveMoveAndCreateOnlyWhatIsNew) {
   EXPECT_FALSE(files_->CreateNew("C:\\KEY", "other", true));
   EXPECT_EQ(dir_.Read("KEY"), "secret");
   EXPECT_EQ(files_->PermissionBits("C:\\KEY"), 0600);
+}
+
+// A file that the mail-folder calls remove, move or make anew is the name itself: a link there is
+// removed or moved as the link, never what it names. Another user's link where a file is to be
+// made anew is refused with error 70 naming it, and has the permission bits of no file.
+TEST_F(FilesTest, FolderCallsTakeALinkAtTheFileForItselfNeverForWhatItNames) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a link to another user needs root";
+  }
+  for (const uid_t owner : {kNobody, uid_t{0}}) {
+    SCOPED_TRACE("links of uid " + std::to_string(owner));
+    TempDir outside;
+    ::chmod(outside.Write("precious", "keep me").c_str(), 0640);
+    const auto before = testing::SnapshotOf(outside.path());
+    const auto plant = [&](const std::string& name) {
+      fs::create_symlink(outside.path() / "precious", dir_.path() / name);
+      ASSERT_EQ(::lchown((dir_.path() / name).c_str(), owner, owner), 0);
+    };
+    plant("A.PKT");
+    EXPECT_TRUE(files_->Remove("C:\\A.PKT"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_.path() / "A.PKT")));
+    plant("B.PKT");
+    files_->Move("C:\\B.PKT", "C:\\C.PKT");
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / "C.PKT"));
+    EXPECT_TRUE(files_->Remove("C:\\C.PKT"));
+    plant("D.BSY");
+    if (owner == kNobody) {
+      try {
+        files_->CreateNew("C:\\D.BSY", "busy", false);
+        ADD_FAILURE() << "made through another user's link";
+      } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.code(), error_code::kPermissionDenied);
+        EXPECT_NE(std::string(error.what()).find("D.BSY is a link of another user"),
+                  std::string::npos)
+            << error.what();
+      }
+      EXPECT_EQ(files_->PermissionBits("C:\\D.BSY"), -1);
+    } else {
+      EXPECT_FALSE(files_->CreateNew("C:\\D.BSY", "busy", false)) << "something is there";
+      EXPECT_EQ(files_->PermissionBits("C:\\D.BSY"), 0640) << "the file it names";
+    }
+    fs::remove(dir_.path() / "D.BSY");
+    EXPECT_EQ(testing::SnapshotOf(outside.path()), before);
+  }
 }
 
 } // namespace

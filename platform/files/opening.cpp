@@ -123,12 +123,6 @@ namespace {
 // Links followed in one walk before it is taken for a loop, as the kernel counts them.
 constexpr int kMostLinks = 40;
 
-[[noreturn]] void RefuseLink(const std::string& path, uid_t owner) {
-  throw RuntimeError(error_code::kPermissionDenied, 0,
-                     path + " is a link of another user (uid " + std::to_string(owner) +
-                         "): not followed");
-}
-
 // A failure on the way to the last part: the path is not found, whatever the system's reason.
 [[noreturn]] void FailAlongPath(const std::string& path, int errno_value) {
   const int code = errno_value == ENOENT || errno_value == ENOTDIR
@@ -177,7 +171,13 @@ Descriptor OpenFolder(const std::string& path, const char* folder) {
 
 } // namespace
 
-Place Place::Of(const std::string& path) {
+void RefuseLink(const std::string& path, uid_t owner) {
+  throw RuntimeError(error_code::kPermissionDenied, 0,
+                     path + " is a link of another user (uid " + std::to_string(owner) +
+                         "): not followed");
+}
+
+Place Place::Of(const std::string& path, WalkRules rules) {
   Place place(path, OpenFolder(path, path.starts_with('/') ? "/" : "."));
   std::deque<std::string> parts;
   PushParts(parts, path);
@@ -192,9 +192,23 @@ Place Place::Of(const std::string& path) {
         place.name_ = part; // a file yet to be made
         return place;
       }
+      if (errno == ENOENT && rules.make_folders && ++links <= kMostLinks) {
+        if (::mkdirat(place.folder(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+          FailAlongPath(path, errno);
+        }
+        parts.push_front(part); // looked at again now that it is there, by the same rule
+        continue;
+      }
       FailAlongPath(path, errno);
     }
     if (S_ISLNK(info.st_mode)) {
+      if (last && !rules.follow_last_link) {
+        place.name_ = part;
+        if (!TrustedOwner(info.st_uid)) {
+          place.foreign_link_owner_ = info.st_uid;
+        }
+        return place;
+      }
       if (!TrustedOwner(info.st_uid)) {
         if (last) {
           place.name_ = part;
@@ -236,6 +250,25 @@ Place Place::Of(const std::string& path) {
   }
   place.name_ = ".";
   return place;
+}
+
+std::optional<Place> PlaceIfFoldersExist(const std::string& path, WalkRules rules) {
+  try {
+    return Place::Of(path, rules);
+  } catch (const RuntimeError& error) {
+    if (error.code() == error_code::kPathNotFound) {
+      return std::nullopt;
+    }
+    throw;
+  }
+}
+
+void SyncFolder(const Place& place) {
+  const int fd = OpenAt(place.folder(), ".", O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
 }
 
 std::string KindOfFile(mode_t mode) {

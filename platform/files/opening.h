@@ -64,14 +64,28 @@ LinkAt InspectLink(const std::string& path);
 // protected_symlinks).
 bool TrustedOwner(uid_t owner);
 
+// Run-time error 70 for another user's link at the path: never followed.
+[[noreturn]] void RefuseLink(const std::string& path, uid_t owner);
+
+// What a walk along a path does besides the link rule.
+struct WalkRules {
+  // A trusted link at the last part is followed, as for a file opened through it. Off, the last
+  // part is the name itself, whatever stands there: a remove, a rename or a create anew acts on
+  // the link, never on what it points to.
+  bool follow_last_link = true;
+  // A folder missing along the path is made (0777 less the umask), then walked like the rest.
+  bool make_folders = false;
+};
+
 // Where a path leads: the folder that holds its last part, held open, and that part's name in
 // it. Every folder along the path is opened with O_NOFOLLOW from the one before; a trusted link
 // is followed and its target walked by the same rule, to the end of a chain; another user's link
 // along the path is refused with run-time error 70. A trusted link at the last part is followed
-// too; another user's link there is left for the caller's rule (`foreign_link_owner`).
+// too (unless the rules say otherwise); another user's link there is left for the caller's rule
+// (`foreign_link_owner`).
 class Place {
 public:
-  static Place Of(const std::string& path);
+  static Place Of(const std::string& path, WalkRules rules = {});
 
   int folder() const { return folder_.fd(); }
   const std::string& name() const { return name_; }
@@ -87,6 +101,12 @@ private:
   std::string name_;
   std::optional<uid_t> foreign_link_owner_;
 };
+
+// The place of a path, or nothing when a folder along it does not exist.
+std::optional<Place> PlaceIfFoldersExist(const std::string& path, WalkRules rules = {});
+
+// Flushes the place's folder entries to the disk, as far as the file system lets it.
+void SyncFolder(const Place& place);
 
 // openat(2) of the place's last part in its folder, again when a signal interrupts it; -1 with
 // errno on failure. The caller adds O_NOFOLLOW.

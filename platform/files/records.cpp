@@ -35,14 +35,9 @@ void WriteWhole(const Descriptor& file, std::string_view bytes, const std::strin
 } // namespace
 
 std::int64_t FileSize(const std::string& path) {
-  std::optional<Place> place;
-  try {
-    place.emplace(Place::Of(path));
-  } catch (const RuntimeError& error) {
-    if (error.code() == error_code::kPathNotFound) {
-      return -1;
-    }
-    throw;
+  const std::optional<Place> place = PlaceIfFoldersExist(path);
+  if (!place) {
+    return -1;
   }
   struct stat info {};
   if (place->foreign_link_owner() ||

@@ -165,14 +165,6 @@ int TakeTemporary(const Place& place, std::string& temporary) {
   }
 }
 
-void SyncFolder(const Place& place) {
-  const int dir_fd = ::openat(place.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
-}
-
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
