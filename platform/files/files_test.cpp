@@ -771,8 +771,9 @@ TEST_F(FilesTest, AFileInAFolderTheDoorMayNotWriteIsRewrittenInPlaceNeverEmptied
 }
 
 // A sysop's tool run as root in a folder of the door's user: what it replaces keeps its owner
-// and group, what it makes (lock files too) gets the folder's, and a file of root's left by an
-// older tool goes back to the folder's owner when written, so that the nodes can write them all.
+// and group, what it makes (lock files and folders too) gets the folder's, and a file of root's
+// left by an older tool goes back to the folder's owner when written, so that the nodes can write
+// them all.
 TEST_F(FilesTest, AToolRunAsRootLeavesTheFilesToTheDoorFoldersOwner) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root";
@@ -790,12 +791,16 @@ TEST_F(FilesTest, AToolRunAsRootLeavesTheFilesToTheDoorFoldersOwner) {
   files_->WriteBytes("C:\\RACELOT.BLT", "a new bulletin");
   files_->Append("C:\\KELVOR.ERR", "a new log line\r\n");
   files_->WriteAt("C:\\RACELOT.USR", 0, "P");
+  files_->MakeFolder("C:\\LEAGUE\\OUT\\2");
+  ASSERT_TRUE(files_->CreateNew("C:\\LEAGUE\\OUT\\2\\NODE.BSY", "busy", false));
   struct Case {
     const char* file;
     gid_t group;
   } cases[] = {
-      {"RACELOT.DAT", kOtherGroup}, {".RACELOT.DAT.lock", kOtherGroup}, {"RACELOT.BLT", kDoorGroup},
-      {"KELVOR.ERR", kDoorGroup},   {"RACELOT.USR", kDoorGroup},
+      {"RACELOT.DAT", kOtherGroup}, {".RACELOT.DAT.lock", kOtherGroup},
+      {"RACELOT.BLT", kDoorGroup},  {"KELVOR.ERR", kDoorGroup},
+      {"RACELOT.USR", kDoorGroup},  {"LEAGUE", kDoorGroup},
+      {"LEAGUE/OUT/2", kDoorGroup}, {"LEAGUE/OUT/2/NODE.BSY", kDoorGroup},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

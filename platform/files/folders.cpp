@@ -6,10 +6,12 @@
 // in- and outbound (binkd, as the door's user or as root) may keep its folders behind links of
 // its own. A folder to list or to make may itself be such a trusted link; a file to remove,
 // rename or create anew is the name itself, never followed, so that what a link points to is
-// never removed, moved over or made.
+// never removed, moved over or made. A process of root's (a sysop's tool run with sudo) gives
+// what it makes the owner and group of the folder it is made in, as the rest of the layer does.
 #include "platform/files/folders.h"
 
 #include "platform/files/opening.h"
+#include "platform/files/ownership.h"
 #include "platform/runtime_error.h"
 
 #include <algorithm>
@@ -84,7 +86,9 @@ void MakeFolders(const std::string& folder) {
   if (const auto owner = place.foreign_link_owner()) {
     RefuseLink(folder, *owner);
   }
-  if (::mkdirat(place.folder(), place.name().c_str(), 0777) != 0 && errno != EEXIST) {
+  if (::mkdirat(place.folder(), place.name().c_str(), 0777) == 0) {
+    HandNewFolderToParentsOwner(place.folder(), place.name());
+  } else if (errno != EEXIST) {
     Fail("mkdir", folder, errno);
   }
   struct stat info {};
@@ -134,6 +138,7 @@ bool CreateNewFile(const std::string& path, std::string_view bytes, bool private
     Fail("create", path, errno);
   }
   Descriptor file(path, fd);
+  OwnLike(file.fd(), path, nullptr);
   WriteAll(file.fd(), bytes, path);
   if (::fsync(file.fd()) != 0) {
     Fail("sync", path, errno);

@@ -9,6 +9,7 @@
 // always refused: the door has no plain folder to put in its place.
 #include "platform/files/opening.h"
 
+#include "platform/files/ownership.h"
 #include "platform/runtime_error.h"
 
 #include <array>
@@ -193,7 +194,9 @@ Place Place::Of(const std::string& path, WalkRules rules) {
         return place;
       }
       if (errno == ENOENT && rules.make_folders && ++links <= kMostLinks) {
-        if (::mkdirat(place.folder(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdirat(place.folder(), part.c_str(), 0777) == 0) {
+          HandNewFolderToParentsOwner(place.folder(), part);
+        } else if (errno != EEXIST) {
           FailAlongPath(path, errno);
         }
         parts.push_front(part); // looked at again now that it is there, by the same rule

@@ -3,6 +3,7 @@
 
 #include "platform/files/opening.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform::file_layer {
@@ -36,6 +37,14 @@ void HandRootsFileToFolderOwner(int fd, const std::string& path) {
   struct stat info {};
   if (::geteuid() == 0 && ::fstat(fd, &info) == 0 && info.st_uid == 0) {
     GiveToFolderOwner(fd, path);
+  }
+}
+
+void HandNewFolderToParentsOwner(int parent, const std::string& name) {
+  struct stat folder {};
+  if (::geteuid() == 0 && ::fstat(parent, &folder) == 0 && folder.st_uid != 0 &&
+      ::fchownat(parent, name.c_str(), folder.st_uid, folder.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+    // The folder stays root's: the nodes then report it as the error 70 it is.
   }
 }
 

@@ -16,4 +16,8 @@ void OwnLike(int fd, const std::string& path, const struct stat* like);
 // handed to the folder's owner and group (left by an older tool, it would stop every node).
 void HandRootsFileToFolderOwner(int fd, const std::string& path);
 
+// For a process of root's, a folder it has just made in the folder open as `parent` takes that
+// folder's owner and group when they are not root's, as a new file takes them.
+void HandNewFolderToParentsOwner(int parent, const std::string& name);
+
 } // namespace platform::file_layer
