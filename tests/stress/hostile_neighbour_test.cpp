@@ -95,10 +95,11 @@ struct Row {
   // drive C:); the steps name it as the door does.
   const char* file;
   Plant plant;
-  // The door's step that meets the file, run inside the door's error exit.
+  // The step that meets the file: a part of a caller's visit, run inside the door's error exit,
+  // or a sysop's tool's run (`by`).
   void (*step)(stress::NodeSession&);
   Outcome outcome;
-  int code = 0;               // the run-time error the visit ends in; 0: none
+  int code = 0;               // the run-time error the step ends in; 0: none
   const char* says = nullptr; // what the logs say was there, when they say it
   By by = By::kDoor;
   Folder folder = Folder::kSticky;
@@ -167,6 +168,8 @@ const league::testing::TestLeague& TheLeague() {
   return kLeague;
 }
 
+// The name of board 2's first packet, also a private file elsewhere: a listing through a link
+// at the inbound would take it for a packet and move it.
 constexpr const char* kPacketName = "00200001.RLP";
 
 league::LeagueRun LeagueRunOf(stress::NodeSession& node) {
@@ -328,6 +331,14 @@ std::string PlantName(Plant plant) {
   return "?";
 }
 
+// In a child process: becomes nobody, with no other group, when the test runs as root; false
+// when that fails.
+bool BecomeTheNeighbour() {
+  return ::geteuid() != 0 ||
+         (::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+          ::setresuid(kNobody, kNobody, kNobody) == 0);
+}
+
 // Runs `plant` as nobody when the test runs as root, else as the door's own user.
 void AsNeighbour(const std::function<void()>& plant) {
   if (::geteuid() != 0) {
@@ -337,8 +348,7 @@ void AsNeighbour(const std::function<void()>& plant) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-        ::setresuid(kNobody, kNobody, kNobody) != 0) {
+    if (!BecomeTheNeighbour()) {
       ::_exit(2);
     }
     try {
@@ -435,9 +445,7 @@ void HoldLock(const fs::path& at, Neighbourhood& place) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-         ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+    if (!BecomeTheNeighbour()) {
       ::_exit(2);
     }
     const int fd = ::open(at.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
