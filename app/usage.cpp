@@ -1,5 +1,6 @@
 // racelot's --help and --version texts, printed before anything else runs.
 #include "app/usage.h"
+#include "app/usage_internal.h"
 
 #include "door/session/drop_files.h"
 #include "platform/settings.h"

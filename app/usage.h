@@ -3,14 +3,10 @@
 // words to a door, so nothing a BBS relies on changes.
 #pragma once
 
-#include <string>
-
 namespace app {
 
-// The text for "--help" (or "-h") or "--version" as the first argument; empty for any other
-// command line.
-std::string InformationalText(int argc, char** argv);
-// Prints that text to standard output and returns true when there is one: main's first line is
+// Prints the text for "--help" (or "-h") or "--version" as the first argument to standard output
+// and returns true when there is one (any other command line prints nothing): main's first line is
 //   if (app::HandleInformationalArguments(argc, argv)) return 0;
 // Standard output is written with stdio: the C++ streams would build their locales at start-up,
 // which costs every node's memory.

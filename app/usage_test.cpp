@@ -1,5 +1,5 @@
 // racelot's informational arguments: printed only for the words no BBS passes, as the first.
-#include "app/usage.h"
+#include "app/usage_internal.h"
 
 #include "platform/settings.h"
 #include "racelot_version.h"

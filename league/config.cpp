@@ -1,5 +1,6 @@
 // The league's configuration file RACELOT.LGE: strict, every error named with its line.
 #include "league/config.h"
+#include "league/config_internal.h"
 
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"

@@ -29,8 +29,6 @@ namespace league {
 
 inline constexpr std::string_view kConfigFile = "RACELOT.LGE";
 inline constexpr std::string_view kDefaultBulletin = "LEAGUE.BLT";
-// Board numbers fit the three base-36 letters of a packet's file name.
-inline constexpr int kMaxBoard = 36 * 36 * 36 - 1;
 
 // An FTN address: zone:net/node, with a point when it is not 0.
 struct FtnAddress {
@@ -79,7 +77,6 @@ struct ConfigResult {
   bool ok() const { return errors.empty(); }
 };
 
-ConfigResult ParseLeagueConfig(const std::vector<std::string>& lines, ConfigNeed need);
 // "RACELOT.LGE line 4: unknown key "colour"" (or without the line for the file as a whole).
 std::string DescribeConfigError(const ConfigError& error);
 

@@ -1,5 +1,5 @@
 // RACELOT.LGE: a complete file read whole, and every error named with its line.
-#include "league/config.h"
+#include "league/config_internal.h"
 
 #include "door/testing/test_door.h"
 

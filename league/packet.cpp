@@ -1,5 +1,6 @@
 // League packets: writing, reading and checking; signatures through libsodium.
 #include "league/packet.h"
+#include "league/packet_internal.h"
 
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"

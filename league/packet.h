@@ -25,15 +25,10 @@ inline constexpr std::uint8_t kPacketVersion = 1;
 inline constexpr std::size_t kSignatureSize = 64;
 // The highest sequence the five base-36 letters of a file name hold.
 inline constexpr std::uint32_t kMaxSequence = 36u * 36 * 36 * 36 * 36 - 1;
-// A packet made more than this far ahead of the receiver's clock is refused.
-inline constexpr std::int64_t kFutureAllowance = 24 * 3600;
 // A board's next sequence: one more than its last, and never below the minutes since 2026 began,
 // so that a board whose league state was lost starts again above every packet it made before
 // (when it sent no more than one a minute on average).
 std::uint32_t NextSequence(std::uint32_t last, std::int64_t now);
-
-// Names longer than a length byte holds are cut there.
-inline constexpr std::size_t kMaxNameBytes = 255;
 
 struct Packet {
   int league = 0;

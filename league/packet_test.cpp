@@ -1,7 +1,8 @@
 // League packets: the bytes written are the bytes read, and every packet that must not change
 // the standings is refused for its own reason.
-#include "league/packet.h"
+#include "league/packet_internal.h"
 
+#include "league/config_internal.h"
 #include "league/league_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // racelot-stable: the stable file RACELOT.DAT for the sysop.
 #include "tools/stable_tool.h"
+#include "tools/stable_tool_internal.h"
 
 #include "game/game_text.h"
 #include "game/stable_file.h"

@@ -1,5 +1,5 @@
 // racelot-stable against real files in a temporary door directory.
-#include "tools/stable_tool.h"
+#include "tools/stable_tool_internal.h"
 
 #include "game/stable_file.h"
 #include "platform/environment.h"
