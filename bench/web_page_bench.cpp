@@ -1,6 +1,6 @@
 // The cost of the web site's standings for the visit that writes them: both files made from a
-// full board and a full league, written, flushed and put in place in a real folder, as the door
-// does beside its bulletins; and the making of the two texts alone.
+// full board and a full league, written and put in place in a real folder (not flushed), as the
+// door does beside its bulletins; and the making of the two texts alone.
 #include "door/bulletins/web_page_internal.h"
 #include "door/testing/test_door.h"
 

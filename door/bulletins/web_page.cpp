@@ -165,8 +165,8 @@ std::string InFolder(std::string_view folder, std::string_view name) {
   return path + std::string(name);
 }
 
-// Each file is made again from the score file at every change: a power cut may set it back, but
-// no flush to the disk holds up the caller.
+// Each file is made again from the score file at every change: a power cut may set it back or
+// empty it, but no flush to the disk holds up the caller.
 std::vector<std::unique_ptr<platform::Replacement>> PrepareWebFiles(platform::FileSystem& files,
                                                                     std::string_view folder,
                                                                     const WebStandings& standings) {

@@ -93,7 +93,9 @@ public:
                                                       std::string_view bytes);
   // As PrepareReplace, but nothing is flushed to the disk: for a file made again from the others
   // at every change (the web site's page), which a reader must never see half written but which
-  // a power cut may set back to an older version. This default flushes.
+  // a power cut may set back to an older version or leave empty. Nor does the file system write
+  // the new content out before it goes in place (the old file is swapped out, not renamed over).
+  // This default flushes.
   virtual std::unique_ptr<Replacement> PrepareReplaceUnflushed(std::string_view dos_path,
                                                                std::string_view bytes) {
     return PrepareReplace(dos_path, bytes);

@@ -812,15 +812,28 @@ TEST_F(FilesTest, AToolRunAsRootLeavesTheFilesToTheDoorFoldersOwner) {
 }
 
 // Unflushed, a replacement is still whole or nothing for a reader, keeps the file's mode and
-// leaves no temporary file.
+// leaves no temporary file. A reader that has the old file open reads it whole to its end, however
+// many replacements follow (the old content is never written over), also while an earlier
+// replacement is still held.
 TEST_F(FilesTest, AnUnflushedReplacementGoesInPlaceWholeAtCommit) {
   dir_.Write("racelot.html", "old page");
   fs::permissions(dir_.path() / "racelot.html", fs::perms(0640));
+  const int reader = ::open((dir_.path() / "racelot.html").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   auto replacement = files_->PrepareReplaceUnflushed("C:\\racelot.html", "new page");
   EXPECT_EQ(dir_.Read("racelot.html"), "old page");
   replacement->Commit();
-  replacement.reset();
   EXPECT_EQ(dir_.Read("racelot.html"), "new page");
+  for (const std::string_view later : {"third page", "fourth page"}) {
+    auto next = files_->PrepareReplaceUnflushed("C:\\racelot.html", later);
+    next->Commit();
+    EXPECT_EQ(dir_.Read("racelot.html"), later);
+  }
+  replacement.reset();
+  char seen[32] = {};
+  EXPECT_EQ(::pread(reader, seen, sizeof seen, 0), 8);
+  EXPECT_EQ(std::string_view(seen), "old page");
+  ::close(reader);
   EXPECT_EQ(fs::status(dir_.path() / "racelot.html").permissions(), fs::perms(0640));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }

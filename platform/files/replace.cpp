@@ -32,6 +32,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <optional>
@@ -172,8 +173,8 @@ mode_t NewFileMode() {
 }
 
 // The new content in its temporary file, flushed; Commit renames it over the target in the folder
-// the walk found. The folder entry is flushed once the rename is done and the caller has let the
-// file's lock go.
+// the walk found (an unflushed one swaps it with the target). The folder entry is flushed once the
+// rename is done and the caller has let the file's lock go.
 class RenameIntoPlace final : public Replacement {
 public:
   RenameIntoPlace(Place place, std::string temporary, int fd, Flush flush)
@@ -193,14 +194,49 @@ public:
     if (committed_) {
       return;
     }
-    if (::renameat(place_.folder(), temporary_.c_str(), place_.folder(), place_.name().c_str()) !=
-        0) {
-      Fail("rename", place_.path(), errno);
+    if ((flush_ == Flush::kNo && SwapIntoPlace()) ||
+        ::renameat(place_.folder(), temporary_.c_str(), place_.folder(), place_.name().c_str()) ==
+            0) {
+      committed_ = true;
+      return;
     }
-    committed_ = true;
+    Fail("rename", place_.path(), errno);
   }
 
 private:
+  // A rename over an existing file makes ext4 (and btrfs) write the new file's data out first,
+  // their guard for programs that replace a file without a flush: under a busy disk that wait is
+  // nearly all of the replacement's cost. A file that needs no flush is swapped with the old one
+  // instead (the reader still sees the old or the new file whole), and the old content, now at
+  // the temporary name, removed. It is held locked until then, so that no other writer takes it
+  // for a killed writer's temporary file and writes into a file a reader may still have open.
+  // False when there is no old file to swap with (or not one of the door's to write), another
+  // writer holds it, or the file system cannot swap: a plain rename does it then.
+  bool SwapIntoPlace() {
+    struct stat info {};
+    if (::fstatat(place_.folder(), place_.name().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      return false; // nothing yet, or nothing to open: a FIFO, a device, another user's link
+    }
+    int old = -1;
+    do {
+      old = ::openat(place_.folder(), place_.name().c_str(),
+                     O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (old < 0 && errno == EINTR);
+    if (old < 0) {
+      return false;
+    }
+    const bool swapped = ::fstat(old, &info) == 0 && S_ISREG(info.st_mode) &&
+                         LockDescriptor(old, F_WRLCK, false) &&
+                         ::renameat2(place_.folder(), temporary_.c_str(), place_.folder(),
+                                     place_.name().c_str(), RENAME_EXCHANGE) == 0;
+    if (swapped) {
+      ::unlinkat(place_.folder(), temporary_.c_str(), 0);
+    }
+    ::close(old);
+    return swapped;
+  }
+
   Place place_;
   std::string temporary_;
   int fd_;
