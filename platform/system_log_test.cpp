@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -65,23 +63,14 @@ TEST(SystemLog, SendsTheSyslogRecordToTheLogSocket) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // A socket's path holds at most 107 bytes: below a deep TMPDIR, the socket goes to /tmp.
-    testing::TempDir dir;
-    std::string folder = dir.path().string();
-    if (folder.size() > 60) {
-      folder = "/tmp/racelot-log-XXXXXX";
-      ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    }
-    const std::string path = folder + "/log";
+    testing::SocketTempDir dir;
+    const std::string path = (dir.path() / "log").string();
     LogSocket socket(path, c.type);
     MapEnvironment environment;
     environment.values["RACELOT_SYSLOG_SOCKET"] = path;
     MakeSystemLog(environment)->Write(c.severity, "end=quit caller=\"ANN LEE\"");
 
     const std::string record = socket.Receive(c.type);
-    if (folder != dir.path().string()) {
-      std::filesystem::remove_all(folder);
-    }
     EXPECT_TRUE(record.starts_with(c.priority)) << record;
     // "<11>Dec 21 09:35:07 racelot[1234]: ...": the time as syslog(3) writes it, then the tag.
     const std::string tag = " racelot[" + std::to_string(::getpid()) + "]: ";

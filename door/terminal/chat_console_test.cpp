@@ -66,7 +66,7 @@ private:
 
 // A remote caller waiting at a prompt, with the node's console offered on a socket.
 struct ConsoleDoor {
-  platform::testing::TempDir dir;
+  platform::testing::SocketTempDir dir;
   platform::testing::FakeClock clock{{1994, 1, 28, 14, 5, 0}};
   platform::MapEnvironment environment;
   platform::testing::ScriptedKeyboard* local_keys;

@@ -311,7 +311,9 @@ std::string SysopCore::Listen(int node_number) {
   const std::string path = dir_ + "/node" + std::to_string(node_number) + ".sock";
   sockaddr_un address{};
   if (!FillAddress(path, address)) {
-    return path + " is too long for a socket";
+    return path + " is too long for a socket (at most " +
+           std::to_string(sizeof(address.sun_path) - 1) +
+           " characters); name a shorter folder in RACELOT_SYSOP_DIR";
   }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {

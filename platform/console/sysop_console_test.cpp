@@ -30,6 +30,7 @@ namespace {
 namespace wire = sysop_wire;
 using testing::FakeClock;
 using testing::ScriptedKeyboard;
+using testing::SocketTempDir;
 using testing::TempDir;
 
 // How long a test waits for something the other side has certainly sent already.
@@ -125,7 +126,7 @@ private:
 };
 
 struct Offer {
-  TempDir temp;
+  SocketTempDir temp;
   FakeClock clock;
   MapEnvironment environment;
   ScriptedKeyboard* local_keys = nullptr;
@@ -177,7 +178,7 @@ TEST(SysopConsolePlace, FollowsTheSettingsInOrder) {
 }
 
 TEST(SysopConsoleServer, OnlyTheDoorsUserMayReachTheSocketAndItGoesAtTheEnd) {
-  TempDir temp;
+  SocketTempDir temp;
   const std::filesystem::path dir = temp.path() / "sysop";
   std::string path;
   {
@@ -196,16 +197,17 @@ TEST(SysopConsoleServer, OnlyTheDoorsUserMayReachTheSocketAndItGoesAtTheEnd) {
 }
 
 TEST(SysopConsoleServer, TheSocketGoesAlsoWhenTheProgramExitsWithoutUnwinding) {
-  TempDir temp;
+  SocketTempDir temp;
   const std::string dir = (temp.path() / "sysop").string();
   const pid_t child = fork();
   if (child == 0) {
     Offer offer(dir);
-    if (!offer.Listen().empty()) {
-      _exit(2);
-    }
+    const bool listens = offer.Listen().empty();
     // The offer's own folder (unused here) would outlive an exit without unwinding.
     std::filesystem::remove_all(offer.temp.path());
+    if (!listens) {
+      _exit(2);
+    }
     std::exit(0);
   }
   int status = -1;
@@ -262,6 +264,22 @@ TEST(SysopConsoleServer, MakesItsFolderAndRefusesOneThatIsNotAFolder) {
   std::filesystem::create_directory_symlink(temp.path(), link);
   Offer through_link(link.string());
   EXPECT_NE(through_link.Listen(), "");
+}
+
+// A console folder deep below a BBS's tree: the session goes on without a console, and its log
+// says which path and what the limit is.
+TEST(SysopConsoleServer, AFolderTooDeepForASocketMeansNoConsoleAndSaysWhy) {
+  TempDir temp;
+  const std::string dir = (temp.path() / std::string(100, 'd')).string();
+  Offer offer(dir);
+  std::vector<std::string> told;
+  ListenForSysopOnceNodeKnown(
+      *offer.console.console, [] { return 3; },
+      [&](const std::string& why) { told.push_back(why); });
+  offer.Refresh();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], dir + "/node3.sock is too long for a socket (at most 107 characters); name a "
+                           "shorter folder in RACELOT_SYSOP_DIR");
 }
 
 TEST(SysopConsoleServer, ReplacesAStaleSocketButNeverALiveOne) {

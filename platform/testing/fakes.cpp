@@ -13,7 +13,7 @@ namespace platform::testing {
 
 namespace {
 
-// Days since 1970-01-01 of a civil date, and back (Howard Hinnant's algorithms).
+// Days since 1970-01-01 of a civil date, and back (the usual era-of-400-years arithmetic).
 std::int64_t DaysFromCivil(int y, int m, int d) {
   y -= m <= 2;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -33,6 +33,13 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
   d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+// Leaves room below the folder for a folder of sockets and a socket's name ("/sysop/node3.sock").
+std::filesystem::path SocketParent() {
+  std::filesystem::path parent = std::filesystem::temp_directory_path();
+  constexpr std::size_t kDeepest = 40;
+  return parent.string().size() <= kDeepest ? parent : std::filesystem::path("/tmp");
 }
 
 } // namespace
@@ -171,8 +178,10 @@ void RecordingLink::FlushInput() {
   std::erase_if(incoming_, [now](const Timed& t) { return t.at_ms <= now; });
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "racelot-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path(), "racelot-test-") {}
+
+TempDir::TempDir(const std::filesystem::path& parent, const std::string& prefix) {
+  std::string pattern = (parent / (prefix + "XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot create a temporary folder");
   }
@@ -183,6 +192,8 @@ TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
+
+SocketTempDir::SocketTempDir() : TempDir(SocketParent(), "racelot-sock-") {}
 
 std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
   const auto full = path_ / name;

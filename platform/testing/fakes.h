@@ -145,8 +145,19 @@ public:
   std::string Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
 
+protected:
+  // The folder's name starts with `prefix`.
+  TempDir(const std::filesystem::path& parent, const std::string& prefix);
+
 private:
   std::filesystem::path path_;
+};
+
+// A TempDir for Unix-domain sockets, racelot-sock-*. A socket's path holds at most 107 bytes:
+// below a temporary folder too deep for that, the folder goes to /tmp instead.
+class SocketTempDir final : public TempDir {
+public:
+  SocketTempDir();
 };
 
 // Everything below a folder: each entry's relative path with its kind, permissions, owner and
