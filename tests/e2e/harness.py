@@ -53,7 +53,7 @@ SCRIPT_TMP = Path(tempfile.mkdtemp(prefix="racelot-e2e-"))
 # A socket's path holds at most 107 bytes: below a TMPDIR too deep for that, the sockets go to a
 # private folder of the script's own in /tmp, which goes at the end too.
 SOCKET_TMP = (SCRIPT_TMP if len(str(SCRIPT_TMP)) <= 60
-              else Path(tempfile.mkdtemp(prefix="racelot-e2e-", dir="/tmp")))
+              else Path(tempfile.mkdtemp(prefix="racelot-sock-", dir="/tmp")))
 tempfile.tempdir = str(SCRIPT_TMP)
 os.environ["TMPDIR"] = str(SCRIPT_TMP)
 os.environ["TMUX_TMPDIR"] = str(SOCKET_TMP)

@@ -81,7 +81,8 @@ class Tables(html.parser.HTMLParser):
 
 
 def chromium(*args):
-    """Headless Chromium with a profile of its own, nothing fetched from outside."""
+    """Headless Chromium with a profile of its own, nothing fetched from outside. Its singleton
+    socket goes below TMPDIR: in the script's short socket folder, that holds under a deep one."""
     profile = tempfile.mkdtemp(prefix="chromium-")
     command = [CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -89,7 +90,8 @@ def chromium(*args):
     if os.geteuid() == 0:
         command.append("--no-sandbox")
     try:
-        done = subprocess.run(command + list(args), capture_output=True, timeout=120)
+        done = subprocess.run(command + list(args), capture_output=True, timeout=120,
+                              env=dict(os.environ, TMPDIR=str(harness.SOCKET_TMP)))
     finally:
         shutil.rmtree(profile, ignore_errors=True)
     if done.returncode != 0:
