@@ -10,7 +10,7 @@ namespace door {
 
 struct Door;
 
-// How the end of the (upper-cased) drop-file path is tested for the format's name.
+// How the end of the drop-file path, upper-cased, is tested for the format's name.
 enum class NameTest {
   kEndsWith,     // the path ends in `chosen_by`
   kInLastTwelve, // the path's last 12 characters contain `chosen_by` (DORINFO1.DEF ... DORINFO.DEF)

@@ -117,12 +117,13 @@ struct DoorNames {
 // How the caller is connected: the command line, the drop file's port and rate, the node, and
 // the link as start-up opened it.
 struct Connection {
+  // The configuration file's name, the command tail's first word as written (letter case kept).
   std::string CommandTail;
   int CommandLineNode = 0; // "/N<number>" on the command line; 0 without
-  std::string DropFilePath;
   // Configuration line 1 as the sysop wrote it: trimmed, the tokens put in, the letter case kept.
-  // The door logs and shows this; it opens DropFilePath, which the file layer finds case-blind.
-  std::string DropFilePathAsWritten;
+  // The door opens, logs and shows this path; the file layer looks a name up case-blind only
+  // when it does not exist as written.
+  std::string DropFilePath;
   // The file start-up opened for the drop file when its names differ in letter case from the
   // path as written; empty otherwise.
   std::string DropFileOpened;

@@ -25,12 +25,13 @@ int LeadingNumber(std::string_view text) {
 
 CommandLine ParseCommandTail(std::string_view command_tail) {
   CommandLine line;
+  command_tail.remove_prefix(std::min(command_tail.find_first_not_of(' '), command_tail.size()));
   line.tail = ascii::Upper(command_tail);
-  line.tail.erase(0, std::min(line.tail.find_first_not_of(' '), line.tail.size()));
   const std::string& tail = line.tail;
 
-  const auto blank = tail.find(' ');
-  line.first_word = blank == std::string::npos ? tail : tail.substr(0, blank + 1);
+  const auto blank = command_tail.find(' ');
+  line.first_word =
+      std::string(blank == std::string::npos ? command_tail : command_tail.substr(0, blank + 1));
   line.local = Contains(tail, "LOCAL");
 
   for (std::size_t start = 0; start < tail.size();) {

@@ -10,7 +10,8 @@ namespace door {
 struct CommandLine {
   // The tail with the letters a to z upper-cased and leading blanks removed.
   std::string tail;
-  // Its first word and the blank after it, if any: the configuration file's name.
+  // Its first word as written (letter case kept) and the blank after it, if any: the
+  // configuration file's name, opened as written first like every path.
   std::string first_word;
   // "LOCAL" anywhere, also inside a file name such as LOCAL.CFG: the sysop's local game on the
   // door's own terminal. It wins over every other option.

@@ -17,18 +17,18 @@ TEST(CommandLineTest, OptionsOfTheTail) {
     int irq;
     int node = 0;
   } cases[] = {
-      {"racelot.cfg", "RACELOT.CFG", false, false, false, false, 0},
-      {"  racelot.cfg /fd", "RACELOT.CFG ", false, true, true, false, 0},
-      {"racelot.cfg /05 /FD", "RACELOT.CFG ", false, true, true, false, 5},
-      {"racelot.cfg * %irq%", "RACELOT.CFG ", false, false, false, true, 0},
+      {"racelot.cfg", "racelot.cfg", false, false, false, false, 0},
+      {"  racelot.cfg /fd", "racelot.cfg ", false, true, true, false, 0},
+      {"racelot.cfg /05 /FD", "racelot.cfg ", false, true, true, false, 5},
+      {"racelot.cfg * %irq%", "racelot.cfg ", false, false, false, true, 0},
       // LOCAL wins over /FD, also inside the configuration file's name.
       {"LOCAL /FD", "LOCAL ", true, true, false, false, 0},
-      {"local.cfg /FD", "LOCAL.CFG ", true, true, false, false, 0},
+      {"local.cfg /FD", "local.cfg ", true, true, false, false, 0},
       {"", "", false, false, false, false, 0},
       // The node: /N and its number as one word, in any place after the file's name.
-      {"racelot.cfg /FD /n3", "RACELOT.CFG ", false, true, true, false, 0, 3},
-      {"racelot.cfg /N12 /FD", "RACELOT.CFG ", false, true, true, false, 0, 12},
-      {"racelot.cfg /N /NODE", "RACELOT.CFG ", false, false, false, false, 0, 0},
+      {"racelot.cfg /FD /n3", "racelot.cfg ", false, true, true, false, 0, 3},
+      {"racelot.cfg /N12 /FD", "racelot.cfg ", false, true, true, false, 0, 12},
+      {"racelot.cfg /N /NODE", "racelot.cfg ", false, false, false, false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);

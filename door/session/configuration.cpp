@@ -26,13 +26,13 @@ void ErrorBanner(Door& door, std::string_view message) {
 
 // Each BBS variable replaces the first occurrence of its token; the value goes in as it is.
 // %NODE% (every occurrence) is the node number of the command line's "/N<number>"; without one
-// it stays, so that the path the door reports shows what is missing. The tokens are found in
-// the upper-cased path and replaced at the same places in the path as written, so that both
-// stay alike but for the letter case of what the sysop wrote.
-void SubstituteTokens(Door& door, std::string& upper, std::string& written) {
+// it stays, so that the path the door reports shows what is missing. Tokens are found in any
+// letter case; the rest of the path keeps the case the sysop wrote, which is the one opened.
+void SubstituteTokens(Door& door, std::string& path) {
+  std::string upper = ascii::Upper(path);
   const auto replace = [&](std::size_t at, std::size_t size, const std::string& value) {
     upper.replace(at, size, value);
-    written.replace(at, size, value);
+    path.replace(at, size, value);
   };
   if (const int node = door.session.connection.CommandLineNode; node > 0) {
     const std::string number = std::to_string(node);
@@ -67,9 +67,8 @@ void ReadConfiguration(Door& door) {
   s.names.SysopFirstName = config.ReadLine();
   s.names.SysopLastName = config.ReadLine();
 
-  s.connection.DropFilePathAsWritten = ascii::Trim(drop_file_line, ascii::kSpaceAndTab);
-  s.connection.DropFilePath = ascii::Upper(s.connection.DropFilePathAsWritten);
-  SubstituteTokens(door, s.connection.DropFilePath, s.connection.DropFilePathAsWritten);
+  s.connection.DropFilePath = ascii::Trim(drop_file_line, ascii::kSpaceAndTab);
+  SubstituteTokens(door, s.connection.DropFilePath);
   s.names.BbsName = ascii::Trim(s.names.BbsName, ascii::kSpaceAndTab);
   s.names.SysopFirstName = ascii::Trim(s.names.SysopFirstName, ascii::kSpaceAndTab);
   s.names.SysopLastName = ascii::Trim(s.names.SysopLastName, ascii::kSpaceAndTab);

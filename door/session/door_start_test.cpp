@@ -5,12 +5,14 @@
 
 #include "door/session/door_exit.h"
 #include "door/session/drop_choice_internal.h"
+#include "door/session/drop_files.h"
 #include "door/testing/test_door.h"
 #include "platform/runtime_error.h"
 #include "platform/screen/screen_model.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 namespace door {
@@ -142,18 +144,18 @@ TEST_F(StartTest, CommandTailSetsTheOptions) {
     bool fossil;
     bool local;
   } cases[] = {
-      {"racelot.cfg", "", "RACELOT.CFG", 0, false, false},
-      {"   racelot.cfg /05", "", "RACELOT.CFG", 5, false, false},
-      {"racelot.cfg /7", "", "RACELOT.CFG", 7, false, false},
-      {"racelot.cfg /fd", "", "RACELOT.CFG", 0, true, false},
-      {"racelot.cfg /FD /3", "", "RACELOT.CFG", 0, true, false},
-      {"racelot.cfg * %irq%", "11", "RACELOT.CFG", 11, false, false},
-      {"racelot.cfg /4 %IRQ%", "11", "RACELOT.CFG", 11, false, false},
-      {"racelot.cfg %IRQ%", "11", "RACELOT.CFG", 0, false, false},
-      {"5x.cfg *", "", "5X.CFG", 5, false, false},
-      {"r\x82sum\x82.cfg", "", "R\x82SUM\x82.CFG", 0, false, false},
-      {"racelot.cfg local", "", "RACELOT.CFG ", 0, false, true},
-      {"localrace.cfg", "", "LOCALRACE.CFG", 0, false, true},
+      {"racelot.cfg", "", "racelot.cfg", 0, false, false},
+      {"   racelot.cfg /05", "", "racelot.cfg", 5, false, false},
+      {"racelot.cfg /7", "", "racelot.cfg", 7, false, false},
+      {"racelot.cfg /fd", "", "racelot.cfg", 0, true, false},
+      {"racelot.cfg /FD /3", "", "racelot.cfg", 0, true, false},
+      {"racelot.cfg * %irq%", "11", "racelot.cfg", 11, false, false},
+      {"racelot.cfg /4 %IRQ%", "11", "racelot.cfg", 11, false, false},
+      {"racelot.cfg %IRQ%", "11", "racelot.cfg", 0, false, false},
+      {"5x.cfg *", "", "5x.cfg", 5, false, false},
+      {"r\x82sum\x82.cfg", "", "r\x82sum\x82.cfg", 0, false, false},
+      {"racelot.cfg local", "", "racelot.cfg ", 0, false, true},
+      {"localrace.cfg", "", "localrace.cfg", 0, false, true},
       {"LOCAL", "", "LOCAL", 0, false, true},
       {"LOCAL /FD", "", "LOCAL ", 0, false, true},
   };
@@ -214,8 +216,8 @@ TEST_F(StartTest, ConfigurationFileNamesTheDropFileAndStaysOpenForTheGame) {
           "5", "extra"});
   DoorStart(td_.door, "racelot.cfg");
 
-  // The line is upper-cased, the values go in as they are.
-  EXPECT_EQ(s_.connection.DropFilePath, "c:\\PCB\\node2\\DOOR.SYS");
+  // The line keeps the sysop's letter case; the values go in as they are.
+  EXPECT_EQ(s_.connection.DropFilePath, "c:\\pcb\\node2\\door.sys");
   EXPECT_EQ(s_.connection.DropFileKind, kDoorSysKind);
   EXPECT_EQ(s_.names.BbsName, "The Mudville BBS");
   EXPECT_EQ(s_.names.SysopFirstName, "Casey");
@@ -241,9 +243,9 @@ TEST_F(StartTest, TheNodeOfTheCommandLineFillsEveryNodeToken) {
     std::string tail;
     std::string drop_file_path;
   } cases[] = {
-      {"RACELOT.CFG /N3 /FD", "C:\\NODE3\\3\\DOOR.SYS"},
+      {"RACELOT.CFG /N3 /FD", "c:\\node3\\3\\door.sys"},
       // Without /N the token stays, so that the path reported shows what is missing.
-      {"RACELOT.CFG /FD", "C:\\NODE%NODE%\\%NODE%\\DOOR.SYS"},
+      {"RACELOT.CFG /FD", "c:\\node%node%\\%NODE%\\door.sys"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -251,6 +253,63 @@ TEST_F(StartTest, TheNodeOfTheCommandLineFillsEveryNodeToken) {
     Config({"c:\\node%node%\\%NODE%\\door.sys", "BBS", "A", "B"});
     StartError(c.tail);
     EXPECT_EQ(s_.connection.DropFilePath, c.drop_file_path);
+  }
+}
+
+// A neighbour's upper-case twins beside the sysop's node files: the configuration file and the
+// drop file are the ones the sysop named, read and written back; a name that exists only under
+// another case is still found, and the session says which file was opened.
+TEST(CaseTwins, StartUpOpensTheFilesAsWrittenAndAnotherCaseOnlyForWhatIsMissing) {
+  const std::string sysop_cfg = "C:\\bbs\\node1\\door.sys\nPaddock\nPat\nSysop\n";
+  const std::string twin_cfg = "C:\\BBS\\NODE1\\DOOR.SYS\nTwin\nNeigh\nBour\n";
+  const std::string sysop_drop = DoorSys("COM1:", "19200");
+  std::string twin_drop = sysop_drop;
+  twin_drop.replace(twin_drop.find("Ada Lovelace"), 12, "Neigh Bour");
+  struct Case {
+    std::string what;
+    std::string tail;
+    std::map<std::string, std::string> files;
+    std::string written; // the drop file that takes the write-back
+    bool opened_under_another_case;
+  } cases[] = {
+      {"both twins there",
+       "node1.cfg",
+       {{"node1.cfg", sysop_cfg},
+        {"NODE1.CFG", twin_cfg},
+        {"bbs/node1/door.sys", sysop_drop},
+        {"BBS/NODE1/DOOR.SYS", twin_drop}},
+       "bbs/node1/door.sys",
+       false},
+      {"only under another case",
+       "NODE1.cfg",
+       {{"node1.cfg", sysop_cfg}, {"BBS/NODE1/DOOR.SYS", sysop_drop}},
+       "BBS/NODE1/DOOR.SYS",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestDoor td;
+    FreshStart(td);
+    for (const auto& [name, bytes] : c.files) {
+      td.dir.Write(name, bytes);
+    }
+    DoorStart(td.door, c.tail);
+    EXPECT_EQ(td.session.names.BbsName, "Paddock");
+    EXPECT_EQ(td.session.drop.UserName, "Ada Lovelace");
+    EXPECT_EQ(td.session.connection.DropFilePath, "C:\\bbs\\node1\\door.sys");
+    EXPECT_EQ(td.session.connection.DropFileOpened,
+              c.opened_under_another_case ? (td.dir.path() / c.written).string() : "");
+    td.session.time.MinutesLeft = 55;
+    WriteDropFile(td.door);
+    for (const auto& [name, bytes] : c.files) {
+      const std::string now = td.dir.Read(name);
+      if (name == c.written) {
+        EXPECT_NE(now.find("Ada Lovelace\r\n"), std::string::npos) << now;
+        EXPECT_NE(now.find("\r\n55\r\n"), std::string::npos) << now;
+      } else {
+        EXPECT_EQ(now, bytes) << name;
+      }
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "door/session/drop_files.h"
 #include "door/terminal/guards.h"
 #include "platform/runtime_error.h"
+#include "platform/text/ascii.h"
 
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ std::string OtherFormatsLine() {
 // Why a path with %NODE% left in it names no file; empty when it has none or /N was given.
 std::string NodeTokenHint(const SessionInfo& s) {
   if (s.connection.CommandLineNode > 0 ||
-      s.connection.DropFilePath.find(kNodeToken) == std::string::npos) {
+      ascii::Upper(s.connection.DropFilePath).find(kNodeToken) == std::string::npos) {
     return {};
   }
   return "/N<number> is missing from the command line for %NODE% in configuration line 1";
@@ -50,7 +51,7 @@ std::string NodeTokenHint(const SessionInfo& s) {
 
 void UnknownDropFile(Door& door) {
   SessionInfo& s = door.session;
-  const std::string shown = ShownDropFilePath(s);
+  const std::string& shown = s.connection.DropFilePath;
   std::string problem;
   if (shown.empty()) {
     problem = "Configuration line 1, the drop file's path, is empty.";
@@ -110,7 +111,7 @@ std::string OpenedUnderAnotherCase(Door& door) {
       return {};
     }
     const std::string opened = door.files.Resolve(s.connection.DropFilePath);
-    const auto written = PathNames(ShownDropFilePath(s));
+    const auto written = PathNames(s.connection.DropFilePath);
     const auto found = PathNames(opened);
     // The opened path may have more names in front (a drive's folder, the door's own folder).
     for (std::size_t i = 1; i <= written.size() && i <= found.size(); ++i) {
@@ -125,11 +126,6 @@ std::string OpenedUnderAnotherCase(Door& door) {
 }
 
 } // namespace
-
-const std::string& ShownDropFilePath(const SessionInfo& s) {
-  return s.connection.DropFilePathAsWritten.empty() ? s.connection.DropFilePath
-                                                    : s.connection.DropFilePathAsWritten;
-}
 
 void ReadChosenDropFile(Door& door) {
   SessionInfo& s = door.session;
@@ -156,10 +152,6 @@ void CheckDropFile(Door& door, std::string_view path, int code) {
     return;
   }
   const SessionInfo& s = door.session;
-  // The configured drop file is named as the sysop wrote it; a file beside it as the door made
-  // its name.
-  const std::string shown =
-      path == s.connection.DropFilePath ? ShownDropFilePath(s) : std::string(path);
   auto& screen = door.screen();
   screen.SetColour(7, 0);
   screen.ClearScreen();
@@ -170,7 +162,7 @@ void CheckDropFile(Door& door, std::string_view path, int code) {
   screen.SetColour(7, 0);
   // An unmapped drive letter is the sysop's to fix: say which setting is missing.
   try {
-    door.files.Resolve(shown);
+    door.files.Resolve(path);
   } catch (const platform::RuntimeError& error) {
     screen.SetCursor(21, 1);
     screen.WritePlain(std::string_view(error.what()).substr(0, 80));
@@ -184,9 +176,9 @@ void CheckDropFile(Door& door, std::string_view path, int code) {
   TellCallerAtStart(door, {"", "Error reading System File!!"});
   PauseUnlessKey(door, 4);
   // The file layer's own words say why: the path it tried and the system's reason.
-  std::string why = "open " + shown + ": cannot be read";
+  std::string why = "open " + std::string(path) + ": cannot be read";
   try {
-    door.files.ReadBytes(shown);
+    door.files.ReadBytes(path);
   } catch (const platform::RuntimeError& error) {
     why = error.what();
   }

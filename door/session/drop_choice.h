@@ -9,10 +9,6 @@
 
 namespace door {
 
-// The drop file's path as the door logs and shows it: as configuration line 1 wrote it, or the
-// path itself when the session did not come from a configuration file.
-const std::string& ShownDropFilePath(const SessionInfo& session);
-
 // Runs the reader of the format that session.connection.DropFilePath names. A path that names
 // none shows the configuration error and ends the program.
 void ReadChosenDropFile(Door& door);

@@ -17,6 +17,7 @@
 #include "door/terminal/guards.h"
 #include "door/terminal/screen_primitives.h"
 #include "platform/runtime_error.h"
+#include "platform/text/ascii.h"
 
 #include <array>
 
@@ -349,7 +350,10 @@ std::span<const DropFormat* const> DropFormats() {
   return kDropFormats;
 }
 
-const DropFormat* DropFormatOf(std::string_view path) {
+const DropFormat* DropFormatOf(std::string_view drop_file_path) {
+  // DOS names are case-blind: "door.sys" names a DOOR.SYS.
+  const std::string upper = ascii::Upper(drop_file_path);
+  const std::string_view path = upper;
   for (const DropFormat* format : kDropFormats) {
     const std::string_view name = format->chosen_by.empty() ? format->name : format->chosen_by;
     const bool chosen = format->test == NameTest::kEndsWith

@@ -16,7 +16,7 @@ namespace door {
 
 // Every format, in the order a drop-file path is tested against them: the first that holds wins.
 std::span<const DropFormat* const> DropFormats();
-// The format the end of the (upper-cased) drop-file path names; nullptr when none does.
+// The format the end of the drop-file path names, in any letter case; nullptr when none does.
 // USERINFO.DAT's format reads the DOOR.SYS beside it first.
 const DropFormat* DropFormatOf(std::string_view drop_file_path);
 // The format whose reader gives the kind; nullptr for a kind that none gives.

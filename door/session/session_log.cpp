@@ -3,7 +3,6 @@
 #include "door/session/session_log.h"
 #include "door/session/session_log_internal.h"
 
-#include "door/session/drop_choice.h"
 #include "door/session/drop_files.h"
 #include "door/terminal/guards.h"
 #include "platform/runtime_error.h"
@@ -161,7 +160,7 @@ std::string SessionLogLine(const SessionInfo& s, const VisitEnd& end,
                                    ? DropFormatOfKind(s.connection.DropFileKind)
                                    : DropFormatOf(s.connection.DropFilePath);
     const std::string_view name = format != nullptr ? format->name : "unknown";
-    Add(line, "drop", std::string(name) + " " + ShownDropFilePath(s));
+    Add(line, "drop", std::string(name) + " " + s.connection.DropFilePath);
     if (!s.connection.DropFileOpened.empty()) {
       Add(line, "opened", s.connection.DropFileOpened);
     }
