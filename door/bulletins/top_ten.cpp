@@ -10,6 +10,7 @@
 #include "platform/text/ascii.h"
 #include "platform/text/fields.h"
 #include "platform/text/number_scan.h"
+#include "platform/text/text_lines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,17 +100,7 @@ std::vector<std::string> WholeTextLines(std::string_view text) {
   if (!text.empty() && text.back() == '\x1a') {
     text.remove_suffix(1);
   }
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const auto lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lines.emplace_back(line);
-    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
-  }
-  return lines;
+  return ascii::SplitLines(text);
 }
 
 TopTenEntry ParseScoreEntry(std::string_view line) {

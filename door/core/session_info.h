@@ -34,6 +34,16 @@ enum DropFileKindNumber : int {
   kDoor32SysKind = 11,
 };
 
+// A text drop file cut short by a Ctrl-Z (the DOS end of file) before more of the BBS's bytes:
+// the lines read before it, the last of them ending at the Ctrl-Z when `WithinLine`, and the
+// file's bytes from the Ctrl-Z on, which the write-back puts back as they stood. Empty `Rest`:
+// the file had no such cut (a Ctrl-Z as its last bytes only ends it).
+struct DropFileCut {
+  std::vector<std::string> LinesRead;
+  bool WithinLine = false;
+  std::string Rest;
+};
+
 // The caller's account as the BBS's drop file gave it: identity, counters, and the record
 // images and lines carried only so that the write-back puts them back as read.
 struct DropImage {
@@ -101,6 +111,9 @@ struct DropImage {
   // keyed by the format's own name and line ("DOOR.SYS:25"). Only that format's reader fills
   // its slots and only its writer reads them.
   std::map<std::string, std::string> Carried;
+  // The text drop file's Ctrl-Z cut, if it has one; the last text drop file read, the one the
+  // write-back replaces, sets it.
+  DropFileCut Cut;
 };
 
 // The BBS's and the sysop's names, and the game's own title, file base name and version.

@@ -9,18 +9,10 @@ namespace door {
 namespace {
 
 using testing::ExpectWrittenBack;
+using testing::kFullDoorSys;
 using testing::Lines;
 
 const platform::LocalTime kNow{1994, 1, 28, 14, 5, 9};
-
-// A full DOOR.SYS as a BBS writes it on Linux (LF ends, date with slashes).
-constexpr std::string_view kDoorSysFile =
-    "COM1:\n38400\n8\n2\n115200\nY\nN\nN\nN\nJo Ray\n"
-    "Tulsa, OK\n918-555-0100\n918-555-0199\nSECRET\n110\n42\n"
-    "01/28/94\n3600\n60\nGR\n24\nN\n1,2,3\n1\n12/31/99\n17\nZ\n"
-    "5\n12\n100\n2048\n07/04/70\n/bbs/main\n/bbs/gen\n"
-    "Sam Sysop\nJR\n00:00\nY\nY\nY\n7\n0\n01/27/94\n14:00\n"
-    "13:10\n10\n2\n512\n4096\nLikes horses\n3\n9\n";
 
 // What the status line leaves after five minutes in the door.
 void UseFiveMinutes(SessionInfo& s) {
@@ -30,7 +22,7 @@ void UseFiveMinutes(SessionInfo& s) {
 
 TEST(DoorSys, ReadsTheCallerAndWritesBackOnlyTheTimeAndTheDate) {
   SessionInfo s;
-  const auto read = Lines(kDoorSysFile);
+  const auto read = Lines(kFullDoorSys);
   ParseDoorSys(s, read, kNow);
   EXPECT_EQ(s.connection.DropFileKind, kDoorSysKind);
   EXPECT_EQ(s.connection.ComPort, 1);
@@ -55,7 +47,7 @@ TEST(DoorSys, ReadsTheCallerAndWritesBackOnlyTheTimeAndTheDate) {
 
 TEST(DoorSys, SysopTogglesAndLevelAreHandedBack) {
   SessionInfo s;
-  const auto read = Lines(kDoorSysFile);
+  const auto read = Lines(kFullDoorSys);
   ParseDoorSys(s, read, kNow);
   UseFiveMinutes(s);
   s.terminal.LocalDisplay = false;
@@ -130,7 +122,7 @@ TEST(DoorSys, LastDateOnIsDashedOnlyWhenItIsADate) {
 
 TEST(DoorSys, WrittenLengthFollowsTheDirectories) {
   const auto first_lines = [](int count) {
-    auto lines = Lines(kDoorSysFile);
+    auto lines = Lines(kFullDoorSys);
     lines.resize(static_cast<std::size_t>(count));
     return lines;
   };
@@ -174,7 +166,7 @@ constexpr std::string_view kUserinfoFile =
 
 TEST(Userinfo, OverridesDoorSysAndWritesBackOnlyTheMinutes) {
   SessionInfo s;
-  ParseDoorSys(s, Lines(kDoorSysFile), kNow);
+  ParseDoorSys(s, Lines(kFullDoorSys), kNow);
   const auto read = Lines(kUserinfoFile);
   ParseUserinfo(s, read);
   EXPECT_EQ(s.connection.DropFileKind, kUserinfoDatKind);
@@ -190,7 +182,7 @@ TEST(Userinfo, OverridesDoorSysAndWritesBackOnlyTheMinutes) {
 
 TEST(Userinfo, MissingLinesKeepTheDoorSysValues) {
   SessionInfo s;
-  ParseDoorSys(s, Lines(kDoorSysFile), kNow);
+  ParseDoorSys(s, Lines(kFullDoorSys), kNow);
   ParseUserinfo(s, Lines("Jo Ray\n14400\n"));
   EXPECT_EQ(s.drop.AliasName, "JR");
   EXPECT_EQ(s.time.LogonMinutesLeft, 60);

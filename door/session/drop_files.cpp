@@ -25,19 +25,13 @@ namespace door {
 
 namespace {
 
-// The one place where the lines of every text drop file (and PCBOARD.DAT) are read.
-std::vector<std::string> ReadTextLines(Door& door, const std::string& path) {
-  std::vector<std::string> lines = door.files.ReadLines(path);
-  for (std::string& line : lines) {
-    line = drop::DropLineText(line);
-  }
-  return lines;
-}
-
+// The drop file's lines up to a Ctrl-Z; what the BBS wrote past one is kept for the write-back.
 std::vector<std::string> ReadDropLines(Door& door, int code) {
   const std::string& path = door.session.connection.DropFilePath;
   CheckDropFile(door, path, code);
-  return ReadTextLines(door, path);
+  drop::DropFileText text = drop::SplitDropFile(door.files.ReadBytes(path));
+  door.session.drop.Cut = std::move(text.cut);
+  return std::move(text.lines);
 }
 
 RecordBytes ToRecord(const std::string& bytes) {
@@ -74,7 +68,8 @@ void ReadPcboardDat(Door& door, int code) {
                ? Beside(s.connection.DropFilePath, 9, "PCBOARD.DAT")
                : Beside(s.connection.DropFilePath, 3, "DAT");
   }
-  s.drop.UsersFilePath = PcboardDatUsersFile(ReadTextLines(door, path), code);
+  s.drop.UsersFilePath =
+      PcboardDatUsersFile(drop::SplitDropFile(door.files.ReadBytes(path)).lines, code);
 }
 
 // The caller's record of the PCBoard user file, numbered from 1.
@@ -94,9 +89,16 @@ void ReadPcbUser(Door& door, int code) {
                s.connection.DropFileKind);
 }
 
-// Every text format's write-back: the lines its formatter gives, in place of the file read.
+// Every text format's write-back: the lines its formatter gives, in place of the file read. A
+// file cut short by a Ctrl-Z gets back the lines it held past the cut as they stood: the door
+// never read them, so it has no values of its own for them.
 template <std::vector<std::string> (*Format)(const SessionInfo&)> void WriteLinesOf(Door& door) {
-  door.files.WriteLines(door.session.connection.DropFilePath, Format(door.session));
+  const SessionInfo& s = door.session;
+  if (s.drop.Cut.Rest.empty()) {
+    door.files.WriteLines(s.connection.DropFilePath, Format(s));
+  } else {
+    door.files.WriteBytes(s.connection.DropFilePath, drop::DropFileBytes(Format(s), s.drop.Cut));
+  }
 }
 
 } // namespace

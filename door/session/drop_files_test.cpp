@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
 namespace door {
 namespace {
@@ -84,6 +86,110 @@ TEST(DropFiles, ADoorSysFromABbsOnLinuxIsReadAndReplacedWithCrLfLines) {
   expected.replace(expected.find("\r\n60\r\n"), 6, "\r\n55\r\n");
   EXPECT_EQ(t.dir.Read("node1/door.sys"), expected);
   EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "NODE1"));
+}
+
+// A text drop file cut short by a Ctrl-Z (the DOS end of file) with more of the BBS's lines
+// after it: the door reads up to the Ctrl-Z, and the write-back puts its own values in the lines
+// before it (the line it stands in included) and every byte from the Ctrl-Z on back as it stood.
+// A Ctrl-Z after the last line only ends the file.
+TEST(DropFiles, WhatAFileHoldsPastACtrlZGoesBackAsItStood) {
+  struct Format {
+    const char* name;
+    std::string_view file;
+    int minutes_line;
+    std::string minutes_written;             // the door's minutes left as the format writes them
+    int kept_line;                           // a line of text the door writes back as it read it
+    std::map<int, std::string> also_changed; // by the write-back of the whole file
+  };
+  const Format formats[] = {
+      {"DOOR.SYS", kFullDoorSys, 19, "55", 11, {{17, "01-28-94"}}},
+      {"USERINFO.DAT", kFullUserinfo, 8, "55", 14, {}},
+      {"CALLINFO.BBS", kFullCallinfo, 5, "55", 3, {}},
+      {"DORINFO1.DEF", kFullDorinfo, 12, " 55", 9, {{11, " 10"}}},
+      {"SFDOORS.DAT", kFullSfdoors, 7, "55", 17, {}},
+      {"TRIBBS.SYS", kFullTribbs, 7, "55", 9, {}},
+  };
+  struct Cut {
+    const char* where;
+    bool minutes;        // in the minutes line, else in the kept line; unused without a line
+    std::size_t column;  // the Ctrl-Z's place in its line, from 0; npos: no Ctrl-Z in a line
+    bool at_end = false; // a Ctrl-Z after the last line
+  };
+  const Cut cuts[] = {
+      {"none", false, std::string::npos},   {"after the last line", false, std::string::npos, true},
+      {"within the minutes line", true, 1}, {"within a line the door keeps", false, 3},
+      {"at the start of a line", false, 0},
+  };
+  for (const Format& f : formats) {
+    const std::vector<std::string> lines = Lines(f.file);
+    std::vector<std::string> written = lines;
+    written[f.minutes_line - 1] = f.minutes_written;
+    for (const auto& [line, text] : f.also_changed) {
+      written[line - 1] = text;
+    }
+    for (const Cut& c : cuts) {
+      SCOPED_TRACE(std::string(f.name) + ", Ctrl-Z " + c.where);
+      const int cut_line = c.minutes ? f.minutes_line : f.kept_line;
+      std::string file;
+      std::string expected;
+      for (int n = 1; n <= static_cast<int>(lines.size()); ++n) {
+        const std::string& line = lines[n - 1];
+        if (c.column == std::string::npos || n < cut_line) {
+          file += line + "\n";
+          expected += written[n - 1] + "\r\n";
+        } else if (n == cut_line) {
+          file += line.substr(0, c.column) + "\x1a" + line.substr(c.column) + "\n";
+          expected += (c.column == 0 ? ""
+                       : c.minutes   ? f.minutes_written
+                                     : line.substr(0, c.column)) +
+                      "\x1a" + line.substr(c.column) + "\n";
+        } else {
+          file += line + "\n";
+          expected += line + "\n";
+        }
+      }
+      if (c.at_end) {
+        file += "\x1a";
+      }
+      TestDoor t;
+      t.dir.Write("DOOR.SYS", std::string(kFullDoorSys)); // beside USERINFO.DAT
+      t.dir.Write(f.name, file);
+      t.session.connection.DropFilePath = f.name;
+      DropFormatOf(f.name)->read(t.door);
+      t.session.time.MinutesLeft = 55;
+      WriteDropFile(t.door);
+      EXPECT_EQ(t.dir.Read(f.name), expected);
+    }
+  }
+}
+
+TEST(DropFiles, LinesBeforeACtrlZThatTheShortFormWouldDropGoBackAsRead) {
+  // An empty main directory (line 33) makes the write-back end the file before it; with the BBS's
+  // lines past a Ctrl-Z to follow, the lines between stay in their places.
+  std::vector<std::string> lines = Lines(kFullDoorSys);
+  lines[32].clear();
+  std::string file;
+  std::string expected;
+  for (std::size_t n = 1; n <= lines.size(); ++n) {
+    const std::string& line = lines[n - 1];
+    if (n < 43) {
+      file += line + "\n";
+      expected += (n == 17 ? "01-28-94" : n == 19 ? "55" : line) + "\r\n";
+    } else if (n == 43) {
+      file += line.substr(0, 2) + "\x1a" + line.substr(2) + "\n";
+      expected += line.substr(0, 2) + "\x1a" + line.substr(2) + "\n";
+    } else {
+      file += line + "\n";
+      expected += line + "\n";
+    }
+  }
+  TestDoor t;
+  t.dir.Write("DOOR.SYS", file);
+  t.session.connection.DropFilePath = "DOOR.SYS";
+  ReadDoorSys(t.door);
+  t.session.time.MinutesLeft = 55;
+  WriteDropFile(t.door);
+  EXPECT_EQ(t.dir.Read("DOOR.SYS"), expected);
 }
 
 TEST(DropFiles, AMissingDropFileIsFileNotFoundWithTheReadersCode) {

@@ -29,6 +29,33 @@ inline std::vector<std::string> Lines(std::string_view text) {
   return lines;
 }
 
+// A whole file of each text format as a BBS on Linux writes it (LF ends, DOOR.SYS dates with
+// slashes), every line filled.
+inline constexpr std::string_view kFullDoorSys =
+    "COM1:\n38400\n8\n2\n115200\nY\nN\nN\nN\nJo Ray\n"
+    "Tulsa, OK\n918-555-0100\n918-555-0199\nSECRET\n110\n42\n"
+    "01/28/94\n3600\n60\nGR\n24\nN\n1,2,3\n1\n12/31/99\n17\nZ\n"
+    "5\n12\n100\n2048\n07/04/70\n/bbs/main\n/bbs/gen\n"
+    "Sam Sysop\nJR\n00:00\nY\nY\nY\n7\n0\n01/27/94\n14:00\n"
+    "13:10\n10\n2\n512\n4096\nLikes horses\n3\n9\n";
+inline constexpr std::string_view kFullUserinfo =
+    "Jo Ray\n14400\nx\nANSI\nY\n14:00 01-28-94\nFALSE\n60\n"
+    "TEXT9\n10\n11\nTEXT12\n13\nTEXT14\nJoey\nTEXT16\n100000\n"
+    "200000\n01-27-94\n";
+inline constexpr std::string_view kFullCallinfo =
+    "JO RAY\n3\nTULSA, OK\n50\n45\nCOLOR\nSECRET\n17\n10\nTEN\n14:00 01-28-94\nABC\n2\n1024\n"
+    "100\n0\n918-555-0100\n01/27/94 13:10\nN\nZ\n01/27/94\n42\n24\nN\n5\n12\n8N1\nREMOTE\nCOM2\n"
+    "07/04/70\n19200\nX32\nV.42BIS/MNP5\nX34\n3\nX36\n";
+inline constexpr std::string_view kFullDorinfo =
+    "RACING BBS\nSAM\nSYSOP\nCOM1\n19200 BAUD,N,8,1\n0\nJO\nRAY\nTULSA, OK\n1\n10\n60\n1\n";
+inline constexpr std::string_view kFullSfdoors =
+    "17\nJO RAY\nSECRET\nJO\n38400\n1\n60\n3600\n/bbs/dl\nTRUE\n110\n5\n12\n90\n34200\n90\n"
+    "/bbs/ul\nX18\nX19\nX20\nTRUE\nX22\nX23\n2\n7\n2\n2048\n100\n512\n4096\n918-555-0100\n"
+    "TULSA, OK\n";
+inline constexpr std::string_view kFullTribbs =
+    "17\nJo Ray\nSECRET\n110\nY\nY\n60\n918-555-0100\n"
+    "Tulsa, OK\n07/04/70\n2\n1\n38400\n115200\nREGISTERED\n"
+    "Y\nRacing BBS\nSam Sysop\n";
 // The written file is the file read, except for the lines in `changed` (line number from 1 to
 // the text the line must now hold).
 inline void ExpectWrittenBack(const std::vector<std::string>& read,

@@ -3,6 +3,7 @@
 #include "door/session/drop_text.h"
 
 #include "platform/text/number_scan.h"
+#include "platform/text/text_lines.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +91,43 @@ std::string DropLineText(std::string_view raw) {
     }
   }
   return line;
+}
+
+DropFileText SplitDropFile(std::string_view bytes) {
+  constexpr char kCtrlZ = '\x1a';
+  const auto eof = bytes.find(kCtrlZ);
+  const std::string_view text = bytes.substr(0, eof);
+  DropFileText file;
+  for (const std::string& line : ascii::SplitLines(text)) {
+    file.lines.push_back(DropLineText(line));
+  }
+  // Only Ctrl-Z bytes after the first (a DOS program's padding) end the file like one alone.
+  if (eof != std::string_view::npos &&
+      bytes.find_first_not_of(kCtrlZ, eof) != std::string_view::npos) {
+    file.cut.LinesRead = file.lines;
+    file.cut.WithinLine = !text.empty() && text.back() != '\n';
+    file.cut.Rest = std::string(bytes.substr(eof));
+  }
+  return file;
+}
+
+std::string DropFileBytes(std::vector<std::string> lines, const DropFileCut& cut) {
+  const bool cut_short = !cut.Rest.empty();
+  if (cut_short) {
+    const std::size_t count = cut.LinesRead.size();
+    for (std::size_t i = lines.size(); i < count; ++i) {
+      lines.push_back(cut.LinesRead[i]);
+    }
+    lines.resize(count);
+  }
+  std::string bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    bytes += lines[i];
+    if (!cut_short || !cut.WithinLine || i + 1 < lines.size()) {
+      bytes += "\r\n";
+    }
+  }
+  return cut_short ? bytes + cut.Rest : bytes;
 }
 
 DropLines::DropLines(const std::vector<std::string>& lines, std::size_t max_lines, bool trim) {

@@ -61,6 +61,19 @@ int ComPortOf(std::string_view text);
 // and NUL bytes that pad the line in place of blanks read as blanks.
 std::string DropLineText(std::string_view raw);
 
+// A text drop file's bytes as its reader takes them: the lines up to the first Ctrl-Z (the DOS
+// end of file), each as DropLineText gives it, and the cut when the BBS wrote more after it.
+struct DropFileText {
+  std::vector<std::string> lines;
+  DropFileCut cut;
+};
+DropFileText SplitDropFile(std::string_view bytes);
+// The bytes that replace a text drop file: the writer's lines, each ended by CR LF. With a cut,
+// the lines up to it only (a line the writer has none for, as read), the one the Ctrl-Z stands
+// on without its end when the Ctrl-Z is within it, then the bytes from the Ctrl-Z on as they
+// stood.
+std::string DropFileBytes(std::vector<std::string> lines, const DropFileCut& cut);
+
 // A text file's lines as a reader sees them: at most `max_lines`, each trimmed unless `trim` is
 // false. Lines are numbered from 1; a line the file does not have is absent, not empty.
 class DropLines {

@@ -11,6 +11,7 @@
 #include "platform/files/records.h"
 #include "platform/files/replace.h"
 #include "platform/runtime_error.h"
+#include "platform/text/text_lines.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -66,20 +67,7 @@ std::string ReadAll(const std::string& path, mode_t* mode = nullptr) {
 
 // Lines of a DOS or Unix text file. Ctrl-Z is the end of the text, as DOS reads it.
 std::vector<std::string> SplitLines(std::string_view text) {
-  if (const auto eof = text.find(kCtrlZ); eof != std::string_view::npos) {
-    text = text.substr(0, eof);
-  }
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const auto lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lines.emplace_back(line);
-    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
-  }
-  return lines;
+  return ascii::SplitLines(text.substr(0, text.find(kCtrlZ)));
 }
 
 class DosFileSystem final : public FileSystem {
