@@ -4,7 +4,6 @@
 
 #include "door/terminal/door.h"
 
-#include <string>
 #include <string_view>
 
 namespace door {
