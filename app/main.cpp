@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
       : command_line.CallerOnStdio()
           ? platform::HeadlessLocalConsole()
           : platform::OpenLocalConsoleUnlessCallers(0, 1, terminal_owner),
-      environment);
+      environment, clock);
   std::unique_ptr<platform::Link> link = platform::MakeLink(environment);
   std::unique_ptr<platform::FileSystem> files = platform::MakeDosFileSystem(environment);
   platform::SystemProcesses processes;

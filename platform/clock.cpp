@@ -43,7 +43,7 @@ void SystemClock::SleepMs(std::int64_t ms) {
   }
 }
 
-void SystemClock::WaitForInput(int first_fd, int second_fd, std::int64_t timeout_ms) {
+bool SystemClock::WaitForInput(int first_fd, int second_fd, std::int64_t timeout_ms) {
   pollfd fds[2];
   nfds_t count = 0;
   for (int fd : {first_fd, second_fd}) {
@@ -53,9 +53,9 @@ void SystemClock::WaitForInput(int first_fd, int second_fd, std::int64_t timeout
   }
   if (count == 0) {
     SleepMs(timeout_ms);
-    return;
+    return false;
   }
-  poll(fds, count, static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms));
+  return poll(fds, count, static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms)) > 0;
 }
 
 } // namespace platform

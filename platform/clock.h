@@ -24,9 +24,9 @@ public:
   virtual std::int64_t MonotonicMs() = 0;
   // Sleeps for the given milliseconds on the monotonic clock.
   virtual void SleepMs(std::int64_t ms) = 0;
-  // The idle wait: returns when one of the descriptors (-1 = none) is readable or hung up, or
-  // after timeout_ms. Never spins.
-  virtual void WaitForInput(int first_fd, int second_fd, std::int64_t timeout_ms) = 0;
+  // The idle wait: returns when one of the descriptors (-1 = none) is readable or hung up (true),
+  // or after timeout_ms (false). Never spins.
+  virtual bool WaitForInput(int first_fd, int second_fd, std::int64_t timeout_ms) = 0;
   // Seconds since 1970-01-01 00:00 UTC, for times that other machines read (the league's
   // packets).
   virtual std::int64_t UnixSeconds() = 0;
@@ -43,7 +43,7 @@ public:
   LocalTime Now() override;
   std::int64_t MonotonicMs() override;
   void SleepMs(std::int64_t ms) override;
-  void WaitForInput(int first_fd, int second_fd, std::int64_t timeout_ms) override;
+  bool WaitForInput(int first_fd, int second_fd, std::int64_t timeout_ms) override;
   std::int64_t UnixSeconds() override;
 };
 

@@ -82,7 +82,7 @@ struct ConsoleDoor {
     auto keys = std::make_unique<platform::testing::ScriptedKeyboard>(clock);
     local_keys = keys.get();
     local = platform::OfferSysopConsole(
-        {std::make_unique<platform::HeadlessConsole>(), std::move(keys)}, environment);
+        {std::make_unique<platform::HeadlessConsole>(), std::move(keys)}, environment, clock);
     door = std::make_unique<Door>(Door{{},
                                        *local.console,
                                        *local.keyboard,

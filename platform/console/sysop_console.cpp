@@ -12,11 +12,13 @@
 #include "platform/settings.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -37,6 +39,11 @@ namespace wire = sysop_wire;
 
 // The longest the probe of an existing node socket may wait for an answer.
 constexpr int kProbeWaitMs = 200;
+
+// How often a refresh looks for a sysop knocking: a race refreshes the screen a few times per run
+// of the line, and a look at every one was most of the door's system calls while it raced. A
+// sysop is still taken in within a tenth of a second, and at once by a door waiting for a key.
+constexpr std::int64_t kKnockLookMs = 100;
 
 // Sockets this process made, removed at exit also when the program ends without unwinding.
 struct OwnedSocket {
@@ -135,8 +142,8 @@ bool HungUp(int fd) {
 // What the console and the keyboard of one offer share.
 class SysopCore {
 public:
-  SysopCore(LocalConsole inner, const Environment& environment)
-      : inner_(std::move(inner)), dir_(SysopConsoleDir(environment)),
+  SysopCore(LocalConsole inner, const Environment& environment, Clock& clock)
+      : inner_(std::move(inner)), dir_(SysopConsoleDir(environment)), clock_(clock),
         epoll_fd_(epoll_create1(EPOLL_CLOEXEC)) {
     const int keyboard_fd = inner_.keyboard->WaitDescriptor();
     if (keyboard_fd >= 0) {
@@ -177,7 +184,9 @@ public:
   void Refresh() {
     MaybeListen();
     DrawInner();
-    AcceptClients();
+    if (listen_fd_ >= 0 && clock_.MonotonicMs() - last_knock_look_ms_ >= kKnockLookMs) {
+      AcceptClients();
+    }
     SendUpdates();
   }
 
@@ -196,6 +205,7 @@ public:
       return key;
     }
     MaybeListen();
+    // The door's wait for a key wakes for a knock too: it is taken in at once.
     AcceptClients();
     ReadClient();
     SendUpdates();
@@ -274,12 +284,15 @@ private:
 
   LocalConsole inner_;
   std::string dir_;
+  Clock& clock_;
   int epoll_fd_;
   ScreenModel* screen_ = nullptr;
   int node_number_ = 0;
   std::function<int()> node_source_;
   std::function<void(const std::string&)> on_failure_;
   int listen_fd_ = -1;
+  std::int64_t last_knock_look_ms_ =
+      std::numeric_limits<std::int64_t>::min() / 2; // the first refresh looks at once
   OwnedSocket owned_{};
   int client_fd_ = -1;
   bool watching_writes_ = false;
@@ -361,6 +374,7 @@ void SysopCore::AcceptClients() {
   if (listen_fd_ < 0) {
     return;
   }
+  last_knock_look_ms_ = clock_.MonotonicMs();
   for (;;) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
@@ -625,8 +639,8 @@ std::vector<std::string> SysopSocketCandidates(const Environment& environment, i
   return candidates;
 }
 
-LocalConsole OfferSysopConsole(LocalConsole inner, const Environment& environment) {
-  auto core = std::make_shared<SysopCore>(std::move(inner), environment);
+LocalConsole OfferSysopConsole(LocalConsole inner, const Environment& environment, Clock& clock) {
+  auto core = std::make_shared<SysopCore>(std::move(inner), environment, clock);
   return {std::make_unique<SysopConsole>(core), std::make_unique<SysopKeyboard>(core)};
 }
 

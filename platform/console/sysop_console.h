@@ -17,6 +17,7 @@
 // listens on it) is replaced; one that a live session listens on is left alone.
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/environment.h"
 
@@ -32,8 +33,9 @@ namespace platform {
 std::vector<std::string> SysopSocketCandidates(const Environment& environment, int node_number);
 
 // Wraps the local console: the returned pair is what the door uses. Nothing is offered yet; the
-// node number is known only once the drop file is read.
-LocalConsole OfferSysopConsole(LocalConsole inner, const Environment& environment);
+// node number is known only once the drop file is read. A sysop who knocks is taken in by the
+// next key read, or by a refresh at most a tenth of a second (on `clock`) after the last look.
+LocalConsole OfferSysopConsole(LocalConsole inner, const Environment& environment, Clock& clock);
 // Starts offering a console returned by OfferSysopConsole on the node's socket once the node is
 // known: at the first refresh or key read at which node_number() gives a number above 0 (the
 // door's node number is 0 until start-up has read the drop file). One attempt; when it fails the

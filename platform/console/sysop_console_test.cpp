@@ -75,6 +75,8 @@ public:
               static_cast<ssize_t>(bytes.size()));
   }
   void Key(const std::string& key) { Send(wire::Kind::kKey, key); }
+  // The door has sent something that is not read yet.
+  bool Waiting() const { return Readable(fd_, 0); }
   // The next message, or none when the door closed the connection (or sent nothing in time).
   std::optional<wire::Message> Next(int timeout_ms = kPatienceMs) {
     for (;;) {
@@ -136,14 +138,27 @@ struct Offer {
     environment.values["RACELOT_SYSOP_DIR"] = dir.empty() ? (temp.path() / "sysop").string() : dir;
     auto keys = std::make_unique<ScriptedKeyboard>(clock);
     local_keys = keys.get();
-    console =
-        OfferSysopConsole({std::make_unique<HeadlessConsole>(), std::move(keys)}, environment);
+    console = OfferSysopConsole({std::make_unique<HeadlessConsole>(), std::move(keys)}, environment,
+                                clock);
   }
   std::string Listen(int node = 3) { return ListenForSysop(*console.console, node); }
   std::string Path(int node = 3) const { return SysopSocketPath(environment, node); }
   ScreenModel& Screen() { return console.console->Screen(); }
   void Refresh() { console.console->Refresh(); }
   std::string ReadKey() { return console.keyboard->ReadKey(); }
+  // Refreshes as a racing door does, which reads no key, its clock moving on, until the client
+  // hears from the door (the screen, or a refusal); false when it never does. The door need not
+  // look for a knock at every refresh, only soon.
+  bool RefreshUntilHeard(const TestClient& client) {
+    for (int round = 0; round < 1000; ++round) {
+      Refresh();
+      if (client.Waiting()) {
+        return true;
+      }
+      clock.Advance(10);
+    }
+    return false;
+  }
 };
 
 TEST(SysopConsolePlace, FollowsTheSettingsInOrder) {
@@ -353,7 +368,7 @@ TEST(SysopConsoleServer, OpensOnceTheDoorKnowsItsNode) {
   offer.Refresh();
   TestClient client(offer.Path(4));
   ASSERT_TRUE(client.Connected());
-  offer.Refresh();
+  ASSERT_TRUE(offer.RefreshUntilHeard(client));
   ASSERT_TRUE(client.Update());
   EXPECT_EQ(client.view, wire::View::Of(offer.Screen()));
   // Only once: a later node number does not move the socket.
@@ -469,7 +484,7 @@ TEST(SysopConsoleServer, OneSysopAtATimeAndAnotherAfterADetach) {
   ASSERT_TRUE(first->Update());
 
   TestClient second(offer.Path());
-  offer.Refresh();
+  ASSERT_TRUE(offer.RefreshUntilHeard(second));
   const auto refusal = second.Next();
   ASSERT_TRUE(refusal.has_value());
   EXPECT_EQ(refusal->kind, wire::Kind::kRefused);
@@ -487,7 +502,7 @@ TEST(SysopConsoleServer, OneSysopAtATimeAndAnotherAfterADetach) {
   offer.Refresh();
 
   TestClient third(offer.Path());
-  offer.Refresh();
+  ASSERT_TRUE(offer.RefreshUntilHeard(third));
   ASSERT_TRUE(third.Update());
   EXPECT_EQ(third.screens, 1);
   EXPECT_EQ(third.view, wire::View::Of(offer.Screen()));

@@ -29,16 +29,16 @@ void Pacer::Refill() {
 }
 
 std::size_t Pacer::Wait(std::size_t wanted) {
-  if (wanted == 0) {
-    return 0;
-  }
-  const auto run = static_cast<std::int64_t>(std::min(wanted, Run())) * 1000;
-  Refill();
-  while (tokens_ < run) {
-    clock_.SleepMs((run - tokens_ + rate_ - 1) / rate_);
-    Refill();
+  for (std::int64_t ms; (ms = MsUntilRun(wanted)) > 0;) {
+    clock_.SleepMs(ms);
   }
   return Available(wanted);
+}
+
+std::int64_t Pacer::MsUntilRun(std::size_t wanted) {
+  const auto run = static_cast<std::int64_t>(std::min(wanted, Run())) * 1000;
+  Refill();
+  return tokens_ >= run ? 0 : (run - tokens_ + rate_ - 1) / rate_;
 }
 
 std::size_t Pacer::Available(std::size_t wanted) {

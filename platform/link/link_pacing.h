@@ -26,6 +26,8 @@ public:
   // Sleeps until a run of characters (all of `wanted` when fewer) may go, then returns how many
   // of `wanted` may go now.
   std::size_t Wait(std::size_t wanted);
+  // The milliseconds until that run may go: 0 when it may go now.
+  std::int64_t MsUntilRun(std::size_t wanted);
   // How many of `wanted` may go now, without sleeping.
   std::size_t Available(std::size_t wanted);
   // The characters of one run: the burst less 2 ms of the line, so that a sleep's rounding never

@@ -248,17 +248,45 @@ TEST_F(StdioLinkTest, ARefreshKeepsTheConnectionAndWhatTheCallerTyped) {
   EXPECT_TRUE(link.CarrierLost()) << "the re-check finds the hang-up";
 }
 
-TEST_F(StdioLinkTest, ACarrierLossInALongSendStopsIt) {
-  ASSERT_EQ(link.Open(Fossil("2400")), kFossilPresent); // 240 characters a second
-  const std::string line(2400, 'z');
-  bool sent = true;
-  std::thread sender([&] { sent = link.Send(line); });
-  std::string got = ReadAtLeast(pty.master, 24);
-  std::raise(SIGHUP);
-  sender.join();
-  EXPECT_FALSE(sent);
-  got += ReadUntilQuiet(pty.master);
-  EXPECT_LT(got.size(), 240u) << "stopped within a second of characters";
+// A paced send sleeps between runs of the line; a hang-up during those sleeps stops it, also one
+// that shows only on the input (the end of an input pipe: the output pipe still takes writes).
+TEST(StdioLinkHangUp, AHangUpInALongPacedSendStopsIt) {
+  MapEnvironment environment;
+  SystemClock clock;
+  for (const bool pipes : {false, true}) {
+    SCOPED_TRACE(pipes ? "end of the input pipe" : "SIGHUP");
+    ClearHangupSignalForTesting();
+    PtyPair pty;
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    if (pipes) {
+      ASSERT_EQ(pipe(input), 0);
+      ASSERT_EQ(pipe(output), 0);
+    }
+    StreamLink link(StreamKind::kStdio, environment, clock, pipes ? input[0] : pty.slave,
+                    pipes ? output[1] : pty.slave);
+    ASSERT_EQ(link.Open(Fossil("2400")), kFossilPresent); // 240 characters a second
+    const int caller = pipes ? output[0] : pty.master;
+    const std::string line(2400, 'z');
+    bool sent = true;
+    std::thread sender([&] { sent = link.Send(line); });
+    std::string got = ReadAtLeast(caller, 24);
+    if (pipes) {
+      ::close(std::exchange(input[1], -1));
+    } else {
+      std::raise(SIGHUP);
+    }
+    sender.join();
+    EXPECT_FALSE(sent);
+    got += ReadUntilQuiet(caller);
+    EXPECT_LT(got.size(), 240u) << "stopped within a second of characters";
+    for (int fd : {input[0], input[1], output[0], output[1]}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+  ClearHangupSignalForTesting();
 }
 
 // The door's CP437 bytes as a UTF-8 terminal takes them, both ways; the pacing counts the door's
@@ -307,51 +335,56 @@ TEST(StdioLinkCharset, AUtf8TerminalGetsUnicodeAtTheSamePace) {
 }
 
 // The door's short texts on a paced line go out a run of the line at a time, in order and at the
-// line's pace; the last run goes when the door sends nothing new or reads the line. Each packet
-// of the sequenced socket the test reads is one write of the link.
+// line's pace, also where every sleep overruns (the run then carries what the overrun saved up);
+// the last run goes when the door sends nothing new or reads the line. Each packet of the
+// sequenced socket the test reads is one write of the link.
 TEST(StdioLinkPacedRuns, ShortTextsGoOutARunAtATime) {
-  MapEnvironment environment;
-  testing::FakeClock clock;
-  int sockets[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets), 0);
-  int input[2];
-  ASSERT_EQ(pipe(input), 0);
-  StreamLink link(StreamKind::kStdio, environment, clock, input[0], sockets[0]);
-  ASSERT_EQ(link.Open(Fossil("38400")), kFossilPresent);
-  const auto packets = [&] {
-    std::vector<std::string> got;
-    char buffer[8192];
-    for (ssize_t n; (n = recv(sockets[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
-      got.emplace_back(buffer, static_cast<std::size_t>(n));
+  for (const std::int64_t oversleep_ms : {0, 2}) {
+    SCOPED_TRACE(oversleep_ms);
+    MapEnvironment environment;
+    testing::FakeClock clock;
+    clock.oversleep_ms = oversleep_ms;
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets), 0);
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    StreamLink link(StreamKind::kStdio, environment, clock, input[0], sockets[0]);
+    ASSERT_EQ(link.Open(Fossil("38400")), kFossilPresent);
+    const auto packets = [&] {
+      std::vector<std::string> got;
+      char buffer[8192];
+      for (ssize_t n; (n = recv(sockets[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+        got.emplace_back(buffer, static_cast<std::size_t>(n));
+      }
+      return got;
+    };
+    std::string expected;
+    const std::int64_t start = clock.MonotonicMs();
+    for (int i = 0; i < 384; ++i) {
+      const std::string text = "\x1b[" + std::to_string(i % 24 + 1) + ";1Hx";
+      expected += text;
+      ASSERT_EQ(link.SendSome(text, 250).taken, text.size());
     }
-    return got;
-  };
-  std::string expected;
-  const std::int64_t start = clock.MonotonicMs();
-  for (int i = 0; i < 384; ++i) {
-    const std::string text = "\x1b[" + std::to_string(i % 24 + 1) + ";1Hx";
-    expected += text;
-    ASSERT_EQ(link.SendSome(text, 250).taken, text.size());
-  }
-  ASSERT_TRUE(link.Send(""));
-  const std::int64_t paced_ms = clock.MonotonicMs() - start;
-  const std::vector<std::string> writes = packets();
-  std::string got;
-  for (const std::string& packet : writes) {
-    got += packet;
-  }
-  EXPECT_EQ(got, expected);
-  EXPECT_NEAR(static_cast<double>(paced_ms), static_cast<double>(expected.size()) * 1000 / 3840,
-              25);
-  EXPECT_LE(writes.size(), expected.size() / 60 + 2) << "a write for each run of the line";
+    ASSERT_TRUE(link.Send(""));
+    const std::int64_t paced_ms = clock.MonotonicMs() - start;
+    const std::vector<std::string> writes = packets();
+    std::string got;
+    for (const std::string& packet : writes) {
+      got += packet;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_NEAR(static_cast<double>(paced_ms), static_cast<double>(expected.size()) * 1000 / 3840,
+                25);
+    EXPECT_LE(writes.size(), expected.size() / 60 + 2) << "a write for each run of the line";
 
-  // A text the pacing lets go at once waits for the door's next step; a read sends it.
-  clock.Advance(1000);
-  ASSERT_EQ(link.SendSome("5", 250).taken, 1u);
-  link.ReadChar();
-  EXPECT_EQ(packets(), std::vector<std::string>{"5"});
-  for (int fd : {sockets[0], sockets[1], input[0], input[1]}) {
-    ::close(fd);
+    // A text the pacing lets go at once waits for the door's next step; a read sends it.
+    clock.Advance(1000);
+    ASSERT_EQ(link.SendSome("5", 250).taken, 1u);
+    link.ReadChar();
+    EXPECT_EQ(packets(), std::vector<std::string>{"5"});
+    for (int fd : {sockets[0], sockets[1], input[0], input[1]}) {
+      ::close(fd);
+    }
   }
 }
 

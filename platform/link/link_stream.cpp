@@ -22,6 +22,9 @@ namespace {
 
 constexpr std::size_t kChunk = 256;      // most characters taken at once
 constexpr std::size_t kMaxQueued = 4096; // most encoded bytes waiting for the line
+// How long after a sleep for the line that found nothing on the input a write still needs no
+// look of its own: the run that follows the sleep is made in well under a millisecond.
+constexpr std::int64_t kQuietMs = 1;
 
 // The door's own open file description of the terminal or pipe the BBS handed it, non-blocking for
 // the whole session: the BBS's description (and its O_NONBLOCK flag) is never touched, and
@@ -241,6 +244,21 @@ void StreamLink::WaitForLine(bool for_room, int timeout_ms) {
   }
 }
 
+void StreamLink::WaitForRun() {
+  // The sleep watches the input: what the caller sends meanwhile (a key, an XOFF, a hang-up)
+  // cuts it short and is read at once, and a sleep nothing cut short needs no look of its own.
+  for (std::int64_t ms; (ms = pacer_->MsUntilRun(pacer_->Run())) > 0;) {
+    if (!clock_.WaitForInput(in_fd_, -1, ms)) {
+      quiet_at_ms_ = clock_.MonotonicMs();
+      continue;
+    }
+    Pump();
+    if (Lost() || ring_.Held()) {
+      return;
+    }
+  }
+}
+
 SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
   SendResult result;
   if (!open_) {
@@ -265,13 +283,17 @@ SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
       bytes.remove_prefix(chunk);
       result.taken += chunk;
     }
-    // A paced run shorter than the burst waits for the door's next text while the door keeps
-    // sending: the call that has to wait for the pacing, or one with nothing new, writes it.
-    if (pacer_ && bytes.empty() && !last && !line_blocked_ && !Lost() &&
-        queued_.size() < pacer_->Run()) {
+    // A paced run waits for the door's next text while the line could still carry more of it
+    // now: the call that has to wait for the pacing, or one with nothing new, writes it. One
+    // write for each wake-up of the pacing, however far its sleep overran.
+    if (pacer_ && bytes.empty() && !last && !line_blocked_ && !Lost() && pacer_->Available(1) > 0) {
       return result;
     }
-    Pump(); // the caller's XOFF, or a hang-up, may be waiting
+    // The caller's XOFF or XON, or a hang-up, may be waiting, unless the sleep for this run has
+    // just watched the input and nothing came.
+    if ((!queued_.empty() || ring_.Held()) && clock_.MonotonicMs() - quiet_at_ms_ > kQuietMs) {
+      Pump();
+    }
     if (WriteQueued()) {
       result.moved = true;
     }
@@ -286,7 +308,7 @@ SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
       // The line has carried all it may for now: sleep until a whole run may go, the door's
       // later texts included.
       if (pacer_) {
-        pacer_->Wait(pacer_->Run());
+        WaitForRun();
       }
       continue;
     }

@@ -27,6 +27,8 @@
 #include "platform/link/link_telnet.h"
 #include "platform/screen/cp437.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +87,8 @@ private:
   // in `utf8`. After the pacing has counted them.
   std::string_view Spelled(std::string_view bytes, std::string& utf8) const;
   bool Lost() const;
+  // Sleeps until the pacing lets a whole run go, reading what the caller sends meanwhile.
+  void WaitForRun();
   // Waits at most timeout_ms for room on the line (when `for_room`), for input while the
   // caller's XOFF holds the output, or for a hang-up; notes a hang-up it sees.
   void WaitForLine(bool for_room, int timeout_ms);
@@ -101,6 +105,8 @@ private:
   bool output_failed_ = false;
   std::string queued_;        // encoded bytes the line has not taken yet
   bool line_blocked_ = false; // the last write left bytes the line (or the caller's XOFF) held
+  // When a sleep for the line last ended with nothing on the input.
+  std::int64_t quiet_at_ms_ = std::numeric_limits<std::int64_t>::min() / 2;
   ReceiveRing ring_;
   TerminalRawMode raw_;
   std::unique_ptr<TelnetCodec> telnet_;

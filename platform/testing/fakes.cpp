@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -74,16 +76,26 @@ void FakeClock::Set(LocalTime when) {
   start_.second = static_cast<int>(of_day % 60);
 }
 
-void FakeClock::WaitForInput(int, int, std::int64_t timeout_ms) {
+bool FakeClock::WaitForInput(int first_fd, int second_fd, std::int64_t timeout_ms) {
   ++idle_waits;
   std::int64_t until = elapsed_ms_ + (timeout_ms > 0 ? timeout_ms : 0);
+  bool woken = false;
   for (std::int64_t wake : wake_times_) {
     if (wake > elapsed_ms_ && wake < until) {
       until = wake;
+      woken = true;
     }
   }
   elapsed_ms_ = until;
   std::erase_if(wake_times_, [this](std::int64_t wake) { return wake <= elapsed_ms_; });
+  pollfd fds[2];
+  nfds_t count = 0;
+  for (int fd : {first_fd, second_fd}) {
+    if (fd >= 0) {
+      fds[count++] = pollfd{fd, POLLIN, 0};
+    }
+  }
+  return woken || (count > 0 && poll(fds, count, 0) > 0);
 }
 
 void ScriptedKeyboard::Type(const std::string& key, std::int64_t after_ms) {

@@ -24,16 +24,19 @@ public:
   explicit FakeClock(LocalTime start = {1994, 1, 28, 14, 5, 9}) : start_(start) {}
   LocalTime Now() override;
   std::int64_t MonotonicMs() override { return elapsed_ms_; }
-  void SleepMs(std::int64_t ms) override { Advance(ms); }
+  void SleepMs(std::int64_t ms) override { Advance(ms + oversleep_ms); }
   // Now() read as UTC.
   std::int64_t UnixSeconds() override;
-  // Idle waits move the clock on by the whole timeout, or to the next wake time when sooner.
-  void WaitForInput(int, int, std::int64_t timeout_ms) override;
+  // Idle waits move the clock on by the whole timeout, or to the next wake time when sooner; they
+  // report input when they stop at a wake time or a real descriptor given is ready.
+  bool WaitForInput(int first_fd, int second_fd, std::int64_t timeout_ms) override;
   void Advance(std::int64_t ms) { elapsed_ms_ += ms > 0 ? ms : 0; }
   void Set(LocalTime when);
   // A moment (on the monotonic clock) at which a scripted double has something to deliver.
   void AddWakeTime(std::int64_t at_ms) { wake_times_.push_back(at_ms); }
   int idle_waits = 0;
+  // How far every sleep overruns, as on a busy machine.
+  std::int64_t oversleep_ms = 0;
 
 private:
   LocalTime start_;
