@@ -27,6 +27,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <typeinfo>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -139,12 +140,17 @@ bool HungUp(int fd) {
   return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+// False for the model-only console, which never draws.
+bool Draws(const Console& console) {
+  return typeid(console) != typeid(HeadlessConsole);
+}
+
 // What the console and the keyboard of one offer share.
 class SysopCore {
 public:
   SysopCore(LocalConsole inner, const Environment& environment, Clock& clock)
-      : inner_(std::move(inner)), dir_(SysopConsoleDir(environment)), clock_(clock),
-        epoll_fd_(epoll_create1(EPOLL_CLOEXEC)) {
+      : inner_(std::move(inner)), inner_draws_(Draws(*inner_.console)),
+        dir_(SysopConsoleDir(environment)), clock_(clock), epoll_fd_(epoll_create1(EPOLL_CLOEXEC)) {
     const int keyboard_fd = inner_.keyboard->WaitDescriptor();
     if (keyboard_fd >= 0) {
       Watch(keyboard_fd, EPOLLIN);
@@ -253,7 +259,9 @@ private:
   }
 
   void DrawInner() {
-    if (screen_ == nullptr) {
+    // A console that draws nothing (the BBS runs the door in the background) is not handed the
+    // screen at every refresh.
+    if (screen_ == nullptr || !inner_draws_) {
       return;
     }
     if (screen_->Generation() != inner_generation_ || screen_->BellCount() != inner_bells_) {
@@ -283,6 +291,7 @@ private:
   bool Flush();
 
   LocalConsole inner_;
+  bool inner_draws_;
   std::string dir_;
   Clock& clock_;
   int epoll_fd_;
