@@ -32,6 +32,41 @@ LinkSettings Fossil(const char* rate = "LOCAL") {
   return {LinkBackend::kFossil, 1, 0, rate};
 }
 
+// The caller's side of the door's standard input and output: a pseudo-terminal, or two pipes.
+struct CallerLine {
+  explicit CallerLine(bool pipes) {
+    if (pipes) {
+      EXPECT_EQ(pipe(input), 0);
+      EXPECT_EQ(pipe(output), 0);
+    }
+  }
+  ~CallerLine() {
+    for (int fd : {input[0], input[1], output[0], output[1]}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+  CallerLine(const CallerLine&) = delete;
+  CallerLine& operator=(const CallerLine&) = delete;
+  bool Pipes() const { return input[0] >= 0; }
+  int DoorIn() const { return Pipes() ? input[0] : pty.slave; }
+  int DoorOut() const { return Pipes() ? output[1] : pty.slave; }
+  int CallerReads() const { return Pipes() ? output[0] : pty.master; }
+  // The caller goes: the end of the input pipe, or the terminal's other side closed.
+  void HangUp() {
+    if (Pipes()) {
+      ::close(std::exchange(input[1], -1));
+    } else {
+      pty.CloseMaster();
+    }
+  }
+
+  PtyPair pty;
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+};
+
 class StdioLinkTest : public ::testing::Test {
 public:
   ~StdioLinkTest() override { ClearHangupSignalForTesting(); }
@@ -128,15 +163,8 @@ TEST(StdioLinkBlocked, ASendTheLineDoesNotTakeWaitsOnlyItsAllowanceAndSeesTheHan
   SystemClock clock;
   for (const bool pipes : {true, false}) {
     SCOPED_TRACE(pipes ? "pipes" : "a terminal");
-    PtyPair pty;
-    int input[2] = {-1, -1};
-    int output[2] = {-1, -1};
-    if (pipes) {
-      ASSERT_EQ(pipe(input), 0);
-      ASSERT_EQ(pipe(output), 0);
-    }
-    StreamLink link(StreamKind::kStdio, environment, clock, pipes ? input[0] : pty.slave,
-                    pipes ? output[1] : pty.slave);
+    CallerLine caller(pipes);
+    StreamLink link(StreamKind::kStdio, environment, clock, caller.DoorIn(), caller.DoorOut());
     ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
     const std::string text(1 << 20, 'z'); // far more than a pipe or a terminal holds
     const SendResult first = link.SendSome(text, 200);
@@ -150,22 +178,13 @@ TEST(StdioLinkBlocked, ASendTheLineDoesNotTakeWaitsOnlyItsAllowanceAndSeesTheHan
     EXPECT_FALSE(stuck.moved);
     EXPECT_FALSE(stuck.lost);
     EXPECT_EQ(stuck.taken, 0u);
-    EXPECT_EQ(fcntl(pipes ? output[1] : pty.slave, F_GETFL) & O_NONBLOCK, 0)
+    EXPECT_EQ(fcntl(caller.DoorOut(), F_GETFL) & O_NONBLOCK, 0)
         << "the description the BBS shares with the door keeps blocking";
 
     // The caller hangs up, the output still full.
-    if (pipes) {
-      ::close(std::exchange(input[1], -1));
-    } else {
-      pty.CloseMaster();
-    }
+    caller.HangUp();
     EXPECT_TRUE(link.SendSome("more", 5000).lost);
     EXPECT_TRUE(link.CarrierLost());
-    for (int fd : {input[0], input[1], output[0], output[1]}) {
-      if (fd >= 0) {
-        ::close(fd);
-      }
-    }
   }
 }
 
@@ -256,35 +275,22 @@ TEST(StdioLinkHangUp, AHangUpInALongPacedSendStopsIt) {
   for (const bool pipes : {false, true}) {
     SCOPED_TRACE(pipes ? "end of the input pipe" : "SIGHUP");
     ClearHangupSignalForTesting();
-    PtyPair pty;
-    int input[2] = {-1, -1};
-    int output[2] = {-1, -1};
-    if (pipes) {
-      ASSERT_EQ(pipe(input), 0);
-      ASSERT_EQ(pipe(output), 0);
-    }
-    StreamLink link(StreamKind::kStdio, environment, clock, pipes ? input[0] : pty.slave,
-                    pipes ? output[1] : pty.slave);
+    CallerLine caller(pipes);
+    StreamLink link(StreamKind::kStdio, environment, clock, caller.DoorIn(), caller.DoorOut());
     ASSERT_EQ(link.Open(Fossil("2400")), kFossilPresent); // 240 characters a second
-    const int caller = pipes ? output[0] : pty.master;
     const std::string line(2400, 'z');
     bool sent = true;
     std::thread sender([&] { sent = link.Send(line); });
-    std::string got = ReadAtLeast(caller, 24);
+    std::string got = ReadAtLeast(caller.CallerReads(), 24);
     if (pipes) {
-      ::close(std::exchange(input[1], -1));
+      caller.HangUp();
     } else {
       std::raise(SIGHUP);
     }
     sender.join();
     EXPECT_FALSE(sent);
-    got += ReadUntilQuiet(caller);
+    got += ReadUntilQuiet(caller.CallerReads());
     EXPECT_LT(got.size(), 240u) << "stopped within a second of characters";
-    for (int fd : {input[0], input[1], output[0], output[1]}) {
-      if (fd >= 0) {
-        ::close(fd);
-      }
-    }
   }
   ClearHangupSignalForTesting();
 }
@@ -407,27 +413,16 @@ TEST(StdioLinkHangUp, EveryKindOfHangUpLosesTheCarrier) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearHangupSignalForTesting();
-    PtyPair pty;
-    int input[2] = {-1, -1};
-    int output[2] = {-1, -1};
-    if (c.pipes) {
-      ASSERT_EQ(pipe(input), 0);
-      ASSERT_EQ(pipe(output), 0);
-    }
-    StreamLink link(StreamKind::kStdio, environment, clock, c.pipes ? input[0] : pty.slave,
-                    c.pipes ? output[1] : pty.slave);
+    CallerLine caller(c.pipes);
+    StreamLink link(StreamKind::kStdio, environment, clock, caller.DoorIn(), caller.DoorOut());
     ASSERT_EQ(link.Open(Fossil()), kFossilPresent);
     EXPECT_FALSE(link.CarrierLost());
     switch (c.event) {
     case Event::kCallerClosesInput:
-      if (c.pipes) {
-        ::close(std::exchange(input[1], -1));
-      } else {
-        pty.CloseMaster();
-      }
+      caller.HangUp();
       break;
     case Event::kCallerClosesOutput:
-      ::close(std::exchange(output[0], -1));
+      ::close(std::exchange(caller.output[0], -1));
       break;
     case Event::kSighup:
       std::raise(SIGHUP);
@@ -439,11 +434,6 @@ TEST(StdioLinkHangUp, EveryKindOfHangUpLosesTheCarrier) {
     EXPECT_TRUE(WaitUntil([&] { return link.CarrierLost(); }));
     EXPECT_FALSE(link.Send("after"));
     EXPECT_FALSE(link.CharWaiting());
-    for (int fd : {input[0], input[1], output[0], output[1]}) {
-      if (fd >= 0) {
-        ::close(fd);
-      }
-    }
   }
   ClearHangupSignalForTesting();
 }
