@@ -1,4 +1,4 @@
-// The system version that start-up checks, and start-up with a version of the caller's choosing,
+// The system version that start-up checks, and start-up that checks a given version instead,
 // for start-up and its tests.
 #pragma once
 
