@@ -524,7 +524,8 @@ std::string PlantAt(const Row& row, Neighbourhood& place) {
     return row.file;
   case Plant::kClosedLock:
     AsNeighbour([&] {
-      std::ofstream{at};
+      std::ofstream lock_file(at);
+      lock_file.close();
       fs::permissions(at, fs::perms(0600));
     });
     return row.file;
