@@ -14,11 +14,15 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -342,6 +346,101 @@ TEST_F(FilesTest, AWaitForALockThatAnotherProcessKeepsEndsWhenTheGuardSays) {
   ::close(ready[0]);
   ::close(ready[1]);
   EXPECT_NE(files_->Lock("C:\\RACELOT.USR"), nullptr) << "let go, the lock is taken at once";
+}
+
+// Whether one of the threads of the process is blocked in fcntl (a lock request in the kernel's
+// queue), as /proc tells it.
+bool BlockedInFcntl(pid_t process) {
+  const std::string prefix = std::to_string(SYS_fcntl) + " ";
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(process) + "/task",
+                                                 error)) {
+    std::ifstream in(task.path() / "syscall");
+    std::string line;
+    if (std::getline(in, line) && line.starts_with(prefix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A node that waits for a held lock keeps its place: when the holder lets go, the lock goes to
+// it and not to a node that began to wait after it (with hundreds of nodes on one file, a node
+// that lost its place to every newcomer waited for minutes).
+TEST_F(FilesTest, AWaitForALockKeepsItsPlaceAheadOfLaterNodes) {
+  files_->Lock("C:\\RACELOT.USR").reset(); // the companion exists
+  const std::string companion = (dir_.path() / ".RACELOT.USR.lock").string();
+  const std::string later_took_it = (dir_.path() / "LATER").string();
+  const auto take_lock = [&](int command, const char* then_write) {
+    const int fd = ::open(companion.c_str(), O_RDWR);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool taken = fd >= 0 && ::fcntl(fd, command, &whole) == 0;
+    if (taken && then_write != nullptr) {
+      ::close(::open(then_write, O_WRONLY | O_CREAT, 0600));
+    }
+    return taken;
+  };
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const char done = take_lock(F_SETLK, nullptr) ? 'y' : 'n';
+    (void)!::write(ready[1], &done, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y');
+
+  // Once this node waits, a later one queues for the lock, and then the holder lets go.
+  pid_t later = -1;
+  struct LetGo final : LockWaitGuard {
+    std::function<void()> once;
+    void Waiting(const LockWait& /*wait*/) override {
+      if (once) {
+        std::exchange(once, nullptr)();
+      }
+    }
+  } let_go;
+  let_go.once = [&] {
+    EXPECT_TRUE(WaitUntil([] { return BlockedInFcntl(::getpid()); }))
+        << "this node waits in the kernel's queue";
+    later = ::fork();
+    if (later == 0) {
+      ::close_range(3, ~0U, 0); // not this node's descriptor of the lock file: its lock with it
+      ::_exit(take_lock(F_OFD_SETLKW, later_took_it.c_str()) ? 0 : 1);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return BlockedInFcntl(later); }));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+  };
+  files_->SetLockWaitGuard(&let_go);
+  {
+    const auto lock = files_->Lock("C:\\RACELOT.USR");
+    EXPECT_FALSE(fs::exists(later_took_it)) << "the node that came later took the lock first";
+  }
+  ASSERT_GT(later, 0);
+  int status = -1;
+  ::waitpid(later, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::exists(later_took_it)) << "then the later node";
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 // Whoever may open a lock companion may hold a lock on it: new companions are the door user's

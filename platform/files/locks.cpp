@@ -13,9 +13,12 @@
 // the step then replaces it. Only a folder the door may not write, where no companion can be made
 // and files are rewritten in place, has its files locked themselves.
 //
-// No wait is blind: the lock is tried again in short pauses, and every little while the wait is
-// reported to the file system's guard with the holder's process id when the system says, so that
-// a lock that is never let go ends like any other stuck step.
+// No wait is blind: every little while the wait is reported to the file system's guard with the
+// holder's process id when the system says, so that a lock that is never let go ends like any
+// other stuck step. A held lock is waited for in the kernel's queue (a blocking request, made by a
+// helper thread while this one hears the guard), so that a node keeps its place behind the nodes
+// that came before it: one that only tried again now and then would lose to every newcomer, and
+// with hundreds of nodes on one file wait for minutes.
 #include "platform/files/locks.h"
 
 #include "platform/files/lock_wait.h"
@@ -26,47 +29,54 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace platform::file_layer {
 
 namespace {
-// The pauses between two tries of a held lock: short while the wait is as short as the door's
-// own nodes hold a lock (a few milliseconds), longer once it is not.
-constexpr long kFirstPauseUs = 20;
-constexpr long kBusyPauseUs = 1000;
-constexpr long kStuckPauseUs = 20000;
-constexpr std::int64_t kBusyWaitMs = 1000;
-} // namespace
 
-bool LockDescriptor(int fd, short type, bool wait) {
+// One request for the lock: 0 when taken, else the errno (EINTR when a signal broke a wait).
+int RequestLock(int fd, short type, bool wait) {
   struct flock request {};
   request.l_type = type;
   request.l_whence = SEEK_SET;
   request.l_start = 0;
   request.l_len = 0;
 #ifdef F_OFD_SETLKW
-  int command = wait ? F_OFD_SETLKW : F_OFD_SETLK;
-#else
-  int command = wait ? F_SETLKW : F_SETLK;
+  if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &request) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL) {
+    return errno;
+  }
+  // An old kernel: process-wide locks still serve.
 #endif
+  return ::fcntl(fd, wait ? F_SETLKW : F_SETLK, &request) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+bool LockDescriptor(int fd, short type, bool wait) {
   for (;;) {
-    if (::fcntl(fd, command, &request) == 0) {
+    const int error = RequestLock(fd, type, wait);
+    if (error == 0) {
       return true;
     }
-#ifdef F_OFD_SETLKW
-    if (errno == EINVAL && (command == F_OFD_SETLKW || command == F_OFD_SETLK)) {
-      command = wait ? F_SETLKW : F_SETLK; // an old kernel: process-wide locks still serve
-      continue;
-    }
-#endif
-    if (errno != EINTR) {
+    if (error != EINTR) {
+      errno = error;
       return false;
     }
   }
@@ -184,7 +194,126 @@ bool Conflict(int errno_value) {
   return errno_value == EAGAIN || errno_value == EACCES;
 }
 
-// Takes the write lock, trying again in short pauses while another process holds it; the guard
+struct WaitState {
+  const Descriptor& file;
+  const std::string& lock_file;
+  const std::string& name;
+  LockWaitGuard& guard;
+  std::int64_t start_ms = MonotonicMs();
+  std::int64_t next_check_ms = kLockWaitCheckMs;
+
+  // Tells the guard of the wait once it is due; the guard throws to end it.
+  void Check() {
+    const std::int64_t waited = MonotonicMs() - start_ms;
+    if (waited >= next_check_ms) {
+      next_check_ms = waited + kLockWaitCheckMs;
+      guard.Waiting({name, lock_file, waited, LockHolder(file.fd())});
+    }
+  }
+};
+
+// Breaks a helper's blocking request. It is sent to the helper thread alone, the only thread
+// that leaves it unblocked, and its handler does nothing: the rest of the door never sees it.
+int BreakSignal() {
+  return SIGRTMIN + 2;
+}
+
+extern "C" void IgnoreBreak(int /*signal*/) {}
+
+void InstallBreakHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = IgnoreBreak;
+    action.sa_flags = 0; // no SA_RESTART: the broken request returns EINTR
+    ::sigaction(BreakSignal(), &action, nullptr);
+  });
+}
+
+// A blocking request for the lock, made by a thread of its own so that the caller may hear the
+// guard meanwhile. Ending it before the lock is taken breaks the request; a lock taken all the
+// same is let go with the descriptor.
+class QueuedRequest {
+public:
+  explicit QueuedRequest(int fd) : thread_([this, fd] { Request(fd); }) {}
+  QueuedRequest(const QueuedRequest&) = delete;
+  QueuedRequest& operator=(const QueuedRequest&) = delete;
+  ~QueuedRequest() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    abandoned_ = true;
+    while (!done_) {
+      ::pthread_kill(thread_.native_handle(), BreakSignal());
+      // Again until it ends: a signal that comes just before the request blocks is lost.
+      done_changed_.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    lock.unlock();
+    thread_.join();
+  }
+
+  // Waits until the request ends or the deadline passes; the request's errno (0 when the lock
+  // was taken) once it has ended.
+  std::optional<int> WaitUntil(std::int64_t deadline_ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_changed_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(
+                                     0, deadline_ms - MonotonicMs())),
+                           [this] { return done_; });
+    return done_ ? std::optional<int>(error_) : std::nullopt;
+  }
+
+private:
+  void Request(int fd) {
+    // Signals meant for the process (a hang-up) go to the door's own threads.
+    sigset_t only_break;
+    sigfillset(&only_break);
+    sigdelset(&only_break, BreakSignal());
+    ::pthread_sigmask(SIG_SETMASK, &only_break, nullptr);
+    int error = EINTR;
+    while (error == EINTR && !Abandoned()) {
+      error = RequestLock(fd, F_WRLCK, true);
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    error_ = error;
+    done_ = true;
+    done_changed_.notify_all();
+  }
+
+  bool Abandoned() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return abandoned_;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  bool done_ = false;
+  bool abandoned_ = false;
+  int error_ = 0;
+  std::thread thread_; // last: started once the rest is ready
+};
+
+// Without a thread for the request (the system's limit of them reached) the lock is tried again
+// in short pauses, longer once the wait is longer than the door's own nodes hold a lock.
+void PollForLock(WaitState& wait) {
+  constexpr long kFirstPauseUs = 20;
+  constexpr long kBusyPauseUs = 1000;
+  constexpr long kStuckPauseUs = 20000;
+  constexpr std::int64_t kBusyWaitMs = 1000;
+  long pause_us = kFirstPauseUs;
+  for (;;) {
+    ::usleep(static_cast<useconds_t>(pause_us));
+    if (LockDescriptor(wait.file.fd(), F_WRLCK, false)) {
+      return;
+    }
+    if (!Conflict(errno)) {
+      Fail("lock", wait.lock_file, errno);
+    }
+    const std::int64_t waited = MonotonicMs() - wait.start_ms;
+    pause_us = std::min(pause_us * 2, waited < kBusyWaitMs ? kBusyPauseUs : kStuckPauseUs);
+    wait.Check();
+  }
+}
+
+// Takes the write lock, waiting in the kernel's queue while another process holds it; the guard
 // hears of the wait every kLockWaitCheckMs and ends it by throwing.
 void WaitForLock(const Descriptor& file, const std::string& lock_file, const std::string& name,
                  LockWaitGuard& guard) {
@@ -194,23 +323,23 @@ void WaitForLock(const Descriptor& file, const std::string& lock_file, const std
   if (!Conflict(errno)) {
     Fail("lock", lock_file, errno);
   }
-  const std::int64_t start = MonotonicMs();
-  std::int64_t next_check = kLockWaitCheckMs;
-  long pause_us = kFirstPauseUs;
+  WaitState wait{file, lock_file, name, guard};
+  InstallBreakHandler();
+  std::optional<QueuedRequest> request;
+  try {
+    request.emplace(file.fd());
+  } catch (const std::system_error&) {
+    PollForLock(wait);
+    return;
+  }
   for (;;) {
-    ::usleep(static_cast<useconds_t>(pause_us));
-    if (LockDescriptor(file.fd(), F_WRLCK, false)) {
+    if (const std::optional<int> error = request->WaitUntil(wait.start_ms + wait.next_check_ms)) {
+      if (*error != 0) {
+        Fail("lock", lock_file, *error);
+      }
       return;
     }
-    if (!Conflict(errno)) {
-      Fail("lock", lock_file, errno);
-    }
-    const std::int64_t waited = MonotonicMs() - start;
-    pause_us = std::min(pause_us * 2, waited < kBusyWaitMs ? kBusyPauseUs : kStuckPauseUs);
-    if (waited >= next_check) {
-      next_check = waited + kLockWaitCheckMs;
-      guard.Waiting({name, lock_file, waited, LockHolder(file.fd())});
-    }
+    wait.Check();
   }
 }
 
