@@ -17,9 +17,10 @@ Figures for each N:
 - races per node per minute (races finished within the run's time) and each race's time from the
   horse number to the play-again question, against the first N of the run (16 by default);
 - lock wait and settlement from a sample of nodes run under strace (only the file calls are
-  stopped): every wait for a file lock (from its first try to the one that got it), and each
-  settlement from its first lock request on the stable to the rename that puts the new stable
-  in place: p99, max;
+  stopped): every wait for a file lock (from its first try to the one that got it), how long
+  each lock was held (to the close of its descriptor), and each settlement from its first lock
+  request on the stable to the rename that puts the new stable in place: p99, max; and how many
+  settlements held the stable's lock over a flush (done whole under the lock);
 - PSS per node from /proc/PID/smaps_rollup of every door, taken once mid-run;
 - system calls per KiB sent to the caller: one node's every visit under strace -c;
 - afterwards: racelot-stable check on the stable, the wins in the stable against the races the
@@ -151,7 +152,7 @@ class Caller:
         elif self.trace == "files":
             out = f"{self.config['trace_dir']}/files-{self.node}-{self.visits}"
             door = ["strace", "-f", "-ttt", "-T", "--seccomp-bpf", "-o", out,
-                    "-e", "trace=openat,fcntl,rename"] + door
+                    "-e", "trace=openat,fcntl,renameat,close,fsync"] + door
             self.traces.append(out)
         here = os.getcwd()
         os.chdir(self.config["folder"])
@@ -335,38 +336,71 @@ def strace_counts(path):
     return 0
 
 
-TRACE_LINE = re.compile(r"^(\d+)\s+(\d+\.\d+) (\w+)\((.*)\) = (-?\d+).*<(\d+\.\d+)>$")
+TRACE_LINE = re.compile(r"^(\d+)\s+(\d+\.\d+) (\w+)\((.*)\)\s+= (-?\d+).*<(\d+\.\d+)>$")
+UNFINISHED = re.compile(r"^(\d+)\s+(\d+\.\d+) (\w+)\((.*) <unfinished \.\.\.>$")
+RESUMED = re.compile(r"^(\d+)\s+\d+\.\d+ <\.\.\. (\w+) resumed>(.*)$")
+
+
+def trace_calls(path):
+    """The completed calls of one traced visit, (thread, time, call, arguments, result, seconds),
+    a call that blocked while another thread ran put together from its two lines."""
+    unfinished = {}  # thread -> (time, call, arguments so far)
+    for line in Path(path).read_text().splitlines():
+        started = UNFINISHED.match(line)
+        if started:
+            thread, at, call, arguments = started.groups()
+            unfinished[thread] = (at, call, arguments)
+            continue
+        resumed = RESUMED.match(line)
+        if resumed and resumed.group(1) in unfinished:
+            thread, call, rest = resumed.groups()
+            at, _, arguments = unfinished.pop(thread)
+            line = f"{thread} {at} {call}({arguments}{rest}"
+        match = TRACE_LINE.match(line)
+        if match:
+            thread, at, call, arguments, result, took = match.groups()
+            yield thread, float(at), call, arguments, result, float(took)
 
 
 def file_calls(path):
-    """Lock waits (seconds, the lock file) and settlements (seconds) of one traced visit. A lock is tried without
-    waiting and tried again after short pauses while another node holds it: its wait runs from
-    the first try to the one that got it."""
-    waits, settlements = [], []
-    first_try = {}  # (process, descriptor) -> when the lock was first tried
-    opened = {}  # (process, descriptor) -> the file's name
+    """Lock waits and holds (seconds, the lock file) and settlements (seconds) of one traced visit
+    (one door process: its threads share descriptors). A wait runs from the first request for
+    the lock to the one that got it, a hold from there to the descriptor's close; a hold of the
+    stable's lock with an fsync in it is a settlement done whole under the lock."""
+    waits, holds, settlements = [], [], []
+    first_try = {}  # descriptor -> when the lock was first asked for
+    held = {}  # descriptor -> when its lock was taken
+    opened = {}  # descriptor -> the file's name
     lock_opens = []  # times the stable's lock companion was opened
-    for line in Path(path).read_text().splitlines():
-        match = TRACE_LINE.match(line)
-        if not match:
-            continue
-        pid, at, call, arguments, result, took = match.groups()
-        at, took = float(at), float(took)
+    flushed_under_lock = 0
+    flushes_in_hold = {}  # descriptor -> fsyncs while its lock was held
+    for _, at, call, arguments, result, took in trace_calls(path):
+        fd = arguments.split(",", 1)[0]
         if call == "fcntl" and LOCK_TRY in arguments and "F_UNLCK" not in arguments:
-            key = (pid, arguments.split(",", 1)[0])
-            first_try.setdefault(key, at)
-            name = opened.get(key, "?")
+            first_try.setdefault(fd, at)
+            name = opened.get(fd, "?")
             if result != "-1" and name.endswith(".lock"):  # a shared file's lock companion
-                waits.append((at + took - first_try.pop(key), name))
+                waits.append((at + took - first_try.pop(fd), name))
+                held[fd] = at + took
+                flushes_in_hold[fd] = 0
             elif result != "-1":
-                first_try.pop(key)
+                first_try.pop(fd)
+        elif call == "close" and fd in held:
+            name = opened.get(fd, "?")
+            holds.append((at + took - held.pop(fd), name))
+            if name == ".RACELOT.DAT.lock" and flushes_in_hold.pop(fd):
+                flushed_under_lock += 1
+        elif call == "fsync":
+            for descriptor in held:
+                flushes_in_hold[descriptor] += 1
         elif call == "openat":
             name = re.search(r'"([^"]*)"', arguments)
             if result != "-1" and name:
-                opened[(pid, result)] = Path(name.group(1)).name
+                opened[result] = Path(name.group(1)).name
+                first_try.pop(result, None)
             if ".RACELOT.DAT.lock" in arguments:
                 lock_opens.append(at)
-        elif call == "rename" and re.search(r'[/"]RACELOT\.DAT"$', arguments):
+        elif call.startswith("rename") and re.search(r'[/"]RACELOT\.DAT"$', arguments):
             # The settlement began with the first of the lock requests just before the rename.
             start = at
             for lock_opened in reversed(lock_opens):
@@ -374,7 +408,12 @@ def file_calls(path):
                     break
                 start = lock_opened
             settlements.append(at + took - start)
-    return waits, settlements
+    return waits, holds, settlements, flushed_under_lock
+
+
+def worst_by_file(timed):
+    return {name: round(max(t for t, n in timed if n == name) * 1000, 1)
+            for name in sorted({n for _, n in timed})}
 
 
 def run(binary, nodes, seconds, door_cores, stable_tool):
@@ -411,16 +450,19 @@ def run(binary, nodes, seconds, door_cores, stable_tool):
     races_in_time = sum(c["races_in_time"] for c in paced)
     visits = sum(c["visits"] for c in callers)
     races = sum(c["races"] for c in callers)
-    waits, settlements = [], []
+    waits, holds, settlements = [], [], []
+    flushed_under_lock = 0
     count_calls = count_bytes = 0
     for caller in callers:
         for path in caller["traces"]:
             if caller["trace"] == "count":
                 count_calls += strace_counts(path)
             else:
-                w, s = file_calls(path)
+                w, h, s, f = file_calls(path)
                 waits += w
+                holds += h
                 settlements += s
+                flushed_under_lock += f
         if caller["trace"] == "count":
             count_bytes += caller["bytes_received"]
     pss = [c["pss"] for c in paced if c["pss"]]
@@ -440,9 +482,11 @@ def run(binary, nodes, seconds, door_cores, stable_tool):
         "race_seconds": spread([s for c in paced for s in c["race_seconds"]]),
         "key_to_echo_ms": spread([s for c in paced for s in c["echo_seconds"]], 1000),
         "lock_wait_ms": spread([w for w, _ in waits], 1000),
-        "lock_wait_worst_ms": {name: round(max(w for w, n in waits if n == name) * 1000, 1)
-                               for name in sorted({n for _, n in waits})},
+        "lock_wait_worst_ms": worst_by_file(waits),
+        "lock_hold_ms": spread([h for h, _ in holds], 1000),
+        "lock_hold_worst_ms": worst_by_file(holds),
         "settlement_ms": spread(settlements, 1000),
+        "settlements_whole_under_lock": flushed_under_lock,
         "pss_kib": {"mean": round(statistics.mean(pss), 1), "max": max(pss),
                     "count": len(pss)} if pss else None,
         "syscalls_per_kib": round(count_calls / (count_bytes / 1024), 1) if count_bytes else None,

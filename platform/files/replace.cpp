@@ -362,7 +362,7 @@ bool ReplaceWhenUnchanged(
     FileSystem& files, std::string_view dos_path, const std::function<std::string()>& read,
     const std::function<std::optional<std::string>(const std::string& current)>& change) {
   constexpr int kOptimisticRounds = 2;
-  for (int round = 1; round <= kOptimisticRounds; ++round) {
+  for (int round = 1;; ++round) {
     std::string before;
     {
       const auto lock = files.Lock(dos_path);
@@ -373,23 +373,26 @@ bool ReplaceWhenUnchanged(
       return false;
     }
     // Declared before the lock, so that the directory flush of its end waits for nobody.
-    const std::unique_ptr<Replacement> replacement = files.PrepareReplace(dos_path, *after);
+    std::unique_ptr<Replacement> replacement = files.PrepareReplace(dos_path, *after);
     const auto lock = files.Lock(dos_path);
-    if (read() == before) {
+    std::string current = read();
+    if (current == before) {
       replacement->Commit();
       return true;
     }
+    if (round < kOptimisticRounds) {
+      continue;
+    }
+    // Lost every round to busier nodes: the whole step now holds the lock it has, rather than
+    // queue for it once more behind them.
+    const std::optional<std::string> now = change(current);
+    if (!now) {
+      return false;
+    }
+    replacement = files.PrepareReplace(dos_path, *now);
+    replacement->Commit();
+    return true;
   }
-  // Lost every round to busier nodes: this time the whole step holds the lock.
-  std::unique_ptr<Replacement> replacement;
-  const auto lock = files.Lock(dos_path);
-  const std::optional<std::string> after = change(read());
-  if (!after) {
-    return false;
-  }
-  replacement = files.PrepareReplace(dos_path, *after);
-  replacement->Commit();
-  return true;
 }
 
 } // namespace platform
