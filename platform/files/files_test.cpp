@@ -960,6 +960,35 @@ TEST_F(FilesTest, ReplaceWhenUnchangedBuildsOnTheChangesOfOtherNodes) {
   EXPECT_EQ(files_->ReadBytes("C:\\COUNT.TXT"), "21");
 }
 
+// A file whose lock had to be waited for is busy: the nodes queued behind would change it before
+// a round without the lock could end, so the whole step runs under the lock that was waited for,
+// in one pass through the queue.
+TEST_F(FilesTest, ReplaceWhenUnchangedOfABusyFileRunsUnderTheLockItWaitedFor) {
+  files_->WriteBytes("C:\\COUNT.TXT", "0");
+  struct CountingLocks final : ForwardingFileSystem {
+    using ForwardingFileSystem::ForwardingFileSystem;
+    std::unique_ptr<FileLock> Lock(std::string_view p) override {
+      ++locks;
+      return inner().Lock(p);
+    }
+    std::atomic<int> locks{0};
+  } counting(*files_);
+  auto other_node = MakeDosFileSystem(environment_);
+  auto held = other_node->Lock("C:\\COUNT.TXT");
+  std::thread replace([&] {
+    ReplaceWhenUnchanged(
+        counting, "C:\\COUNT.TXT", [&] { return counting.ReadBytes("C:\\COUNT.TXT"); },
+        [](const std::string& current) {
+          return std::optional<std::string>(std::to_string(std::stoi(current) + 1));
+        });
+  });
+  EXPECT_TRUE(WaitUntil([] { return BlockedInFcntl(::getpid()); }));
+  held.reset();
+  replace.join();
+  EXPECT_EQ(files_->ReadBytes("C:\\COUNT.TXT"), "1");
+  EXPECT_EQ(counting.locks, 1);
+}
+
 // The mail-folder calls: listing, folders, removal, renaming and the exclusive, private create
 // that a signing key and a mailer's busy flag need.
 TEST_F(FilesTest, FolderCallsListMakeRemoveMoveAndCreateOnlyWhatIsNew) {

@@ -314,11 +314,11 @@ void PollForLock(WaitState& wait) {
 }
 
 // Takes the write lock, waiting in the kernel's queue while another process holds it; the guard
-// hears of the wait every kLockWaitCheckMs and ends it by throwing.
-void WaitForLock(const Descriptor& file, const std::string& lock_file, const std::string& name,
+// hears of the wait every kLockWaitCheckMs and ends it by throwing. True when it was waited for.
+bool WaitForLock(const Descriptor& file, const std::string& lock_file, const std::string& name,
                  LockWaitGuard& guard) {
   if (LockDescriptor(file.fd(), F_WRLCK, false)) {
-    return;
+    return false;
   }
   if (!Conflict(errno)) {
     Fail("lock", lock_file, errno);
@@ -330,14 +330,14 @@ void WaitForLock(const Descriptor& file, const std::string& lock_file, const std
     request.emplace(file.fd());
   } catch (const std::system_error&) {
     PollForLock(wait);
-    return;
+    return true;
   }
   for (;;) {
     if (const std::optional<int> error = request->WaitUntil(wait.start_ms + wait.next_check_ms)) {
       if (*error != 0) {
         Fail("lock", lock_file, *error);
       }
-      return;
+      return true;
     }
     wait.Check();
   }
@@ -345,11 +345,13 @@ void WaitForLock(const Descriptor& file, const std::string& lock_file, const std
 
 class LockOnFile final : public FileLock {
 public:
-  explicit LockOnFile(Descriptor file) : file_(std::move(file)) {}
+  LockOnFile(Descriptor file, bool waited) : file_(std::move(file)), waited_(waited) {}
   // Closing the descriptor releases the lock.
+  [[nodiscard]] bool Waited() const override { return waited_; }
 
 private:
   Descriptor file_;
+  bool waited_;
 };
 
 } // namespace
@@ -371,8 +373,8 @@ std::unique_ptr<FileLock> LockCompanionOf(const std::string& path, const std::st
     file.emplace(OpenInPlace(path, O_RDWR, false));
     lock_file = path;
   }
-  WaitForLock(*file, lock_file, name, guard);
-  return std::make_unique<LockOnFile>(std::move(*file));
+  const bool waited = WaitForLock(*file, lock_file, name, guard);
+  return std::make_unique<LockOnFile>(std::move(*file), waited);
 }
 
 } // namespace platform::file_layer

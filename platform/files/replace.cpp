@@ -361,37 +361,44 @@ std::unique_ptr<Replacement> FileSystem::PrepareReplace(std::string_view dos_pat
 bool ReplaceWhenUnchanged(
     FileSystem& files, std::string_view dos_path, const std::function<std::string()>& read,
     const std::function<std::optional<std::string>(const std::string& current)>& change) {
+  // The whole step under the lock held: the new content of the file as it is now, in place.
+  const auto whole_step = [&](std::unique_ptr<Replacement>& replacement) {
+    const std::optional<std::string> after = change(read());
+    if (!after) {
+      return false;
+    }
+    replacement = files.PrepareReplace(dos_path, *after);
+    replacement->Commit();
+    return true;
+  };
   constexpr int kOptimisticRounds = 2;
   for (int round = 1;; ++round) {
+    // Declared before the lock, so that the directory flush of its end waits for nobody.
+    std::unique_ptr<Replacement> replacement;
     std::string before;
     {
       const auto lock = files.Lock(dos_path);
+      if (lock->Waited()) {
+        // A busy file: the nodes queued for the lock would change it before this round ended.
+        return whole_step(replacement);
+      }
       before = read();
     }
     const std::optional<std::string> after = change(before);
     if (!after) {
       return false;
     }
-    // Declared before the lock, so that the directory flush of its end waits for nobody.
-    std::unique_ptr<Replacement> replacement = files.PrepareReplace(dos_path, *after);
+    replacement = files.PrepareReplace(dos_path, *after);
     const auto lock = files.Lock(dos_path);
-    std::string current = read();
-    if (current == before) {
+    if (read() == before) {
       replacement->Commit();
       return true;
     }
-    if (round < kOptimisticRounds) {
-      continue;
+    if (round == kOptimisticRounds) {
+      // Lost every round to busier nodes: the whole step now holds the lock it has, rather than
+      // queue for it once more behind them.
+      return whole_step(replacement);
     }
-    // Lost every round to busier nodes: the whole step now holds the lock it has, rather than
-    // queue for it once more behind them.
-    const std::optional<std::string> now = change(current);
-    if (!now) {
-      return false;
-    }
-    replacement = files.PrepareReplace(dos_path, *now);
-    replacement->Commit();
-    return true;
   }
 }
 
