@@ -51,8 +51,8 @@ private:
 class FileLock {
 public:
   virtual ~FileLock() = default;
-  // Whether another process held the lock when it was asked for: the file is busy.
-  [[nodiscard]] virtual bool Waited() const { return false; }
+  // How long the lock was waited for, while other processes held it.
+  [[nodiscard]] virtual std::int64_t WaitedMs() const { return 0; }
 };
 
 // A file's new content, written and flushed beside it but not yet in place: until Commit the
@@ -150,7 +150,7 @@ public:
 // the file is read under the lock (`read`), the new content is made (`change`) and written and
 // flushed beside the file without the lock, and it is put in place under the lock only when the
 // file still reads as before; otherwise the work starts again from the file as it now is. After a
-// few lost rounds, or at once when the lock had to be waited for (other nodes queue for it, and
+// few lost rounds, or at once when the lock was waited for long (other nodes queue for it, and
 // would change the file before the round could end), the whole step runs under the lock, so that
 // every node gets through. `change` may run more than once and returns nothing to leave the file
 // as it is. True when written.

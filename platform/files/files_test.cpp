@@ -960,7 +960,7 @@ TEST_F(FilesTest, ReplaceWhenUnchangedBuildsOnTheChangesOfOtherNodes) {
   EXPECT_EQ(files_->ReadBytes("C:\\COUNT.TXT"), "21");
 }
 
-// A file whose lock had to be waited for is busy: the nodes queued behind would change it before
+// A file whose lock was waited for long is busy: the nodes queued behind would change it before
 // a round without the lock could end, so the whole step runs under the lock that was waited for,
 // in one pass through the queue.
 TEST_F(FilesTest, ReplaceWhenUnchangedOfABusyFileRunsUnderTheLockItWaitedFor) {
@@ -974,17 +974,18 @@ TEST_F(FilesTest, ReplaceWhenUnchangedOfABusyFileRunsUnderTheLockItWaitedFor) {
     std::atomic<int> locks{0};
   } counting(*files_);
   auto other_node = MakeDosFileSystem(environment_);
-  auto held = other_node->Lock("C:\\COUNT.TXT");
-  std::thread replace([&] {
-    ReplaceWhenUnchanged(
-        counting, "C:\\COUNT.TXT", [&] { return counting.ReadBytes("C:\\COUNT.TXT"); },
-        [](const std::string& current) {
-          return std::optional<std::string>(std::to_string(std::stoi(current) + 1));
-        });
-  });
-  EXPECT_TRUE(WaitUntil([] { return BlockedInFcntl(::getpid()); }));
-  held.reset();
-  replace.join();
+  // Held by another node until the wait is long enough for the guard to hear of it.
+  struct LetGo final : LockWaitGuard {
+    std::unique_ptr<FileLock> held;
+    void Waiting(const LockWait& /*wait*/) override { held.reset(); }
+  } let_go;
+  let_go.held = other_node->Lock("C:\\COUNT.TXT");
+  files_->SetLockWaitGuard(&let_go);
+  ReplaceWhenUnchanged(
+      counting, "C:\\COUNT.TXT", [&] { return counting.ReadBytes("C:\\COUNT.TXT"); },
+      [](const std::string& current) {
+        return std::optional<std::string>(std::to_string(std::stoi(current) + 1));
+      });
   EXPECT_EQ(files_->ReadBytes("C:\\COUNT.TXT"), "1");
   EXPECT_EQ(counting.locks, 1);
 }

@@ -314,11 +314,11 @@ void PollForLock(WaitState& wait) {
 }
 
 // Takes the write lock, waiting in the kernel's queue while another process holds it; the guard
-// hears of the wait every kLockWaitCheckMs and ends it by throwing. True when it was waited for.
-bool WaitForLock(const Descriptor& file, const std::string& lock_file, const std::string& name,
+// hears of the wait every kLockWaitCheckMs and ends it by throwing. How long it was waited for.
+std::int64_t WaitForLock(const Descriptor& file, const std::string& lock_file, const std::string& name,
                  LockWaitGuard& guard) {
   if (LockDescriptor(file.fd(), F_WRLCK, false)) {
-    return false;
+    return 0;
   }
   if (!Conflict(errno)) {
     Fail("lock", lock_file, errno);
@@ -330,14 +330,14 @@ bool WaitForLock(const Descriptor& file, const std::string& lock_file, const std
     request.emplace(file.fd());
   } catch (const std::system_error&) {
     PollForLock(wait);
-    return true;
+    return MonotonicMs() - wait.start_ms;
   }
   for (;;) {
     if (const std::optional<int> error = request->WaitUntil(wait.start_ms + wait.next_check_ms)) {
       if (*error != 0) {
         Fail("lock", lock_file, *error);
       }
-      return true;
+      return MonotonicMs() - wait.start_ms;
     }
     wait.Check();
   }
@@ -345,13 +345,14 @@ bool WaitForLock(const Descriptor& file, const std::string& lock_file, const std
 
 class LockOnFile final : public FileLock {
 public:
-  LockOnFile(Descriptor file, bool waited) : file_(std::move(file)), waited_(waited) {}
+  LockOnFile(Descriptor file, std::int64_t waited_ms)
+      : file_(std::move(file)), waited_ms_(waited_ms) {}
   // Closing the descriptor releases the lock.
-  [[nodiscard]] bool Waited() const override { return waited_; }
+  [[nodiscard]] std::int64_t WaitedMs() const override { return waited_ms_; }
 
 private:
   Descriptor file_;
-  bool waited_;
+  std::int64_t waited_ms_;
 };
 
 } // namespace
@@ -373,8 +374,8 @@ std::unique_ptr<FileLock> LockCompanionOf(const std::string& path, const std::st
     file.emplace(OpenInPlace(path, O_RDWR, false));
     lock_file = path;
   }
-  const bool waited = WaitForLock(*file, lock_file, name, guard);
-  return std::make_unique<LockOnFile>(std::move(*file), waited);
+  const std::int64_t waited_ms = WaitForLock(*file, lock_file, name, guard);
+  return std::make_unique<LockOnFile>(std::move(*file), waited_ms);
 }
 
 } // namespace platform::file_layer

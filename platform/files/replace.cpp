@@ -372,13 +372,15 @@ bool ReplaceWhenUnchanged(
     return true;
   };
   constexpr int kOptimisticRounds = 2;
+  // Longer than a node holds the lock for a step: others queue for it.
+  constexpr std::int64_t kQueuedWaitMs = 50;
   for (int round = 1;; ++round) {
     // Declared before the lock, so that the directory flush of its end waits for nobody.
     std::unique_ptr<Replacement> replacement;
     std::string before;
     {
       const auto lock = files.Lock(dos_path);
-      if (lock->Waited()) {
+      if (lock->WaitedMs() >= kQueuedWaitMs) {
         // A busy file: the nodes queued for the lock would change it before this round ended.
         return whole_step(replacement);
       }
