@@ -353,8 +353,8 @@ TEST_F(FilesTest, AWaitForALockThatAnotherProcessKeepsEndsWhenTheGuardSays) {
 bool BlockedInFcntl(pid_t process) {
   const std::string prefix = std::to_string(SYS_fcntl) + " ";
   std::error_code error;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(process) + "/task",
-                                                 error)) {
+  for (const auto& task :
+       fs::directory_iterator("/proc/" + std::to_string(process) + "/task", error)) {
     std::ifstream in(task.path() / "syscall");
     std::string line;
     if (std::getline(in, line) && line.starts_with(prefix)) {

@@ -255,9 +255,9 @@ public:
   // was taken) once it has ended.
   std::optional<int> WaitUntil(std::int64_t deadline_ms) {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_changed_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(
-                                     0, deadline_ms - MonotonicMs())),
-                           [this] { return done_; });
+    done_changed_.wait_for(
+        lock, std::chrono::milliseconds(std::max<std::int64_t>(0, deadline_ms - MonotonicMs())),
+        [this] { return done_; });
     return done_ ? std::optional<int>(error_) : std::nullopt;
   }
 
@@ -315,8 +315,8 @@ void PollForLock(WaitState& wait) {
 
 // Takes the write lock, waiting in the kernel's queue while another process holds it; the guard
 // hears of the wait every kLockWaitCheckMs and ends it by throwing. How long it was waited for.
-std::int64_t WaitForLock(const Descriptor& file, const std::string& lock_file, const std::string& name,
-                 LockWaitGuard& guard) {
+std::int64_t WaitForLock(const Descriptor& file, const std::string& lock_file,
+                         const std::string& name, LockWaitGuard& guard) {
   if (LockDescriptor(file.fd(), F_WRLCK, false)) {
     return 0;
   }
