@@ -283,29 +283,47 @@ TEST_F(FilesTest, LockIsReleasedWhenTheHolderGoesAway) {
   EXPECT_TRUE(acquired);
 }
 
+bool TakeWriteLock(int fd, int command) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  return ::fcntl(fd, command, &whole) == 0;
+}
+
+// Another process that takes a process lock on the lock file and keeps it until it is killed;
+// -1 when it could not take it.
+pid_t ForkLockHolder(const std::string& lock_file) {
+  int ready[2];
+  if (::pipe(ready) != 0) {
+    return -1;
+  }
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open(lock_file.c_str(), O_RDWR);
+    const char done = fd >= 0 && TakeWriteLock(fd, F_SETLK) ? 'y' : 'n';
+    (void)!::write(ready[1], &done, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char answer = 0;
+  const bool holds = holder > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+  ::close(ready[0]);
+  ::close(ready[1]);
+  if (!holds && holder > 0) {
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+  }
+  return holds ? holder : -1;
+}
+
 // Another process takes a lock on a file's lock companion and keeps it: the wait is reported to
 // the guard a few times a second, with the holder's process id, until the guard ends it; a
 // bounded guard gives up with error 70 naming both.
 TEST_F(FilesTest, AWaitForALockThatAnotherProcessKeepsEndsWhenTheGuardSays) {
   files_->Lock("C:\\RACELOT.USR").reset(); // the companion exists
   const std::string companion = (dir_.path() / ".RACELOT.USR.lock").string();
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    const int fd = ::open(companion.c_str(), O_RDWR);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    const char done = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0 ? 'y' : 'n';
-    (void)!::write(ready[1], &done, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char answer = 0;
-  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
-  ASSERT_EQ(answer, 'y');
+  const pid_t holder = ForkLockHolder(companion);
+  ASSERT_GT(holder, 0);
 
   struct Spy final : LockWaitGuard {
     std::vector<LockWait> waits;
@@ -343,8 +361,6 @@ TEST_F(FilesTest, AWaitForALockThatAnotherProcessKeepsEndsWhenTheGuardSays) {
 
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
   EXPECT_NE(files_->Lock("C:\\RACELOT.USR"), nullptr) << "let go, the lock is taken at once";
 }
 
@@ -382,30 +398,8 @@ TEST_F(FilesTest, AWaitForALockKeepsItsPlaceAheadOfLaterNodes) {
   files_->Lock("C:\\RACELOT.USR").reset(); // the companion exists
   const std::string companion = (dir_.path() / ".RACELOT.USR.lock").string();
   const std::string later_took_it = (dir_.path() / "LATER").string();
-  const auto take_lock = [&](int command, const char* then_write) {
-    const int fd = ::open(companion.c_str(), O_RDWR);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    const bool taken = fd >= 0 && ::fcntl(fd, command, &whole) == 0;
-    if (taken && then_write != nullptr) {
-      ::close(::open(then_write, O_WRONLY | O_CREAT, 0600));
-    }
-    return taken;
-  };
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    const char done = take_lock(F_SETLK, nullptr) ? 'y' : 'n';
-    (void)!::write(ready[1], &done, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char answer = 0;
-  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
-  ASSERT_EQ(answer, 'y');
+  const pid_t holder = ForkLockHolder(companion);
+  ASSERT_GT(holder, 0);
 
   // Once this node waits, a later one queues for the lock, and then the holder lets go.
   pid_t later = -1;
@@ -423,7 +417,12 @@ TEST_F(FilesTest, AWaitForALockKeepsItsPlaceAheadOfLaterNodes) {
     later = ::fork();
     if (later == 0) {
       ::close_range(3, ~0U, 0); // not this node's descriptor of the lock file: its lock with it
-      ::_exit(take_lock(F_OFD_SETLKW, later_took_it.c_str()) ? 0 : 1);
+      const int fd = ::open(companion.c_str(), O_RDWR);
+      if (fd < 0 || !TakeWriteLock(fd, F_OFD_SETLKW)) {
+        ::_exit(1);
+      }
+      ::close(::open(later_took_it.c_str(), O_WRONLY | O_CREAT, 0600));
+      ::_exit(0);
     }
     EXPECT_TRUE(WaitUntil([&] { return BlockedInFcntl(later); }));
     ::kill(holder, SIGKILL);
@@ -439,8 +438,6 @@ TEST_F(FilesTest, AWaitForALockKeepsItsPlaceAheadOfLaterNodes) {
   ::waitpid(later, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(fs::exists(later_took_it)) << "then the later node";
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 // Whoever may open a lock companion may hold a lock on it: new companions are the door user's
