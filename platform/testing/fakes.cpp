@@ -153,8 +153,11 @@ SendResult RecordingLink::SendSome(std::string_view bytes, int wait_ms) {
     sent += c;
     ++result.taken;
     result.moved = true;
-    if (drop_carrier_after > 0 && --drop_carrier_after == 0) {
-      carrier_lost = true;
+    if (drop_carrier_after > 0) {
+      --drop_carrier_after;
+      if (drop_carrier_after == 0) {
+        carrier_lost = true;
+      }
     }
   }
   if (on_send) {
