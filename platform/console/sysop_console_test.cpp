@@ -4,6 +4,7 @@
 
 #include "platform/environment.h"
 #include "platform/screen/sysop_console_protocol.h"
+#include "platform/testing/assert_value.h"
 #include "platform/testing/fakes.h"
 
 #include <gtest/gtest.h>
@@ -486,7 +487,7 @@ TEST(SysopConsoleServer, OneSysopAtATimeAndAnotherAfterADetach) {
   TestClient second(offer.Path());
   ASSERT_TRUE(offer.RefreshUntilHeard(second));
   const auto refusal = second.Next();
-  ASSERT_TRUE(refusal.has_value());
+  ASSERT_HAS_VALUE(refusal);
   EXPECT_EQ(refusal->kind, wire::Kind::kRefused);
   EXPECT_NE(refusal->payload.find("Node 3 already has a sysop attached"), std::string::npos);
   EXPECT_TRUE(second.Hung());
