@@ -18,7 +18,7 @@ constexpr std::string_view kHeader = "RACELOT LEAGUE TABLE 1";
 constexpr std::string_view kHeaderStart = "RACELOT LEAGUE TABLE ";
 // Ten entries of long names and boards come to a few kilobytes: anything far larger is not a
 // table, and is not read into memory.
-constexpr std::int64_t kMostBytes = 64 * 1024;
+constexpr std::int64_t kMostBytes = std::int64_t{64} * 1024;
 
 [[noreturn]] void Damaged(int line, const std::string& why) {
   throw platform::RuntimeError(platform::error_code::kInputPastEnd, 0,
@@ -50,9 +50,8 @@ std::string Text(std::string_view field, int line) {
 }
 
 template <typename Number> bool ReadNumber(std::string_view field, Number& value) {
-  const char* end = field.data() + field.size();
-  const auto [stop, error] = std::from_chars(field.data(), end, value);
-  return !field.empty() && error == std::errc() && stop == end;
+  const auto [stop, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  return !field.empty() && error == std::errc() && stop == field.data() + field.size();
 }
 
 // "YYYY-MM-DDTHH:MM:SS", each part in its range.

@@ -78,7 +78,7 @@ TEST_F(GuardTest, InactivityEndsTheSessionAfterThreeHundredSeconds) {
     EXPECT_EQ(mode.has_value(), c.ends);
     EXPECT_EQ(g.Sent("Keyboard timeout after 5.0 minutes . . .\x1b[0m\a"), c.ends);
     if (c.ends) {
-      EXPECT_EQ(*mode, "Y");
+      EXPECT_EQ(mode, "Y");
       // The message stays on screen for the 3-second pause.
       EXPECT_GE(g.t.clock.MonotonicMs(), 301000 + 2900);
       EXPECT_TRUE(g.t.link.CharWaiting());
