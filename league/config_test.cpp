@@ -2,6 +2,7 @@
 #include "league/config_internal.h"
 
 #include "door/testing/test_door.h"
+#include "platform/testing/assert_value.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST(LeagueConfig, NoFileIsNoLeague) {
   EXPECT_FALSE(LoadLeagueConfig(*t.files, ConfigNeed::kComplete));
   t.dir.Write("racelot.lge", "league = 7\r\n");
   const auto broken = LoadLeagueConfig(*t.files, ConfigNeed::kComplete);
-  ASSERT_TRUE(broken);
+  ASSERT_HAS_VALUE(broken);
   EXPECT_FALSE(broken->ok());
 }
 

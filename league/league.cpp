@@ -51,6 +51,16 @@ void Log(LeagueRun& run, std::string_view event, const Fields& fields) {
   throw platform::RuntimeError(code, 0, message);
 }
 
+// The board's own zone, which names its outbound folder. A complete configuration always gives the
+// board's address.
+int OwnZone(const LeagueConfig& config) {
+  if (!config.address) {
+    Refuse(platform::error_code::kInputPastEnd,
+           std::string(kConfigFile) + " gives no address for this board");
+  }
+  return config.address->zone;
+}
+
 std::string ReadSecretKey(LeagueRun& run, const LeagueConfig& config) {
   const int bits = run.files.PermissionBits(config.secret);
   if (bits < 0) {
@@ -203,7 +213,7 @@ void SendStandings(LeagueRun& run, const LeagueConfig& config) {
       Log(run, "up-to-date", {{"link", std::to_string(link)}, {"address", address}});
       continue;
     }
-    const NodeFiles node = NodeFilesFor(config.outbound, config.address->zone, member.address);
+    const NodeFiles node = NodeFilesFor(config.outbound, OwnZone(config), member.address);
     if (AttachFiles(run.files, node, paths) == AttachResult::kBusy) {
       for (const std::string& path : paths) {
         run.files.Remove(path);
@@ -317,7 +327,7 @@ LeagueStatus ReadLeagueStatus(LeagueRun& run, const LeagueConfig& config) {
         out.waiting.push_back(name);
       }
     }
-    const NodeFiles node = NodeFilesFor(config.outbound, config.address->zone, out.member->address);
+    const NodeFiles node = NodeFilesFor(config.outbound, OwnZone(config), out.member->address);
     out.flow_file = node.flow;
     out.busy = run.files.Size(node.busy) >= 0;
     status.links.push_back(out);

@@ -4,6 +4,7 @@
 #include "league/league_test_support.h"
 #include "platform/environment.h"
 #include "platform/runtime_error.h"
+#include "platform/testing/assert_value.h"
 #include "platform/testing/fakes.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +74,9 @@ TEST_F(LeagueRuns, KeygenMakesAPrivateKeyOnceAndARunRefusesAKeyOthersMayRead) {
   config.secret = "NEW.KEY";
   LeagueRun run = Run(*files_);
   const std::string public_key = MakeBoardKey(run, config);
-  EXPECT_EQ(DecodeKey(public_key, 32).value_or(""),
-            PublicKeyOf(*DecodeKey(Lines(dir_.Read("NEW.KEY")).front(), 64)));
+  const std::optional<std::string> secret_key = DecodeKey(Lines(dir_.Read("NEW.KEY")).front(), 64);
+  ASSERT_HAS_VALUE(secret_key);
+  EXPECT_EQ(DecodeKey(public_key, 32).value_or(""), PublicKeyOf(*secret_key));
   EXPECT_EQ(files_->PermissionBits("NEW.KEY"), 0600);
   const std::string key_file = dir_.Read("NEW.KEY");
   EXPECT_THROW(MakeBoardKey(run, config), platform::RuntimeError);

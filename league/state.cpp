@@ -92,7 +92,7 @@ LeagueState ReadState(std::string_view text, int league) {
       const std::optional<std::string> packet_bytes = DecodeBase64(words[1]);
       const std::optional<Packet> packet =
           packet_bytes ? ParsePacket(*packet_bytes) : std::optional<Packet>();
-      if (!packet) {
+      if (!packet_bytes || !packet) {
         Damaged(line_number, "not a packet");
       }
       if (packet->league == league) {
