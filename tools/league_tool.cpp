@@ -85,8 +85,8 @@ void WriteLeagueWebPage(platform::FileSystem& files, const league::LeagueConfig&
 void PrintStatus(league::LeagueRun& run, const league::LeagueConfig& config, std::ostream& out) {
   const league::LeagueStatus status = league::ReadLeagueStatus(run, config);
   out << "League " << config.league << ", board " << config.board << " (" << config.name << ", "
-      << league::FormatFtnAddress(*config.address) << "), last sequence " << status.sequence
-      << "\n\n";
+      << (config.address ? league::FormatFtnAddress(*config.address) : "-") << "), last sequence "
+      << status.sequence << "\n\n";
   std::vector<std::vector<std::string>> rows;
   for (const league::BoardStatus& board : status.boards) {
     rows.push_back({std::to_string(board.member->board),

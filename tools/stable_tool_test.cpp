@@ -4,6 +4,7 @@
 #include "game/stable_file.h"
 #include "platform/environment.h"
 #include "platform/files/files.h"
+#include "platform/testing/assert_value.h"
 #include "platform/testing/fakes.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
 TEST(ParseHorseLine, GoodLineIsBlankPaddedToTheRecordsWidths) {
   std::string reason;
   const auto horse = ParseHorseLine("  Lucky Byte |Night Owl Farm|  | 10 ", reason);
-  ASSERT_TRUE(horse) << reason;
+  ASSERT_HAS_VALUE(horse) << reason;
   EXPECT_EQ(horse->Name, "Lucky Byte          ");
   EXPECT_EQ(horse->Owner, "Night Owl Farm      ");
   EXPECT_EQ(horse->LastFinish, "          ");
@@ -105,10 +106,10 @@ TEST(ParseStableSource, FewerThanFiveHorsesCannotFillARace) {
 TEST(HorseLine, RoundTripsThroughTheTextSourceWithCp437Letters) {
   std::string reason;
   const auto horse = ParseHorseLine("Se\xC3\xB1or Byte | Caf\xC3\xA9 Farm | Big Win | 3", reason);
-  ASSERT_TRUE(horse) << reason;
+  ASSERT_HAS_VALUE(horse) << reason;
   EXPECT_EQ(horse->Name.substr(0, 10), "Se\xA4or Byte"); // ñ is CP437 byte 164
   const auto again = ParseHorseLine(HorseLine(*horse), reason);
-  ASSERT_TRUE(again) << reason;
+  ASSERT_HAS_VALUE(again) << reason;
   EXPECT_EQ(again->Name, horse->Name);
   EXPECT_EQ(again->Owner, horse->Owner);
   EXPECT_EQ(again->LastFinish, horse->LastFinish);
