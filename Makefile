@@ -34,10 +34,8 @@ format:
 	find platform door league game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
 
 # The style checks that CI runs: every C++ file as clang-format writes it, and clang-tidy's checks
-# (.clang-tidy) over the test build's compile commands. The GCC-only warning flags of those
-# commands mean nothing to clang and are passed over. clang 14 itself crashes on five game
-# screens (a local std::string made from a "..."_cp437 literal; GCC builds them), so those five
-# are left out until a newer clang-tidy runs here.
+# (.clang-tidy) over every file of the test build's compile commands. The GCC-only warning flags
+# of those commands mean nothing to clang and are passed over.
 check-format:
 	@sh tools/setup.sh style
 	find platform door league game app tools bench fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format --dry-run -Werror
@@ -45,8 +43,8 @@ check-format:
 tidy: setup
 	@sh tools/setup.sh style
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DRACELOT_SANITIZE=ON > /dev/null
-	run-clang-tidy-14 -p build-test -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
-	  '$(CURDIR)/(?!game/(auction|instructions|leaving|race_card|wager_race)\.cpp)(app|bench|door|fuzz|game|league|platform|tests|tools)/' \
+	run-clang-tidy-19 -p build-test -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+	  '$(CURDIR)/(app|bench|door|fuzz|game|league|platform|tests|tools)/' \
 	  > build-test/clang-tidy.log 2>&1 \
 	  || { grep -E -A3 'error:|warning:' build-test/clang-tidy.log; exit 1; }
 

@@ -16,7 +16,7 @@ case "${1:-}" in
 "") ;;
 bench) packages="$packages libbenchmark-dev time" ;;
 fuzz) packages="$packages clang-14 libclang-rt-14-dev" ;;
-style) packages="$packages clang-format-14 clang-tidy-14" ;;
+style) packages="$packages clang-format-14 clang-tidy-19" ;;
 *)
   echo "usage: sh tools/setup.sh [bench|fuzz|style]" >&2
   exit 2
