@@ -4,6 +4,7 @@
 
 #include "door/testing/test_door.h"
 #include "platform/runtime_error.h"
+#include "platform/testing/assert_value.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST(ReadWebLeague, AMissingOrBadFileGivesNoTableAndOneNote) {
   t.dir.Write("LEAGUE/WEBTABLE.DAT", std::string(kGood));
   t.session.visit.LogNotes.clear();
   const std::optional<door::WebLeague> table = door::ReadWebLeague(t.door);
-  ASSERT_TRUE(table);
+  ASSERT_HAS_VALUE(table);
   EXPECT_EQ(table->entries, (std::vector<door::WebEntry>{{9000, "Sam Lee", "Night Owl"}}));
   EXPECT_TRUE(t.session.visit.LogNotes.empty());
 }
