@@ -92,7 +92,7 @@ class CookedPty(DoorTest):
         flows.at_main_menu(self, caller)
         caller.hang_up()
         hung_up = time.monotonic()
-        self.assertEqual(caller.wait_exit(3.0), 0)
+        self.assertEqual(caller.wait_exit(30), 0)
         self.assertLess(time.monotonic() - hung_up, 3.0)
         dropfiles.check_write_back(self, fixture, folder, dropfiles.Window(first, now_minute()))
         # The session ended in order after log-in: the ledger holds the day's payday.

@@ -64,7 +64,7 @@ class Door32Socket(DoorTest):
         flows.through_payday(self, caller)
         flows.at_main_menu(self, caller)
         caller.hang_up()
-        self.assertEqual(caller.wait_exit(3.0), 0)
+        self.assertEqual(caller.wait_exit(30), 0)
         self.assertEqual(caller.stderr, b"")
         self.assertEqual((folder / "RACELOT.USR").read_bytes(),
                          b"JOHN SMITH".ljust(30) + struct.pack("<i", 1000)

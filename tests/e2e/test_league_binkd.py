@@ -110,9 +110,14 @@ class LeagueOverBinkd(test_league.League):
                 self.assertEqual(poll.returncode, 0, poll.stdout + poll.stderr)
         for board, folder in self.doors.items():
             # The mailer keeps its own notes of each try (.try) there; flow files and busy
-            # flags must all be gone.
-            waiting = sorted(p.name for p in (folder / "OUT").iterdir() if p.suffix != ".try")
-            self.assertEqual(waiting, [], f"left in board {board}'s outbound")
+            # flags must all be gone. The answering mailer may still be dropping its busy flag
+            # when the poller has returned, so the outbound is given a while to settle.
+            def waiting():
+                return sorted(p.name for p in (folder / "OUT").iterdir() if p.suffix != ".try")
+            settle_by = time.monotonic() + MAILER_WAIT
+            while waiting() and time.monotonic() < settle_by:
+                time.sleep(0.05)
+            self.assertEqual(waiting(), [], f"left in board {board}'s outbound")
             self.assertEqual(list((folder / "INSECURE").iterdir()), [],
                              f"board {board} took mail in an unpassworded session")
 

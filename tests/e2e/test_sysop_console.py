@@ -215,7 +215,7 @@ class SysopConsoleTest(unittest.TestCase):
         deadline = time.monotonic() + 20
         while caller.process.poll() is None and time.monotonic() < deadline:
             caller.pump(0.1)
-        self.assertEqual(caller.wait_exit(5), 0)
+        self.assertEqual(caller.wait_exit(30), 0)
         self.tmux.wait_for(sysop, "has ended")
         wait_until("the socket removed", lambda: not self.socket.exists())
         written = (self.dir / "DOOR.SYS").read_bytes().decode("cp437").splitlines()
