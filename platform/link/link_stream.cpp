@@ -244,10 +244,10 @@ void StreamLink::WaitForLine(bool for_room, int timeout_ms) {
   }
 }
 
-void StreamLink::WaitForRun() {
+void StreamLink::WaitForRun(Pacer& pacer) {
   // The sleep watches the input: what the caller sends meanwhile (a key, an XOFF, a hang-up)
   // cuts it short and is read at once, and a sleep nothing cut short needs no look of its own.
-  for (std::int64_t ms; (ms = pacer_->MsUntilRun(pacer_->Run())) > 0;) {
+  for (std::int64_t ms; (ms = pacer.MsUntilRun(pacer.Run())) > 0;) {
     if (!clock_.WaitForInput(in_fd_, -1, ms)) {
       quiet_at_ms_ = clock_.MonotonicMs();
       continue;
@@ -308,7 +308,7 @@ SendResult StreamLink::SendSome(std::string_view bytes, int wait_ms) {
       // The line has carried all it may for now: sleep until a whole run may go, the door's
       // later texts included.
       if (pacer_) {
-        WaitForRun();
+        WaitForRun(*pacer_);
       }
       continue;
     }

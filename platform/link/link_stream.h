@@ -88,7 +88,7 @@ private:
   std::string_view Spelled(std::string_view bytes, std::string& utf8) const;
   bool Lost() const;
   // Sleeps until the pacing lets a whole run go, reading what the caller sends meanwhile.
-  void WaitForRun();
+  void WaitForRun(Pacer& pacer);
   // Waits at most timeout_ms for room on the line (when `for_room`), for input while the
   // caller's XOFF holds the output, or for a hang-up; notes a hang-up it sees.
   void WaitForLine(bool for_room, int timeout_ms);
