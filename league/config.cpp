@@ -4,9 +4,9 @@
 
 #include "platform/runtime_error.h"
 #include "platform/text/ascii.h"
+#include "platform/text/number_scan.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 
 namespace league {
@@ -14,11 +14,8 @@ namespace league {
 namespace {
 
 std::optional<int> ParseNumber(std::string_view text, int low, int high) {
-  const std::string trimmed = ascii::Trim(text, ascii::kSpaceAndTab);
-  int value = 0;
-  const char* end = trimmed.data() + trimmed.size();
-  const auto [rest, error] = std::from_chars(trimmed.data(), end, value);
-  if (trimmed.empty() || error != std::errc() || rest != end || value < low || value > high) {
+  const std::optional<int> value = ascii::StrictNumber<int>(ascii::Trim(text, ascii::kSpaceAndTab));
+  if (!value || *value < low || *value > high) {
     return std::nullopt;
   }
   return value;

@@ -2,8 +2,7 @@
 #include "league/state.h"
 
 #include "platform/runtime_error.h"
-
-#include <charconv>
+#include "platform/text/number_scan.h"
 
 namespace league {
 
@@ -18,13 +17,11 @@ constexpr std::string_view kHeader = "RACELOT LEAGUE STATE 1";
 }
 
 std::uint64_t Number(std::string_view word, int line) {
-  std::uint64_t value = 0;
-  const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (word.empty() || error != std::errc() || rest != word.data() + word.size() ||
-      value > 0xFFFFFFFFu) {
+  const std::optional<std::uint64_t> value = ascii::StrictNumber<std::uint64_t>(word);
+  if (!value || *value > 0xFFFFFFFFu) {
     Damaged(line, "not a number");
   }
-  return value;
+  return *value;
 }
 
 std::vector<std::string_view> Words(std::string_view line) {

@@ -6,9 +6,9 @@
 #include "door/bulletins/top_ten.h"
 #include "platform/runtime_error.h"
 #include "platform/text/fields.h"
+#include "platform/text/number_scan.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace door {
 
@@ -49,11 +49,6 @@ std::string Text(std::string_view field, int line) {
   return std::string(field);
 }
 
-template <typename Number> bool ReadNumber(std::string_view field, Number& value) {
-  const auto [stop, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  return !field.empty() && error == std::errc() && stop == field.data() + field.size();
-}
-
 // "YYYY-MM-DDTHH:MM:SS", each part in its range.
 platform::LocalTime Time(std::string_view field, int line) {
   platform::LocalTime t;
@@ -68,8 +63,12 @@ platform::LocalTime Time(std::string_view field, int line) {
   bool good = field.size() == 19 && field[4] == '-' && field[7] == '-' && field[10] == 'T' &&
               field[13] == ':' && field[16] == ':';
   for (const auto& part : parts) {
-    good = good && ReadNumber(field.substr(part.at, part.length), *part.value) &&
-           *part.value >= part.low && *part.value <= part.high;
+    const std::optional<int> value =
+        good ? ascii::StrictNumber<int>(field.substr(part.at, part.length)) : std::nullopt;
+    good = value && *value >= part.low && *value <= part.high;
+    if (good) {
+      *part.value = *value;
+    }
   }
   if (!good) {
     Damaged(line, "not a time");
@@ -126,10 +125,12 @@ WebLeague ParseWebLeague(std::string_view text) {
       if (league.entries.size() == static_cast<std::size_t>(kTopTenEntries)) {
         Damaged(line_number, "more than ten entries");
       }
-      WebEntry entry;
-      if (!ReadNumber(fields[1], entry.score)) {
+      const std::optional<std::int32_t> score = ascii::StrictNumber<std::int32_t>(fields[1]);
+      if (!score) {
         Damaged(line_number, "not a score");
       }
+      WebEntry entry;
+      entry.score = *score;
       entry.name = Text(fields[2], line_number);
       entry.board = Text(fields[3], line_number);
       league.entries.push_back(std::move(entry));

@@ -6,11 +6,13 @@
 
 #include "platform/text/ascii.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace ascii {
 
@@ -58,5 +60,16 @@ double RealValue(const ScannedNumber& number);
 // The number a connect rate starts with after its blanks ("14400/ARQ" is 14400), held at 10^9;
 // none when no digit comes first ("LOCAL", "TELNET", empty).
 std::optional<std::int64_t> ConnectRateNumber(std::string_view connect_rate);
+
+// A field that is one decimal number and nothing else, as the door's own data files write them;
+// none for an empty field, any other character, or a value the type cannot hold.
+template <typename Number> std::optional<Number> StrictNumber(std::string_view field) {
+  Number value{};
+  const auto [stop, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (field.empty() || error != std::errc() || stop != field.data() + field.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
 
 } // namespace ascii
